@@ -1,0 +1,181 @@
+// The grouping search, literal reference against production, side by side:
+//   build/bench/sortiva_bench                      (everything, a few minutes)
+//   build/bench/sortiva_bench --benchmark_filter=Production
+// Every production run on a case that the reference also ran is checked
+// against the reference's result; a difference fails the benchmark.
+
+#include "CombinationSearch.h"
+#include "ExchangeSortOrder.h"
+#include "GroupingRun.h"
+#include "LiteralSearch.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <map>
+#include <random>
+#include <stdexcept>
+
+namespace sortiva {
+namespace {
+
+const std::vector<ByteCount>& RealSizes()
+{
+    static const std::vector<ByteCount> sizes = [] {
+        std::ifstream in(SORTIVA_BENCH_DATA);
+        if (!in)
+            throw std::runtime_error("missing " SORTIVA_BENCH_DATA);
+        std::vector<ByteCount> list;
+        for (ByteCount size; in >> size;)
+            list.push_back(size);
+        return list;
+    }();
+    return sizes;
+}
+
+ItemTable TableOf(const std::vector<ByteCount>& sizes)
+{
+    ItemTable items(sizes.size());
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        items[i].Path = "/data/file" + std::to_string(i);
+        items[i].Size = sizes[i];
+    }
+    return items;
+}
+
+// 25 items of 1/16 to 1/6 of the group size and no tolerance: no group fills
+// exactly, so every cycle enumerates all its combinations.
+std::vector<ByteCount> HardSizes()
+{
+    std::mt19937_64 rng(1509949);
+    const ByteCount g = 1509949;
+    std::vector<ByteCount> sizes;
+    for (int i = 0; i < 25; ++i)
+        sizes.push_back(std::uniform_int_distribution<ByteCount>(g / 16, g / 6)(rng));
+    return sizes;
+}
+
+RunSettings HardSettings()
+{
+    RunSettings s;
+    s.GroupSizeText = "1509949";
+    s.Unit = 0;
+    s.AcceptType = NoLimit;
+    s.SmallType = NoLimit;
+    return s;
+}
+
+RunSettings DiskSettings()
+{
+    RunSettings s; // the options panel's defaults
+    s.GroupSizeText = "1.44";
+    s.Unit = 2;
+    return s;
+}
+
+std::map<std::string, std::vector<ItemIndex>>& ReferenceGroups()
+{
+    static std::map<std::string, std::vector<ItemIndex>> groups;
+    return groups;
+}
+
+std::vector<ItemIndex> GroupsOf(const ItemTable& items)
+{
+    std::vector<ItemIndex> groups;
+    for (const TFileItem& item : items)
+        groups.push_back(item.Group);
+    return groups;
+}
+
+void RunGrouping(benchmark::State& state, const std::string& name,
+                 const std::vector<ByteCount>& sizes, const RunSettings& settings, bool reference)
+{
+    const ItemTable source = TableOf(sizes);
+    ItemTable items;
+    std::size_t groups = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        items = source;
+        RunFlags flags;
+        RunClock clock;
+        state.ResumeTiming();
+        RunResult result = GroupingRun(items, settings, flags, clock, nullptr, nullptr,
+                                       reference ? reference::LiteralFormGroups : FormGroups);
+        groups = result.Tree.GroupCount();
+        benchmark::DoNotOptimize(items.data());
+    }
+    state.counters["groups"] = static_cast<double>(groups);
+    auto& known = ReferenceGroups();
+    if (reference)
+        known[name] = GroupsOf(items);
+    else if (auto it = known.find(name); it != known.end() && it->second != GroupsOf(items))
+        state.SkipWithError("production result differs from the reference");
+}
+
+void BM_HardCase_Reference(benchmark::State& s) { RunGrouping(s, "hard", HardSizes(), HardSettings(), true); }
+void BM_HardCase_Production(benchmark::State& s) { RunGrouping(s, "hard", HardSizes(), HardSettings(), false); }
+
+std::vector<ByteCount> FirstReal(std::size_t n)
+{
+    const auto& all = RealSizes();
+    return {all.begin(), all.begin() + static_cast<std::ptrdiff_t>(std::min(n, all.size()))};
+}
+
+void BM_RealFiles_Reference(benchmark::State& s)
+{
+    const auto n = static_cast<std::size_t>(s.range(0));
+    RunGrouping(s, "real" + std::to_string(n), FirstReal(n), DiskSettings(), true);
+}
+void BM_RealFiles_Production(benchmark::State& s)
+{
+    const auto n = static_cast<std::size_t>(s.range(0));
+    RunGrouping(s, "real" + std::to_string(n), FirstReal(n), DiskSettings(), false);
+}
+
+// Many equal sizes: the real size mix with every size rounded to whole
+// kilobytes, as a pile of mail or thumbnails gives.
+std::vector<ByteCount> TiedSizes()
+{
+    std::vector<ByteCount> sizes = FirstReal(65535);
+    for (ByteCount& size : sizes)
+        size = size / 1024 % 64;
+    return sizes;
+}
+
+void BM_ExchangeSortOrder(benchmark::State& state)
+{
+    const std::vector<ByteCount> sizes = TiedSizes();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ExchangeSortOrder(sizes));
+}
+
+void BM_ExchangeSort_Reference(benchmark::State& state)
+{
+    const std::vector<ByteCount> sizes = TiedSizes();
+    const ItemTable source = TableOf(sizes);
+    ItemTable items;
+    for (auto _ : state) {
+        state.PauseTiming();
+        items = source;
+        state.ResumeTiming();
+        reference::LiteralSortBySize(items);
+    }
+    const std::vector<ItemIndex> order = ExchangeSortOrder(sizes);
+    for (std::size_t k = 0; k < order.size(); ++k)
+        if (items[k].Path != source[order[k]].Path) {
+            state.SkipWithError("ExchangeSortOrder differs from the exchange sort");
+            break;
+        }
+}
+
+BENCHMARK(BM_HardCase_Reference)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_HardCase_Production)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RealFiles_Reference)->Arg(300)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RealFiles_Production)->Arg(300)->Arg(500)->Arg(1000)->Arg(5000)->Arg(65535)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExchangeSort_Reference)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ExchangeSortOrder)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace sortiva
+
+BENCHMARK_MAIN();

@@ -1,0 +1,335 @@
+#include "CombinationSearch.h"
+
+#include "EmptySumMemo.h"
+#include "FreeEntries.h"
+
+#include <algorithm>
+
+namespace sortiva {
+
+void CommitGroup(RunState& state)
+{
+    state.GroupNode = state.Tree.AddChild({}, ImageGroup);
+    SetGroupCaption(state.Tree, state.GroupNode, state.Best.Sum, state.DecimalSeparator);
+    for (ItemIndex k = 0; k < state.Best.Count; ++k)
+        state.Items[state.Best.Indices[k]].Group = state.GroupNode;
+    state.Best.Sum = 0;
+    if (state.Hooks)
+        state.Hooks->GroupCommitted(state.Flags, state.GroupNode);
+}
+
+namespace {
+
+class Search {
+public:
+    explicit Search(RunState& state)
+        : st_(state), n_(state.ItemCount), g_(state.GroupSize), free_(state.ItemCount),
+          inBest_(state.ItemCount, 0)
+    {
+        sizes_.reserve(n_);
+        for (std::size_t i = 0; i < n_; ++i)
+            sizes_.push_back(state.Items[i].Size);
+    }
+
+    void Run();
+
+private:
+    enum class Outcome { None, Committed, Stopped };
+
+    // Sizes are sorted descending: the first index >= from whose size fits room.
+    [[nodiscard]] std::size_t FirstFitting(std::size_t from, ByteCount room) const
+    {
+        auto it = std::partition_point(sizes_.begin() + static_cast<std::ptrdiff_t>(from),
+                                       sizes_.end(), [room](ByteCount s) { return s > room; });
+        return static_cast<std::size_t>(it - sizes_.begin());
+    }
+    [[nodiscard]] std::size_t FirstFittingFree(std::size_t from, ByteCount room) const
+    {
+        auto it = std::partition_point(freeSize_.begin() + static_cast<std::ptrdiff_t>(from),
+                                       freeSize_.end(), [room](ByteCount s) { return s > room; });
+        return static_cast<std::size_t>(it - freeSize_.begin());
+    }
+    // Sum of the k free sizes from free position p on (the k largest there).
+    [[nodiscard]] ByteCount Top(std::size_t p, std::size_t k) const { return prefix_[p + k] - prefix_[p]; }
+    // Sum of the k smallest free sizes.
+    [[nodiscard]] ByteCount Bottom(std::size_t k) const { return prefix_[m_] - prefix_[m_ - k]; }
+
+    bool Stopped() const { return st_.Flags.StopRequested.load(std::memory_order_relaxed); }
+    bool TimeUp() const { return st_.Flags.TimeUp.load(std::memory_order_relaxed); }
+
+    void CountPassRange(ItemIndex& minFiles, ItemIndex& maxFiles, ByteCount& firstFitSum);
+    void CompleteCombination(ByteCount sum);
+    void TopUp();
+    void Commit();
+    Outcome AfterEvaluation();
+    void CollectFree();
+    Outcome Pass(std::size_t length);
+    Outcome Evaluate(std::size_t length, std::size_t lastPosition, ByteCount sum);
+
+    RunState& st_;
+    const std::size_t n_;
+    const ByteCount g_;
+    std::vector<ByteCount> sizes_;
+    FreeEntries free_;
+    std::vector<unsigned char> inBest_;
+    std::vector<ItemIndex> candidate_; // item indices of the combination under construction
+    bool groupFound_ = false;
+
+    // The free items of a cycle that needs the full search, compacted.
+    std::vector<ByteCount> freeSize_;
+    std::vector<ItemIndex> freeIndex_;
+    std::vector<ByteCount> prefix_;
+    std::size_t m_ = 0;
+    EmptySumMemo memo_;
+
+    struct Frame {
+        std::size_t Position; // free position tried at this depth
+        std::size_t Last;     // last free position allowed at this depth
+        ByteCount Sum;        // total of the positions before this depth
+    };
+    std::vector<Frame> stack_;
+};
+
+// First fit from the largest free item gives MinFiles and, being the first
+// combination the search evaluates, its sum; greedy from the smallest gives
+// MaxFiles. Taken entries are stepped over through the free index.
+void Search::CountPassRange(ItemIndex& minFiles, ItemIndex& maxFiles, ByteCount& firstFitSum)
+{
+    candidate_.clear();
+    ByteCount tally = 0;
+    for (std::size_t i = free_.NextAtOrAfter(0); i < n_;) {
+        i = free_.NextAtOrAfter(std::max(i, FirstFitting(i, g_ - tally)));
+        if (i >= n_)
+            break;
+        tally += sizes_[i];
+        candidate_.push_back(static_cast<ItemIndex>(i));
+        i = free_.NextAtOrAfter(i + 1);
+    }
+    firstFitSum = tally;
+    minFiles = std::max<ItemIndex>(static_cast<ItemIndex>(candidate_.size()), 1);
+
+    tally = 0;
+    ItemIndex count = 0;
+    for (std::size_t i = n_ == 0 ? n_ : free_.PreviousAtOrBefore(n_ - 1); i < n_;) {
+        if (sizes_[i] > g_ - tally)
+            break; // every free entry further on is at least as large
+        tally += sizes_[i];
+        ++count;
+        if (i == 0)
+            break;
+        i = free_.PreviousAtOrBefore(i - 1);
+    }
+    maxFiles = count;
+}
+
+void Search::CompleteCombination(ByteCount sum)
+{
+    TCombination& best = st_.Best;
+    best.Count = static_cast<ItemIndex>(candidate_.size());
+    best.Sum = sum;
+    best.Indices.assign(candidate_.begin(), candidate_.end());
+    if (st_.Hooks)
+        st_.Hooks->BestReplaced(st_.Flags, sum);
+    if (sum < st_.LowerBound)
+        return;
+    TopUp();
+    Commit();
+}
+
+// Adds free items from the smallest up while the total stays strictly below
+// GroupSize; the first one that does not stops it.
+void Search::TopUp()
+{
+    TCombination& best = st_.Best;
+    for (ItemIndex k = 0; k < best.Count; ++k)
+        inBest_[best.Indices[k]] = 1;
+    const ItemIndex members = best.Count;
+    for (std::size_t i = n_ == 0 ? n_ : free_.PreviousAtOrBefore(n_ - 1); i < n_;) {
+        if (!inBest_[i]) {
+            if (best.Sum + sizes_[i] >= g_)
+                break;
+            best.Indices.push_back(static_cast<ItemIndex>(i));
+            ++best.Count;
+            best.Sum += sizes_[i];
+        }
+        if (i == 0)
+            break;
+        i = free_.PreviousAtOrBefore(i - 1);
+    }
+    for (ItemIndex k = 0; k < members; ++k)
+        inBest_[best.Indices[k]] = 0;
+}
+
+void Search::Commit()
+{
+    const TCombination& best = st_.Best;
+    for (ItemIndex k = 0; k < best.Count; ++k)
+        free_.Take(best.Indices[k]);
+    CommitGroup(st_);
+    groupFound_ = true;
+}
+
+// The time-limit step that follows every evaluation, then the stop test.
+Search::Outcome Search::AfterEvaluation()
+{
+    if (TimeUp() && !groupFound_) {
+        if (st_.Best.Sum > 0)
+            Commit();
+        else
+            st_.Flags.StopRequested.store(true);
+    }
+    if (Stopped())
+        return Outcome::Stopped;
+    return groupFound_ ? Outcome::Committed : Outcome::None;
+}
+
+void Search::CollectFree()
+{
+    freeSize_.clear();
+    freeIndex_.clear();
+    for (std::size_t i = free_.NextAtOrAfter(0); i < n_; i = free_.NextAtOrAfter(i + 1)) {
+        freeIndex_.push_back(static_cast<ItemIndex>(i));
+        freeSize_.push_back(sizes_[i]);
+    }
+    m_ = freeSize_.size();
+    prefix_.assign(m_ + 1, 0);
+    for (std::size_t p = 0; p < m_; ++p)
+        prefix_[p + 1] = prefix_[p] + freeSize_[p];
+    memo_.Clear();
+}
+
+Search::Outcome Search::Evaluate(std::size_t length, std::size_t lastPosition, ByteCount sum)
+{
+    if (sum > st_.Best.Sum) {
+        candidate_.resize(length);
+        for (std::size_t d = 0; d + 1 < length; ++d)
+            candidate_[d] = freeIndex_[stack_[d].Position];
+        candidate_[length - 1] = freeIndex_[lastPosition];
+        CompleteCombination(sum);
+    }
+    return AfterEvaluation();
+}
+
+// One pass: every combination of `length` free items in lexicographic order,
+// with the largest fitting item at the last position. Frames hold the
+// positions before the last; the last one is found by binary search.
+Search::Outcome Search::Pass(std::size_t length)
+{
+    if (length == 1)
+        return m_ == 0 ? Outcome::None : Evaluate(1, 0, freeSize_[0]);
+
+    // Positions at depth d need length - d - 1 more items after them that fit;
+    // the smallest ones are the cheapest such completion.
+    auto openFrame = [&](std::size_t depth, std::size_t from, ByteCount sum) {
+        const std::size_t after = length - depth - 1;
+        const ByteCount need = Bottom(after);
+        std::size_t first = m_;
+        if (sum <= g_ && need <= g_ - sum)
+            first = std::max(from, FirstFittingFree(from, g_ - sum - need));
+        stack_.push_back(Frame{first, m_ - length + depth, sum});
+    };
+
+    stack_.clear();
+    openFrame(0, 0, 0);
+    while (!stack_.empty()) {
+        const std::size_t depth = stack_.size() - 1;
+        Frame& frame = stack_.back();
+        const std::size_t after = length - depth - 1;
+        bool descended = false;
+        while (frame.Position <= frame.Last) {
+            const std::size_t q = frame.Position;
+            const ByteCount sum = frame.Sum + freeSize_[q];
+            const bool prune = !TimeUp();
+            // Nothing in this or any later subtree can pass Best: later
+            // positions hold smaller items and smaller tops.
+            if (prune && sum + Top(q + 1, after) <= st_.Best.Sum) {
+                frame.Position = frame.Last + 1;
+                break;
+            }
+            if (after == 1) {
+                const std::size_t last = std::max(q + 1, FirstFittingFree(q + 1, g_ - sum));
+                if (last < m_) {
+                    const Outcome outcome = Evaluate(length, last, sum + freeSize_[last]);
+                    if (outcome != Outcome::None)
+                        return outcome;
+                }
+                ++frame.Position;
+                continue;
+            }
+            if (prune && memo_.Covers(q + 1, after, st_.Best.Sum + 1 > sum ? st_.Best.Sum + 1 - sum : 0,
+                                      g_ - sum)) {
+                ++frame.Position;
+                continue;
+            }
+            openFrame(depth + 1, q + 1, sum);
+            descended = true;
+            break;
+        }
+        if (descended)
+            continue;
+
+        // This depth is exhausted: its subtree holds no sum above Best, which
+        // the memo keeps for the parent's next visit of the same suffix.
+        stack_.pop_back();
+        if (stack_.empty())
+            break;
+        Frame& parent = stack_.back();
+        const std::size_t q = parent.Position;
+        const ByteCount sum = parent.Sum + freeSize_[q];
+        memo_.Record(q + 1, after + 1, st_.Best.Sum + 1 > sum ? st_.Best.Sum + 1 - sum : 0,
+                     g_ - sum);
+        ++parent.Position;
+        if (Stopped())
+            return Outcome::Stopped;
+    }
+    return Outcome::None;
+}
+
+void Search::Run()
+{
+    st_.Tree.Reset();
+    st_.RootNode = 0;
+    st_.Best.Sum = 0;
+    for (std::size_t cycle = 0;; ++cycle) {
+        if (st_.Hooks)
+            st_.Hooks->CycleStarted(st_.Flags, cycle);
+        groupFound_ = false;
+        ItemIndex minFiles = 0, maxFiles = 0;
+        ByteCount firstFitSum = 0;
+        CountPassRange(minFiles, maxFiles, firstFitSum);
+        if (maxFiles == 0)
+            return;
+
+        // The first combination evaluated is the first fit itself; when it is
+        // accepted, the cycle needs nothing else.
+        if (firstFitSum > st_.Best.Sum && firstFitSum >= st_.LowerBound) {
+            CompleteCombination(firstFitSum);
+            if (AfterEvaluation() == Outcome::Stopped)
+                return;
+            continue;
+        }
+
+        CollectFree();
+        for (std::size_t length = minFiles; length <= maxFiles; ++length) {
+            const Outcome outcome = Pass(length);
+            if (outcome == Outcome::Stopped)
+                return;
+            if (outcome == Outcome::Committed)
+                break;
+        }
+        if (groupFound_)
+            continue;
+        if (st_.Best.Sum == 0)
+            return;
+        Commit();
+    }
+}
+
+} // namespace
+
+void FormGroups(RunState& state)
+{
+    Search(state).Run();
+}
+
+} // namespace sortiva

@@ -1,0 +1,94 @@
+#include "ExchangeSortOrder.h"
+
+#include <algorithm>
+#include <deque>
+
+namespace sortiva {
+
+namespace {
+
+class PositionCounter {
+public:
+    explicit PositionCounter(std::size_t n) : tree_(n + 1, 0) {}
+    void Add(std::size_t position)
+    {
+        for (std::size_t i = position + 1; i < tree_.size(); i += i & (~i + 1))
+            ++tree_[i];
+    }
+    // Number of added positions below `position`.
+    [[nodiscard]] std::size_t CountBelow(std::size_t position) const
+    {
+        std::size_t count = 0;
+        for (std::size_t i = position; i > 0; i -= i & (~i + 1))
+            count += tree_[i];
+        return count;
+    }
+
+private:
+    std::vector<std::size_t> tree_;
+};
+
+void RotateLeft(std::deque<ItemIndex>& run, std::size_t by)
+{
+    if (run.size() < 2)
+        return;
+    by %= run.size();
+    if (by <= run.size() / 2) {
+        for (; by > 0; --by) {
+            run.push_back(run.front());
+            run.pop_front();
+        }
+    } else {
+        for (by = run.size() - by; by > 0; --by) {
+            run.push_front(run.back());
+            run.pop_back();
+        }
+    }
+}
+
+} // namespace
+
+std::vector<ItemIndex> ExchangeSortOrder(const std::vector<ByteCount>& sizes)
+{
+    const std::size_t n = sizes.size();
+    std::vector<ItemIndex> byValue(n);
+    for (std::size_t i = 0; i < n; ++i)
+        byValue[i] = static_cast<ItemIndex>(i);
+    std::sort(byValue.begin(), byValue.end(), [&](ItemIndex a, ItemIndex b) {
+        return sizes[a] != sizes[b] ? sizes[a] > sizes[b] : a < b;
+    });
+
+    std::vector<ItemIndex> order;
+    order.reserve(n);
+    PositionCounter larger(n);
+    std::size_t largerTotal = 0;
+    std::deque<ItemIndex> run;
+
+    for (std::size_t first = 0; first < n;) {
+        std::size_t last = first;
+        while (last < n && sizes[byValue[last]] == sizes[byValue[first]])
+            ++last;
+
+        // Larger entries before the first equal one only leave while the run
+        // is empty; each later one rotates the run that has formed by one.
+        run.clear();
+        std::size_t seen = larger.CountBelow(byValue[first]);
+        run.push_back(byValue[first]);
+        for (std::size_t k = first + 1; k < last; ++k) {
+            const std::size_t below = larger.CountBelow(byValue[k]);
+            RotateLeft(run, below - seen);
+            seen = below;
+            run.push_back(byValue[k]);
+        }
+        RotateLeft(run, largerTotal - seen);
+        order.insert(order.end(), run.begin(), run.end());
+
+        for (std::size_t k = first; k < last; ++k)
+            larger.Add(byValue[k]);
+        largerTotal += last - first;
+        first = last;
+    }
+    return order;
+}
+
+} // namespace sortiva

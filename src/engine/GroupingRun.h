@@ -1,0 +1,58 @@
+#pragma once
+
+#include "ItemTable.h"
+#include "RunClock.h"
+#include "RunFlags.h"
+#include "RunSettings.h"
+#include "RunState.h"
+#include "SearchHooks.h"
+
+#include <string>
+
+namespace sortiva {
+
+// The figures a run derives from the options panel, read and checked before
+// the table is touched, so that bad settings start no run at all.
+struct RunLimits {
+    ByteCount GroupSize = 0;
+    ByteCount LowerBound = 0;
+    ByteCount MergeLimit = 0;
+    std::uint32_t MaxMinutes = 0;
+    bool MaxTimeWasEmpty = false; // the minutes box is then to show "0"
+};
+
+// Throws ConversionError (a group size that is not a number) or SettingError
+// (a negative or oversized group size, a time limit that is not whole minutes).
+[[nodiscard]] RunLimits ReadRunLimits(const RunSettings& settings);
+
+struct RunResult {
+    bool Ran = false; // false: no entry was left after compaction; nothing else happened
+    RunLimits Limits;
+    GroupTree Tree;
+    ItemIndex NotGroupedNumber = 0;
+    std::string ElapsedText; // "250 ms" for a run under a second, else empty
+};
+
+// What a run shows on the window while it works. Called on the run's thread;
+// a window passes each call to its own thread and waits for it.
+class RunObserver {
+public:
+    virtual ~RunObserver() = default;
+    // The clock starts and the Group button becomes Stop.
+    virtual void RunStarted() {}
+    // The search is over; the result follows as the return value.
+    virtual void RunFinishing() {}
+};
+
+using SearchFunction = void (*)(RunState&);
+
+// One grouping run over `items`, in the classic order of steps: compaction,
+// sort, limits, merging, set-aside, search, "Not grouped", split. Leaves the
+// table in its final order with every entry's group number; clears
+// flags.Running at the end, whatever happens. `search` is FormGroups except in
+// tests that compare it with a reference.
+RunResult GroupingRun(ItemTable& items, const RunSettings& settings, RunFlags& flags,
+                      const RunClock& clock, RunObserver* observer = nullptr,
+                      SearchHooks* hooks = nullptr, SearchFunction search = nullptr);
+
+} // namespace sortiva

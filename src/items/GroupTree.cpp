@@ -1,0 +1,26 @@
+#include "GroupTree.h"
+
+#include "SizeText.h"
+
+namespace sortiva {
+
+void GroupTree::Reset()
+{
+    Nodes.clear();
+    Nodes.push_back({"Groups", 0, ImageRoot});
+}
+
+ItemIndex GroupTree::AddChild(std::string caption, int image)
+{
+    Nodes.push_back({std::move(caption), 0, image});
+    return static_cast<ItemIndex>(Nodes.size() - 1);
+}
+
+void SetGroupCaption(GroupTree& tree, ItemIndex number, ByteCount total, char decimalSeparator)
+{
+    TGroupNode& node = tree.Nodes.at(number);
+    node.Caption = std::to_string(number) + ".  " + SizeToText(total, decimalSeparator);
+    node.Data = total;
+}
+
+} // namespace sortiva

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "ByteCount.h"
+
+#include <string>
+#include <vector>
+
+namespace sortiva {
+
+// Pictures of the window's image list that tree nodes use.
+enum TreeImage : int { ImageRoot = 0, ImageGroup = 1, ImageNotGrouped = 2 };
+
+struct TGroupNode {
+    std::string Caption;
+    ByteCount Data = 0; // the total size of the node's entries
+    int ImageIndex = ImageRoot;
+
+    friend bool operator==(const TGroupNode&, const TGroupNode&) = default;
+};
+
+// The group tree of one run as plain data: the root "Groups" at position 0,
+// then its children in the order they were made. A node's position is its
+// depth-first index and so the group number of its entries. The window shows
+// this tree; the engine builds it without touching any window.
+struct GroupTree {
+    std::vector<TGroupNode> Nodes;
+
+    // Empties the tree and adds the root "Groups".
+    void Reset();
+    // Appends a node as the last child of the root; returns its number.
+    ItemIndex AddChild(std::string caption, int image);
+    [[nodiscard]] std::size_t GroupCount() const { return Nodes.empty() ? 0 : Nodes.size() - 1; }
+};
+
+// Caption of a group node: its number, ".", two spaces, the size text of its
+// total ("3.  1.4 Mb"); also stores total as the node's data.
+void SetGroupCaption(GroupTree& tree, ItemIndex number, ByteCount total,
+                     char decimalSeparator = '.');
+
+} // namespace sortiva

@@ -1,0 +1,150 @@
+#include "ExchangeSortOrder.h"
+#include "ItemPreparation.h"
+#include "RunFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace sortiva {
+namespace {
+
+using testing::MakeTable;
+using testing::Paths;
+
+// "A r B C r r": capitals live, r removed.
+ItemTable Marked(const std::string& pattern)
+{
+    ItemTable items;
+    int removed = 0;
+    for (char c : pattern) {
+        if (c == ' ')
+            continue;
+        TFileItem item;
+        item.Path = c == 'r' ? "r" + std::to_string(removed++) : std::string(1, c);
+        item.Removed = c == 'r';
+        items.push_back(item);
+    }
+    return items;
+}
+
+TEST(CompactItems, FillsEachHoleFromTheEnd)
+{
+    const std::pair<const char*, std::vector<std::string>> cases[] = {
+        {"A r B C r r", {"A", "C", "B"}},
+        {"r r r", {}},
+        {"A r r", {"A"}},
+        {"r B r r", {"B"}},
+        {"A B C", {"A", "B", "C"}},
+        {"A r B C", {"A", "C", "B"}},
+        {"r A r B", {"B", "A"}},
+        {"", {}},
+    };
+    for (const auto& [pattern, expected] : cases) {
+        ItemTable items = Marked(pattern);
+        RunFlags flags;
+        RunState state(items, flags);
+        CompactItems(state);
+        EXPECT_EQ(Paths(items), expected) << pattern;
+        EXPECT_EQ(state.ItemCount, expected.size()) << pattern;
+    }
+}
+
+TEST(SortBySize, KeepsTheExchangeSortsOrderOfTies)
+{
+    const std::pair<std::vector<ByteCount>, std::vector<std::string>> cases[] = {
+        {{1, 1, 2}, {"c", "b", "a"}}, // a stable sort would give c, a, b
+        {{5, 5, 5}, {"a", "b", "c"}},
+        {{1, 2, 3}, {"c", "b", "a"}},
+        {{2, 1, 1, 3}, {"d", "a", "c", "b"}},
+        {{3, 2, 1}, {"a", "b", "c"}},
+        {{}, {}},
+        {{7}, {"a"}},
+    };
+    for (const auto& [sizes, expected] : cases) {
+        ItemTable items = MakeTable(sizes);
+        RunFlags flags;
+        RunState state(items, flags);
+        state.ItemCount = static_cast<ItemIndex>(items.size());
+        SortBySize(state);
+        EXPECT_EQ(Paths(items), expected);
+    }
+}
+
+// The fast order against the quadratic sort itself, on tables full of ties.
+TEST(SortBySize, MatchesTheExchangeSortOnRandomTables)
+{
+    std::mt19937_64 rng(42);
+    for (int round = 0; round < 3000; ++round) {
+        const std::size_t n = rng() % 60;
+        const ByteCount distinct = 1 + rng() % (round % 3 == 0 ? 3 : 20);
+        std::vector<ByteCount> sizes(n);
+        for (ByteCount& size : sizes)
+            size = rng() % distinct;
+        if (round % 7 == 0)
+            std::sort(sizes.begin(), sizes.end()); // ascending input: the longest chains
+        ItemTable expected = MakeTable(sizes);
+        reference::LiteralSortBySize(expected);
+        const std::vector<ItemIndex> order = ExchangeSortOrder(sizes);
+        ASSERT_EQ(order.size(), n);
+        for (std::size_t k = 0; k < n; ++k)
+            ASSERT_EQ(MakeTable(sizes)[order[k]].Path, expected[k].Path)
+                << "round " << round << " position " << k;
+    }
+}
+
+TEST(SetAsideOversized, TakesOnlyWhatIsLargerThanTheGroup)
+{
+    ItemTable items = MakeTable({101, 100, 100, 99, 0});
+    RunFlags flags;
+    RunState state(items, flags);
+    state.ItemCount = 5;
+    state.GroupSize = 100;
+    SetAsideOversized(state);
+    EXPECT_EQ(Paths(items), (std::vector<std::string>{"b", "c", "d", "e"}));
+    EXPECT_EQ(state.ItemCount, 4u);
+    ASSERT_EQ(state.SetAside.size(), 1u);
+    EXPECT_EQ(state.SetAside[0].Path, "a");
+
+    // A group size of 0 sets aside everything that has a size.
+    ItemTable all = MakeTable({3, 2, 0});
+    RunState zero(all, flags);
+    zero.ItemCount = 3;
+    SetAsideOversized(zero);
+    EXPECT_EQ(Paths(all), (std::vector<std::string>{"c"}));
+    EXPECT_EQ(zero.SetAside.size(), 2u);
+}
+
+TEST(ReturnSetAside, AddsNotGroupedAfterTheGroups)
+{
+    ItemTable items = MakeTable({40, 30, 20});
+    RunFlags flags;
+    RunState state(items, flags);
+    state.ItemCount = 3;
+    state.Tree.Reset();
+    for (int g = 0; g < 3; ++g)
+        state.Tree.AddChild("group", ImageGroup);
+    state.SetAside = MakeTable({900, 700});
+    ReturnSetAside(state);
+
+    EXPECT_EQ(state.NotGroupedNumber, 4u);
+    ASSERT_EQ(state.Tree.Nodes.size(), 5u);
+    EXPECT_EQ(state.Tree.Nodes[4].Caption, "Not grouped");
+    EXPECT_EQ(state.Tree.Nodes[4].ImageIndex, ImageNotGrouped);
+    EXPECT_EQ(state.Tree.Nodes[4].Data, 1600u);
+    ASSERT_EQ(items.size(), 5u);
+    EXPECT_EQ(items[3].Group, 4u);
+    EXPECT_EQ(items[4].Group, 4u);
+    EXPECT_EQ(state.ItemCount, 5u);
+    EXPECT_TRUE(state.SetAside.empty());
+
+    RunState none(items, flags);
+    none.NotGroupedNumber = 9;
+    none.Tree.Reset();
+    ReturnSetAside(none);
+    EXPECT_EQ(none.NotGroupedNumber, 0u);
+    EXPECT_EQ(none.Tree.Nodes.size(), 1u);
+}
+
+} // namespace
+} // namespace sortiva

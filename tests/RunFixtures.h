@@ -1,0 +1,71 @@
+#pragma once
+
+#include "GroupingRun.h"
+#include "LiteralSearch.h"
+
+#include <string>
+#include <vector>
+
+namespace sortiva::testing {
+
+// An item table from sizes; paths name the entry by its first position ("a", "b", ...).
+inline ItemTable MakeTable(const std::vector<ByteCount>& sizes)
+{
+    ItemTable items;
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        TFileItem item;
+        item.Path = i < 26 ? std::string(1, static_cast<char>('a' + i)) : "f" + std::to_string(i);
+        item.Size = sizes[i];
+        items.push_back(item);
+    }
+    return items;
+}
+
+// Settings in plain bytes: group size G, a fixed tolerance T (none when
+// negative) and a fixed merge limit F (none when 0).
+inline RunSettings ByteSettings(ByteCount g, long long t, ByteCount f)
+{
+    RunSettings s;
+    s.GroupSizeText = std::to_string(g);
+    s.Unit = 0;
+    s.AcceptType = t < 0 ? NoLimit : Fixed;
+    s.AcceptSize = std::to_string(t < 0 ? 0 : t);
+    s.AcceptUnit = 0;
+    s.SmallType = f == 0 ? NoLimit : Fixed;
+    s.SmallSize = std::to_string(f);
+    s.SmallUnit = 0;
+    s.MaxTimeText = "0";
+    return s;
+}
+
+// A clock that stands still unless a test moves it.
+struct ManualClock {
+    std::int64_t Now = 0;
+    RunClock Clock() { return RunClock([this] { return Now; }); }
+};
+
+inline std::vector<ItemIndex> Groups(const ItemTable& items)
+{
+    std::vector<ItemIndex> groups;
+    for (const TFileItem& item : items)
+        groups.push_back(item.Group);
+    return groups;
+}
+
+inline std::vector<std::string> Paths(const ItemTable& items)
+{
+    std::vector<std::string> paths;
+    for (const TFileItem& item : items)
+        paths.push_back(item.Path);
+    return paths;
+}
+
+inline std::vector<std::string> Captions(const GroupTree& tree)
+{
+    std::vector<std::string> captions;
+    for (const TGroupNode& node : tree.Nodes)
+        captions.push_back(node.Caption);
+    return captions;
+}
+
+} // namespace sortiva::testing

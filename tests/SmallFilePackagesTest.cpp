@@ -1,0 +1,90 @@
+#include "ItemPreparation.h"
+#include "RunFixtures.h"
+#include "SmallFilePackages.h"
+
+#include <gtest/gtest.h>
+
+namespace sortiva {
+namespace {
+
+using testing::MakeTable;
+using testing::Paths;
+
+struct Packages {
+    ItemTable items;
+    RunFlags flags;
+    RunState state{items, flags};
+
+    Packages(const std::vector<ByteCount>& sizes, ByteCount mergeLimit)
+    {
+        items = MakeTable(sizes);
+        state.ItemCount = static_cast<ItemIndex>(items.size());
+        state.MergeLimit = mergeLimit;
+        SortBySize(state);
+        MergeSmallFiles(state);
+    }
+    std::vector<std::pair<ByteCount, ItemIndex>> Entries() const
+    {
+        std::vector<std::pair<ByteCount, ItemIndex>> out;
+        for (const TFileItem& item : items)
+            out.emplace_back(item.Size, item.Package);
+        return out;
+    }
+};
+
+TEST(MergeSmallFiles, FillsPackagesByNextFit)
+{
+    // 60 | 50 30 20 | 20 5: packages of 60, 100 and 25 bytes, sorted 2, 1, 3.
+    Packages p({60, 50, 30, 20, 20, 5, 500}, 100);
+    EXPECT_EQ(p.Entries(), (std::vector<std::pair<ByteCount, ItemIndex>>{
+                               {500, 0}, {100, 2}, {60, 1}, {25, 3}}));
+    EXPECT_EQ(p.items[1].Path, "2");
+    EXPECT_EQ(p.items[3].Path, "3");
+    std::vector<ItemIndex> numbers;
+    for (const TFileItem& file : p.state.PackagedFiles)
+        numbers.push_back(file.Package);
+    EXPECT_EQ(numbers, (std::vector<ItemIndex>{1, 2, 2, 2, 3, 3}));
+}
+
+TEST(MergeSmallFiles, EdgeCases)
+{
+    // A file of exactly the limit is small and fills a package alone, but for zeros.
+    Packages exact({100, 0, 0, 50}, 100);
+    EXPECT_EQ(exact.Entries(),
+              (std::vector<std::pair<ByteCount, ItemIndex>>{{100, 1}, {50, 2}}));
+
+    // Only zeros: one package of 0 bytes.
+    Packages zeros({0, 0, 0}, 10);
+    EXPECT_EQ(zeros.Entries(), (std::vector<std::pair<ByteCount, ItemIndex>>{{0, 1}}));
+
+    // No small file: nothing changes.
+    Packages large({300, 200}, 100);
+    EXPECT_EQ(large.Entries(), (std::vector<std::pair<ByteCount, ItemIndex>>{{300, 0}, {200, 0}}));
+    EXPECT_TRUE(large.state.PackagedFiles.empty());
+}
+
+TEST(SplitPackages, GivesEachFileItsPackagesGroup)
+{
+    Packages p({60, 50, 30, 20, 20, 5, 500}, 100);
+    // Groups as a search might give them: package 2 in group 1, package 1 in
+    // group 2, package 3 in none; the 500 came back "Not grouped" (3) last.
+    for (TFileItem& item : p.items)
+        item.Group = item.Package == 2 ? 1 : item.Package == 1 ? 2 : 0;
+    TFileItem big = p.items[0];
+    big.Group = 3;
+    p.items.erase(p.items.begin());
+    p.items.push_back(big);
+    p.state.ItemCount = static_cast<ItemIndex>(p.items.size());
+
+    SplitPackages(p.state);
+    // The exchange sort put e (20) before d (20) when the 500 moved to the front.
+    EXPECT_EQ(Paths(p.items), (std::vector<std::string>{"a", "b", "c", "e", "d", "f", "g"}));
+    EXPECT_EQ(testing::Groups(p.items), (std::vector<ItemIndex>{2, 1, 1, 1, 0, 0, 3}));
+    for (const TFileItem& item : p.items)
+        EXPECT_EQ(item.Package, 0u);
+    EXPECT_TRUE(p.state.PackagedFiles.empty());
+    EXPECT_EQ(p.state.ItemCount, 7u);
+}
+
+} // namespace
+} // namespace sortiva

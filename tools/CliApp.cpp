@@ -1,0 +1,108 @@
+#include "CliApp.h"
+
+#include "CliOptions.h"
+#include "GroupingRun.h"
+#include "ItemListReader.h"
+#include "ParseDecimal.h"
+#include "RunLimits.h"
+#include "RunReport.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+namespace sortiva {
+
+namespace {
+
+// Ticks the run clock once a second while the run goes on, as the window's
+// timer does, so that a time limit works the same without a window.
+class ClockTicker {
+public:
+    ClockTicker(RunFlags& flags, const RunClock& clock, bool timeOut)
+        : thread_([this, &flags, &clock, timeOut] {
+              std::unique_lock lock(mutex_);
+              while (!wake_.wait_for(lock, std::chrono::seconds(1), [this] { return done_; }))
+                  (void)ClockTick(flags, clock, timeOut);
+          })
+    {
+    }
+    ~ClockTicker()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool done_ = false;
+    std::thread thread_;
+};
+
+} // namespace
+
+int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+           std::ostream& err)
+{
+    const auto fail = [&](const std::string& message) {
+        err << "sortiva-cli: " << message << "\n";
+        return 2;
+    };
+
+    CliOptions options;
+    ItemTable items;
+    try {
+        options = ParseCliOptions(args);
+        if (options.Help) {
+            out << CliUsage();
+            return 0;
+        }
+        if (!options.Paths.empty())
+            return fail("measuring paths is not available yet; give sizes with --items");
+        (void)ReadRunLimits(options.Settings);
+        if (options.ItemsFile) {
+            if (*options.ItemsFile == "-") {
+                ReadItemList(in, items);
+            } else {
+                std::ifstream file(*options.ItemsFile, std::ios::binary);
+                if (!file)
+                    return fail("cannot read the items file '" + *options.ItemsFile + "'");
+                ReadItemList(file, items);
+            }
+        }
+    } catch (const UsageError& e) {
+        return fail(e.what());
+    } catch (const ItemListError& e) {
+        return fail((options.ItemsFile && *options.ItemsFile != "-" ? *options.ItemsFile
+                                                                    : std::string("items")) +
+                    ": " + e.what());
+    } catch (const ConversionError& e) {
+        return fail(std::string("group size: ") + e.what());
+    } catch (const SettingError& e) {
+        return fail(e.what());
+    }
+
+    RunFlags flags;
+    RunClock clock;
+    flags.Running = true;
+    RunResult result;
+    {
+        ClockTicker ticker(flags, clock, options.TimeOut);
+        result = GroupingRun(items, options.Settings, flags, clock);
+    }
+
+    if (options.Json)
+        out << RunToJson(result, items).dump() << "\n";
+    else
+        WriteListing(out, result, items);
+    return 0;
+}
+
+} // namespace sortiva

@@ -1,0 +1,140 @@
+#include "CliOptions.h"
+
+#include "ParseDecimal.h"
+#include "RunLimits.h"
+#include "Units.h"
+
+namespace sortiva {
+
+namespace {
+
+int ReadUnit(const std::string& option, const std::string& value)
+{
+    const auto unit = UnitIndex(value);
+    if (!unit)
+        throw UsageError(option + ": unknown unit '" + value + "' (bytes, Kb, Mb or Gb)");
+    return *unit;
+}
+
+int ReadMode(const std::string& option, const std::string& value)
+{
+    if (value == "proportional")
+        return Proportional;
+    if (value == "fixed")
+        return Fixed;
+    if (value == "none")
+        return NoLimit;
+    throw UsageError(option + ": unknown mode '" + value + "' (proportional, fixed or none)");
+}
+
+// Numbers stay text, as in the options panel, but are checked here so that a
+// typing error is reported instead of quietly meaning "no tolerance".
+std::string ReadNumber(const std::string& option, const std::string& value)
+{
+    try {
+        (void)ParseDecimal(value);
+    } catch (const ConversionError&) {
+        throw UsageError(option + ": '" + value + "' is not a number");
+    }
+    return value;
+}
+
+} // namespace
+
+CliOptions ParseCliOptions(const std::vector<std::string>& args)
+{
+    CliOptions options;
+    RunSettings& s = options.Settings;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string name = args[i];
+        std::optional<std::string> inlineValue;
+        if (name.rfind("--", 0) == 0) {
+            const auto eq = name.find('=');
+            if (eq != std::string::npos) {
+                inlineValue = name.substr(eq + 1);
+                name.resize(eq);
+            }
+        }
+        const auto value = [&]() -> std::string {
+            if (inlineValue)
+                return *inlineValue;
+            if (i + 1 >= args.size())
+                throw UsageError(name + " needs a value");
+            return args[++i];
+        };
+        const auto flag = [&] {
+            if (inlineValue)
+                throw UsageError(name + " takes no value");
+        };
+
+        if (name == "--help" || name == "-h") {
+            flag();
+            options.Help = true;
+        } else if (name == "--json") {
+            flag();
+            options.Json = true;
+        } else if (name == "--items") {
+            options.ItemsFile = value();
+        } else if (name == "--group-size") {
+            s.GroupSizeText = ReadNumber(name, value());
+            options.GroupSizeGiven = true;
+        } else if (name == "--unit") {
+            s.Unit = ReadUnit(name, value());
+        } else if (name == "--tolerance") {
+            s.AcceptType = ReadMode(name, value());
+        } else if (name == "--tolerance-coef") {
+            s.AcceptCoef = ReadNumber(name, value());
+        } else if (name == "--tolerance-size") {
+            s.AcceptSize = ReadNumber(name, value());
+        } else if (name == "--tolerance-unit") {
+            s.AcceptUnit = ReadUnit(name, value());
+        } else if (name == "--merge") {
+            s.SmallType = ReadMode(name, value());
+        } else if (name == "--merge-coef") {
+            s.SmallCoef = ReadNumber(name, value());
+        } else if (name == "--merge-size") {
+            s.SmallSize = ReadNumber(name, value());
+        } else if (name == "--merge-unit") {
+            s.SmallUnit = ReadUnit(name, value());
+        } else if (name == "--time-limit") {
+            const std::string minutes = value();
+            if (minutes.empty() || !ParseMinutes(minutes))
+                throw UsageError(name + ": '" + minutes + "' is not a whole number of minutes");
+            s.MaxTimeText = minutes;
+            options.TimeOut = true;
+        } else if (name == "--") {
+            for (++i; i < args.size(); ++i)
+                options.Paths.push_back(args[i]);
+        } else if (name.size() > 1 && name[0] == '-') {
+            throw UsageError("unknown option '" + name + "'");
+        } else {
+            options.Paths.push_back(args[i]);
+        }
+    }
+    if (!options.Help && !options.GroupSizeGiven)
+        throw UsageError("--group-size is required");
+    return options;
+}
+
+const char* CliUsage()
+{
+    return "Usage: sortiva-cli --group-size NUMBER [options] [--items FILE] [PATH...]\n"
+           "Splits items into groups whose totals come as close as possible to the group size.\n"
+           "\n"
+           "  --items FILE           one item per line: byte count, tab or space, path ('-' = stdin)\n"
+           "  --group-size NUMBER    as typed in the group-size box ('.' or ',')\n"
+           "  --unit UNIT            bytes, Kb, Mb (default) or Gb\n"
+           "  --tolerance MODE       proportional (default), fixed or none\n"
+           "  --tolerance-coef N     factor of the group size (default 0.001)\n"
+           "  --tolerance-size N     fixed tolerance (default 500)\n"
+           "  --tolerance-unit UNIT  its unit (default Kb)\n"
+           "  --merge MODE           merging of small files: proportional (default), fixed or none\n"
+           "  --merge-coef N         factor of the group size (default 0.0001)\n"
+           "  --merge-size N         fixed merge limit (default 50)\n"
+           "  --merge-unit UNIT      its unit (default Kb)\n"
+           "  --time-limit MINUTES   commit the best groups found once this time has passed\n"
+           "  --json                 print one JSON object instead of the listing\n"
+           "  --help                 show this text\n";
+}
+
+} // namespace sortiva

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "RunSettings.h"
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace sortiva {
+
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct CliOptions {
+    RunSettings Settings;
+    bool GroupSizeGiven = false;
+    std::optional<std::string> ItemsFile; // "-" = standard input
+    std::vector<std::string> Paths;       // to be measured
+    bool TimeOut = false;                 // --time-limit given
+    bool Json = false;
+    bool Help = false;
+};
+
+// Reads the command line (without the program name). Options are named after
+// the options panel; values follow as the next argument or after "=".
+// Throws UsageError with a one-line message for anything it does not know.
+[[nodiscard]] CliOptions ParseCliOptions(const std::vector<std::string>& args);
+
+[[nodiscard]] const char* CliUsage();
+
+} // namespace sortiva

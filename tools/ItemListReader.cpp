@@ -1,0 +1,40 @@
+#include "ItemListReader.h"
+
+#include <charconv>
+
+namespace sortiva {
+
+void ReadItemList(std::istream& in, ItemTable& items)
+{
+    ItemTable read;
+    std::string line;
+    for (std::size_t number = 1; std::getline(in, line); ++number) {
+        if (line.empty())
+            continue;
+        const auto fail = [&](const std::string& why) {
+            throw ItemListError("line " + std::to_string(number) + ": " + why);
+        };
+        ByteCount size = 0;
+        const char* begin = line.data();
+        const char* end = begin + line.size();
+        const auto [stop, ec] = std::from_chars(begin, end, size);
+        if (stop == begin)
+            fail("does not start with a byte count");
+        if (ec == std::errc::result_out_of_range)
+            fail("the byte count is too large");
+        if (stop == end || (*stop != '\t' && *stop != ' '))
+            fail("expected one tab or space after the byte count, then the path");
+        if (stop + 1 == end)
+            fail("the path is missing");
+        TFileItem item;
+        item.Size = size;
+        item.Path.assign(stop + 1, end);
+        read.push_back(std::move(item));
+    }
+    if (in.bad())
+        throw ItemListError("the item list could not be read");
+    for (TFileItem& item : read)
+        items.push_back(std::move(item));
+}
+
+} // namespace sortiva

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "GroupingRun.h"
+
+#include <nlohmann/json.hpp>
+#include <ostream>
+
+namespace sortiva {
+
+// The run as one JSON object: limits, groups, "Not grouped", and the item
+// table in its order after the run. A path that is not valid UTF-8 is shown
+// with replacement characters in "path" and kept exactly in "path_hex".
+[[nodiscard]] nlohmann::ordered_json RunToJson(const RunResult& result, const ItemTable& items);
+
+// The run as a readable listing: each group with its caption and files.
+void WriteListing(std::ostream& out, const RunResult& result, const ItemTable& items);
+
+} // namespace sortiva
