@@ -1,1 +1,135 @@
+#include "CliApp.h"
+
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace sortiva {
+namespace {
+
+struct CliRun {
+    int status;
+    std::string out, err;
+};
+
+CliRun Cli(std::vector<std::string> args, const std::string& input = "")
+{
+    std::istringstream in(input);
+    std::ostringstream out, err;
+    const int status = RunCli(args, in, out, err);
+    return {status, out.str(), err.str()};
+}
+
+TEST(SortivaCli, JsonDescribesTheWholeRun)
+{
+    const CliRun run = Cli({"--items", "-", "--group-size", "100", "--unit", "bytes",
+                            "--tolerance", "fixed", "--tolerance-size", "20",
+                            "--tolerance-unit", "bytes", "--merge", "none", "--json"},
+                           "50\ta\n45 b\n40\tc d\n35\t e\n2\tf\n1\tg\n150\th\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const auto json = nlohmann::json::parse(run.out);
+    EXPECT_EQ(json["group_size"], 100);
+    EXPECT_EQ(json["lower_bound"], 80);
+    EXPECT_EQ(json["merge_limit"], 0);
+    EXPECT_EQ(json["groups"], nlohmann::json::parse(R"([
+        {"number": 1, "total": 98, "caption": "1.  98"},
+        {"number": 2, "total": 75, "caption": "2.  75"}])"));
+    EXPECT_EQ(json["not_grouped"], nlohmann::json::parse(R"({"number": 3, "total": 150})"));
+    // The path is everything after the one separator, spaces included.
+    EXPECT_EQ(json["items"], nlohmann::json::parse(R"([
+        {"path": "a", "size": 50, "group": 1}, {"path": "b", "size": 45, "group": 1},
+        {"path": "c d", "size": 40, "group": 2}, {"path": " e", "size": 35, "group": 2},
+        {"path": "f", "size": 2, "group": 1}, {"path": "g", "size": 1, "group": 1},
+        {"path": "h", "size": 150, "group": 3}])"));
+    // The keys come in the documented order.
+    EXPECT_LT(run.out.find("\"group_size\""), run.out.find("\"lower_bound\""));
+    EXPECT_LT(run.out.find("\"not_grouped\""), run.out.find("\"items\""));
+}
+
+TEST(SortivaCli, EmptyTableAndPanelDefaults)
+{
+    const CliRun empty = Cli({"--group-size", "1.44", "--json"});
+    ASSERT_EQ(empty.status, 0) << empty.err;
+    const auto json = nlohmann::json::parse(empty.out);
+    EXPECT_EQ(json["groups"], nlohmann::json::array());
+    EXPECT_TRUE(json["not_grouped"].is_null());
+    EXPECT_EQ(json["items"], nlohmann::json::array());
+    // Mb, 0.001 tolerance and 0.0001 merging by default.
+    EXPECT_EQ(json["group_size"], 1509949);
+    EXPECT_EQ(json["lower_bound"], 1509949 - 1509);
+    EXPECT_EQ(json["merge_limit"], 150);
+}
+
+TEST(SortivaCli, PathsThatAreNotUtf8SurviveByteForByte)
+{
+    const std::string name = "/data/caf\xe9.txt"; // Latin-1, not UTF-8
+    const CliRun run = Cli({"--items", "-", "--group-size", "10", "--unit", "bytes", "--json"},
+                           "4 " + name + "\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto item = nlohmann::json::parse(run.out)["items"][0];
+    EXPECT_EQ(item["path_hex"], "2f646174612f636166e92e747874");
+    EXPECT_EQ(item["path"], "/data/caf\xef\xbf\xbd.txt");
+
+    const CliRun listing = Cli({"--items", "-", "--group-size", "10", "--unit", "bytes"}, "4 " + name + "\n");
+    EXPECT_NE(listing.out.find(name), std::string::npos);
+}
+
+TEST(SortivaCli, ListingShowsGroupsAndTheirFiles)
+{
+    const CliRun run = Cli({"--items", "-", "--group-size", "1", "--unit", "Kb", "--merge", "none"},
+                           "700 big\n300 small\n2048 huge\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("1.  1000\n    700\tbig\n    300\tsmall\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Not grouped  2 Kb (larger than the group size)\n    2 Kb\thuge\n"),
+              std::string::npos)
+        << run.out;
+}
+
+TEST(SortivaCli, BadInputIsOneLineAndExitStatus2)
+{
+    const std::string missing = (std::filesystem::temp_directory_path() / "sortiva-no-such-file").string();
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--group-size", "1", "--frobnicate"}, "unknown option '--frobnicate'"},
+        {{"--group-size", "1.4.4"}, "--group-size: '1.4.4' is not a number"},
+        {{"--group-size", "abc"}, "--group-size: 'abc' is not a number"},
+        {{"--group-size", "-3"}, "the group size must not be negative"},
+        {{"--group-size", "1", "--unit", "Tb"}, "--unit: unknown unit 'Tb' (bytes, Kb, Mb or Gb)"},
+        {{"--group-size", "1", "--tolerance-coef", "x"}, "--tolerance-coef: 'x' is not a number"},
+        {{"--group-size", "1", "--merge", "some"}, "--merge: unknown mode 'some' (proportional, fixed or none)"},
+        {{"--group-size", "1", "--time-limit", "1.5"}, "--time-limit: '1.5' is not a whole number of minutes"},
+        {{"--unit", "Mb"}, "--group-size is required"},
+        {{"--group-size"}, "--group-size needs a value"},
+        {{"--group-size", "1", "--items", missing}, "cannot read the items file '" + missing + "'"},
+        {{"--group-size", "1", "--items", "-"}, "items: line 2: does not start with a byte count"},
+    };
+    for (const auto& [args, message] : cases) {
+        const CliRun run = Cli(args, "10 a\nten b\n");
+        EXPECT_EQ(run.status, 2) << message;
+        EXPECT_EQ(run.out, "") << message;
+        EXPECT_EQ(run.err, "sortiva-cli: " + message + "\n");
+    }
+}
+
+TEST(SortivaCli, ItemLinesAreCheckedStrictly)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"12\n", "line 1: expected one tab or space after the byte count, then the path"},
+        {"12 \n", "line 1: the path is missing"},
+        {"1 a\n\n-5 b\n", "line 3: does not start with a byte count"},
+        {"99999999999999999999 a\n", "line 1: the byte count is too large"},
+        {"12x a\n", "line 1: expected one tab or space after the byte count, then the path"},
+    };
+    for (const auto& [input, message] : cases) {
+        const CliRun run = Cli({"--group-size", "1", "--items", "-"}, input);
+        EXPECT_EQ(run.status, 2) << input;
+        EXPECT_EQ(run.err, "sortiva-cli: items: " + message + "\n");
+    }
+}
+
+} // namespace
+} // namespace sortiva
