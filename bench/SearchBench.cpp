@@ -43,14 +43,14 @@ ItemTable TableOf(const std::vector<ByteCount>& sizes)
     return items;
 }
 
-// 25 items of 1/16 to 1/6 of the group size and no tolerance: no group fills
+// 30 items of 1/16 to 1/6 of the group size and no tolerance: no group fills
 // exactly, so every cycle enumerates all its combinations.
 std::vector<ByteCount> HardSizes()
 {
     std::mt19937_64 rng(1509949);
     const ByteCount g = 1509949;
     std::vector<ByteCount> sizes;
-    for (int i = 0; i < 25; ++i)
+    for (int i = 0; i < 30; ++i)
         sizes.push_back(std::uniform_int_distribution<ByteCount>(g / 16, g / 6)(rng));
     return sizes;
 }

@@ -1,9 +1,10 @@
 #include "CombinationSearch.h"
 
-#include "EmptySumMemo.h"
 #include "FreeEntries.h"
+#include "RangeMemo.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace sortiva {
 
@@ -65,6 +66,8 @@ private:
     void CollectFree();
     Outcome Pass(std::size_t length);
     Outcome Evaluate(std::size_t length, std::size_t lastPosition, ByteCount sum);
+    std::optional<ByteCount> MaxAbove(std::size_t p, std::size_t k, ByteCount room,
+                                      ByteCount atLeast);
 
     RunState& st_;
     const std::size_t n_;
@@ -80,7 +83,15 @@ private:
     std::vector<ItemIndex> freeIndex_;
     std::vector<ByteCount> prefix_;
     std::size_t m_ = 0;
-    EmptySumMemo memo_;
+    RangeMemo maxima_; // exact maxima: [maximum, largest room known to give it]
+    RangeMemo gaps_;   // totals that no choice of items reaches
+    std::size_t maxCalls_ = 0;
+    bool aborted_ = false; // a stop arrived while a maximum was being computed
+
+    // Subtrees of up to this many further items are bounded by MaxAbove, whose
+    // recursion is this deep at most; deeper ones rely on the gaps the
+    // enumeration itself proves.
+    static constexpr std::size_t ExactDepth = 48;
 
     struct Frame {
         std::size_t Position; // free position tried at this depth
@@ -183,6 +194,58 @@ Search::Outcome Search::AfterEvaluation()
     return groupFound_ ? Outcome::Committed : Outcome::None;
 }
 
+// The largest total of exactly k free items from position p on that fits in
+// room, when that total is at least atLeast; nothing when it is smaller or no
+// k items fit. Branch and bound over the items in descending order: the floor
+// cuts every branch that cannot beat it. Exact maxima are kept per (p, k) for
+// ranges of room, proved gaps as empty ranges of totals.
+std::optional<ByteCount> Search::MaxAbove(std::size_t p, std::size_t k, ByteCount room,
+                                          ByteCount atLeast)
+{
+    const auto above = [atLeast](ByteCount v) -> std::optional<ByteCount> {
+        return v >= atLeast ? std::optional<ByteCount>(v) : std::nullopt;
+    };
+    if (k == 0)
+        return above(0);
+    if (atLeast > room || p + k > m_ || Bottom(k) > room)
+        return std::nullopt;
+    const ByteCount top = Top(p, k);
+    if (top <= room)
+        return above(top);
+    if (top < atLeast)
+        return std::nullopt;
+    if (k == 1)
+        return above(freeSize_[std::max(p, FirstFittingFree(p, room))]);
+    // Pairs are cheaper to search again than to look up.
+    const bool remember = k > 2;
+    if (const RangeMemo::Range* known = remember ? maxima_.Containing(p, k, room) : nullptr)
+        return above(known->Lo);
+    if (aborted_ || (++maxCalls_ % 4096 == 0 && Stopped())) {
+        aborted_ = true;
+        return room; // never prunes; the search ends at once
+    }
+
+    std::optional<ByteCount> best;
+    const ByteCount need = Bottom(k - 1);
+    for (std::size_t q = std::max(p, FirstFittingFree(p, room - need)); q + k <= m_; ++q) {
+        const ByteCount floor = best ? *best + 1 : atLeast;
+        if (freeSize_[q] + Top(q + 1, k - 1) < floor)
+            break; // later items are smaller, and so are their best partners
+        const ByteCount rest = floor > freeSize_[q] ? floor - freeSize_[q] : 0;
+        const auto tail = MaxAbove(q + 1, k - 1, room - freeSize_[q], rest);
+        if (aborted_)
+            return room;
+        if (tail) {
+            best = freeSize_[q] + *tail;
+            if (*best == room)
+                break;
+        }
+    }
+    if (best && remember)
+        maxima_.Add(p, k, *best, room, false);
+    return best;
+}
+
 void Search::CollectFree()
 {
     freeSize_.clear();
@@ -195,7 +258,8 @@ void Search::CollectFree()
     prefix_.assign(m_ + 1, 0);
     for (std::size_t p = 0; p < m_; ++p)
         prefix_[p + 1] = prefix_[p] + freeSize_[p];
-    memo_.Clear();
+    gaps_.Clear();
+    maxima_.Clear();
 }
 
 Search::Outcome Search::Evaluate(std::size_t length, std::size_t lastPosition, ByteCount sum)
@@ -256,8 +320,16 @@ Search::Outcome Search::Pass(std::size_t length)
                 ++frame.Position;
                 continue;
             }
-            if (prune && memo_.Covers(q + 1, after, st_.Best.Sum + 1 > sum ? st_.Best.Sum + 1 - sum : 0,
-                                      g_ - sum)) {
+            const ByteCount atLeast = st_.Best.Sum + 1 > sum ? st_.Best.Sum + 1 - sum : 0;
+            if (prune && after <= ExactDepth) {
+                const auto best = MaxAbove(q + 1, after, g_ - sum, atLeast);
+                if (aborted_)
+                    return Outcome::Stopped;
+                if (!best) {
+                    ++frame.Position;
+                    continue;
+                }
+            } else if (prune && gaps_.Covers(q + 1, after, atLeast, g_ - sum)) {
                 ++frame.Position;
                 continue;
             }
@@ -276,8 +348,8 @@ Search::Outcome Search::Pass(std::size_t length)
         Frame& parent = stack_.back();
         const std::size_t q = parent.Position;
         const ByteCount sum = parent.Sum + freeSize_[q];
-        memo_.Record(q + 1, after + 1, st_.Best.Sum + 1 > sum ? st_.Best.Sum + 1 - sum : 0,
-                     g_ - sum);
+        gaps_.Add(q + 1, after + 1, st_.Best.Sum + 1 > sum ? st_.Best.Sum + 1 - sum : 0, g_ - sum,
+                  true);
         ++parent.Position;
         if (Stopped())
             return Outcome::Stopped;
