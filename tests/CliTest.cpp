@@ -122,6 +122,7 @@ TEST(SortivaCli, ItemLinesAreCheckedStrictly)
         {"12 \n", "line 1: the path is missing"},
         {"1 a\n\n-5 b\n", "line 3: does not start with a byte count"},
         {"99999999999999999999 a\n", "line 1: the byte count is too large"},
+        {"18446744073709551615 a\n1 b\n", "line 2: the sizes add up to more than 16 EiB"},
         {"12x a\n", "line 1: expected one tab or space after the byte count, then the path"},
     };
     for (const auto& [input, message] : cases) {

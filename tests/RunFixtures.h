@@ -14,7 +14,12 @@ inline ItemTable MakeTable(const std::vector<ByteCount>& sizes)
     ItemTable items;
     for (std::size_t i = 0; i < sizes.size(); ++i) {
         TFileItem item;
-        item.Path = i < 26 ? std::string(1, static_cast<char>('a' + i)) : "f" + std::to_string(i);
+        if (i < 26) {
+            item.Path.assign(1, static_cast<char>('a' + i));
+        } else {
+            item.Path = "f";
+            item.Path += std::to_string(i);
+        }
         item.Size = sizes[i];
         items.push_back(item);
     }

@@ -8,6 +8,11 @@ void ReadItemList(std::istream& in, ItemTable& items)
 {
     ItemTable read;
     std::string line;
+    // Every total the run forms is at most the sum of all sizes, so one check
+    // here keeps all of them from wrapping around.
+    ByteCount total = 0;
+    for (const TFileItem& item : items)
+        total += item.Size;
     for (std::size_t number = 1; std::getline(in, line); ++number) {
         if (line.empty())
             continue;
@@ -26,6 +31,9 @@ void ReadItemList(std::istream& in, ItemTable& items)
             fail("expected one tab or space after the byte count, then the path");
         if (stop + 1 == end)
             fail("the path is missing");
+        if (size > ~ByteCount{0} - total)
+            fail("the sizes add up to more than 16 EiB");
+        total += size;
         TFileItem item;
         item.Size = size;
         item.Path.assign(stop + 1, end);

@@ -69,6 +69,14 @@ std::vector<ItemIndex> ExchangeSortOrder(const std::vector<ByteCount>& sizes)
         while (last < n && sizes[byValue[last]] == sizes[byValue[first]])
             ++last;
 
+        if (last - first == 1) { // a size of its own: no tie to order
+            order.push_back(byValue[first]);
+            larger.Add(byValue[first]);
+            ++largerTotal;
+            first = last;
+            continue;
+        }
+
         // Larger entries before the first equal one only leave while the run
         // is empty; each later one rotates the run that has formed by one.
         run.clear();

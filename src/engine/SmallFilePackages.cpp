@@ -22,6 +22,7 @@ void MergeSmallFiles(RunState& state)
     ItemTable& items = state.Items;
     ItemTable& work = state.WorkTable;
     work.clear();
+    work.reserve(state.ItemCount);
 
     std::size_t s = 0;
     while (s < state.ItemCount && items[s].Size > state.MergeLimit)
