@@ -3,6 +3,7 @@
 #include "CliOptions.h"
 #include "GroupingRun.h"
 #include "ItemListReader.h"
+#include "ItemSize.h"
 #include "ParseDecimal.h"
 #include "RunLimits.h"
 #include "RunReport.h"
@@ -64,8 +65,6 @@ int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
             out << CliUsage();
             return 0;
         }
-        if (!options.Paths.empty())
-            return fail("measuring paths is not available yet; give sizes with --items");
         (void)ReadRunLimits(options.Settings);
         if (options.ItemsFile) {
             if (*options.ItemsFile == "-") {
@@ -76,6 +75,17 @@ int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
                     return fail("cannot read the items file '" + *options.ItemsFile + "'");
                 ReadItemList(file, items);
             }
+        }
+        // Paths given as arguments are measured as a drop measures them.
+        for (const std::string& path : options.Paths) {
+            const ItemMeasure measure = ItemSize(path);
+            if (!measure.Complete)
+                err << "sortiva-cli: warning: " << path << " is measured incompletely ("
+                    << measure.Problem << ")\n";
+            TFileItem item;
+            item.Path = path;
+            item.Size = measure.Size;
+            items.push_back(std::move(item));
         }
     } catch (const UsageError& e) {
         return fail(e.what());

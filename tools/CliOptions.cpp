@@ -122,6 +122,7 @@ const char* CliUsage()
            "Splits items into groups whose totals come as close as possible to the group size.\n"
            "\n"
            "  --items FILE           one item per line: byte count, tab or space, path ('-' = stdin)\n"
+           "  PATH...                files and folders to measure and group, after the item list\n"
            "  --group-size NUMBER    as typed in the group-size box ('.' or ',')\n"
            "  --unit UNIT            bytes, Kb, Mb (default) or Gb\n"
            "  --tolerance MODE       proportional (default), fixed or none\n"

@@ -1,0 +1,127 @@
+#include "ItemSize.h"
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace sortiva {
+
+namespace {
+
+class Walk {
+public:
+    Walk(ItemMeasure& result, MeasureProgress* progress) : result_(result), progress_(progress) {}
+
+    void Problem(const std::string& path, int error)
+    {
+        if (result_.Complete)
+            result_.Problem = path + ": " + std::strerror(error);
+        result_.Complete = false;
+    }
+
+    // Counts one entry found by fstatat; returns true when it is a folder.
+    bool Count(const struct stat& st)
+    {
+        if (S_ISDIR(st.st_mode))
+            return true;
+        if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) {
+            result_.Size += static_cast<ByteCount>(st.st_size);
+            ++result_.Files;
+        }
+        return false;
+    }
+
+    bool Stopped(const std::string& folder)
+    {
+        if (!progress_ || ++ticks_ % 512 != 0)
+            return false;
+        if (progress_->Continue(result_, folder))
+            return false;
+        Problem(folder, ECANCELED);
+        return true;
+    }
+
+    // Folders are walked with one open handle per level and names read
+    // relative to it, so no path is built per file and memory stays flat.
+    void Folder(const std::string& root)
+    {
+        struct Level {
+            DIR* Dir;
+            std::string Path;
+        };
+        std::vector<Level> stack;
+        const auto open = [&](int at, const char* name, std::string path) {
+            const int fd = openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            DIR* dir = fd >= 0 ? fdopendir(fd) : nullptr;
+            if (!dir) {
+                Problem(path, errno);
+                if (fd >= 0)
+                    close(fd);
+                return;
+            }
+            stack.push_back({dir, std::move(path)});
+        };
+        open(AT_FDCWD, root.c_str(), root);
+        while (!stack.empty()) {
+            Level& level = stack.back();
+            errno = 0;
+            const dirent* entry = readdir(level.Dir);
+            if (!entry) {
+                if (errno != 0)
+                    Problem(level.Path, errno);
+                closedir(level.Dir);
+                stack.pop_back();
+                continue;
+            }
+            const char* name = entry->d_name;
+            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+                continue;
+            if (Stopped(level.Path)) {
+                for (Level& l : stack)
+                    closedir(l.Dir);
+                return;
+            }
+            const int at = dirfd(level.Dir);
+            if (entry->d_type == DT_DIR) {
+                open(at, name, level.Path + "/" + name);
+                continue;
+            }
+            struct stat st;
+            if (fstatat(at, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                Problem(level.Path + "/" + name, errno);
+                continue;
+            }
+            if (Count(st))
+                open(at, name, level.Path + "/" + name);
+        }
+    }
+
+private:
+    ItemMeasure& result_;
+    MeasureProgress* progress_;
+    std::uint64_t ticks_ = 0;
+};
+
+} // namespace
+
+ItemMeasure ItemSize(const std::string& path, MeasureProgress* progress)
+{
+    ItemMeasure result;
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) {
+        // Gone since the drop, or never there: listed with size 0.
+        if (errno != ENOENT && errno != ENOTDIR)
+            Walk(result, progress).Problem(path, errno);
+        return result;
+    }
+    Walk walk(result, progress);
+    if (walk.Count(st))
+        walk.Folder(path);
+    return result;
+}
+
+} // namespace sortiva

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "ByteCount.h"
+
+#include <string>
+
+namespace sortiva {
+
+// What measuring one dropped item found.
+struct ItemMeasure {
+    ByteCount Size = 0;
+    // False when part of a folder could not be read: Size then counts only
+    // what could, and a disc filled by it could overflow.
+    bool Complete = true;
+    std::string Problem; // the first path that could not be read, and why
+    std::uint64_t Files = 0; // files counted, for progress
+};
+
+// Called now and then while a large folder is measured, with the figures so
+// far and the folder being read; returning false stops the measurement
+// (the result is then incomplete).
+class MeasureProgress {
+public:
+    virtual ~MeasureProgress() = default;
+    virtual bool Continue(const ItemMeasure& sofar, const std::string& folder) = 0;
+};
+
+// The size of a dropped item: a file's length; for a folder, the total of
+// every file beneath it at any depth, hidden ones included, folders
+// themselves counting nothing. A path that does not exist measures 0.
+//
+// Symbolic links are never followed, neither a dropped one nor one inside a
+// folder: a link counts as the length of its target text, which is what
+// building a group writes for it (the link itself), and a link cycle cannot
+// loop. Devices, pipes and sockets count 0. Every hard-linked name counts, as
+// building writes each name. Memory stays flat in the number of files: one
+// open directory per level of depth.
+[[nodiscard]] ItemMeasure ItemSize(const std::string& path, MeasureProgress* progress = nullptr);
+
+} // namespace sortiva

@@ -1,0 +1,131 @@
+#include "ItemSize.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace sortiva {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A small tree built by the test in its own temporary folder.
+class ItemSizeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        root_ = fs::temp_directory_path() /
+                ("sortiva-size-" + std::to_string(getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root_);
+        fs::create_directories(root_);
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        fs::permissions(root_ / "locked", fs::perms::owner_all, ignored);
+        fs::remove_all(root_, ignored);
+    }
+    std::string Write(const fs::path& relative, std::size_t bytes)
+    {
+        const fs::path path = root_ / relative;
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << std::string(bytes, 'x');
+        return path.string();
+    }
+    std::string Path(const fs::path& relative) const { return (root_ / relative).string(); }
+
+    fs::path root_;
+};
+
+TEST_F(ItemSizeTest, FilesFoldersAndHiddenFiles)
+{
+    Write("folder/ten.txt", 10);
+    Write("folder/sub/.hidden", 20);
+    fs::create_directories(root_ / "empty");
+    Write("one.bin", 1000);
+
+    const std::pair<std::string, ByteCount> cases[] = {
+        {"folder", 30}, {"folder/sub", 20}, {"empty", 0}, {"one.bin", 1000}, {"missing", 0},
+    };
+    for (const auto& [name, size] : cases) {
+        const ItemMeasure m = ItemSize(Path(name));
+        EXPECT_EQ(m.Size, size) << name;
+        EXPECT_TRUE(m.Complete) << name;
+    }
+    EXPECT_EQ(ItemSize(Path("folder")).Files, 2u);
+}
+
+TEST_F(ItemSizeTest, NamesThatAreNotUtf8AreMeasured)
+{
+    const std::string odd = "caf\xe9";
+    Write(fs::path("latin") / odd, 7);
+    Write(odd + ".bin", 5);
+    EXPECT_EQ(ItemSize(Path("latin")).Size, 7u);
+    EXPECT_EQ(ItemSize(Path(odd + ".bin")).Size, 5u);
+}
+
+TEST_F(ItemSizeTest, LinksCountThemselvesAndNeverLoop)
+{
+    Write("data/big", 5000);
+    fs::create_directories(root_ / "tree");
+    fs::create_symlink(root_ / "data", root_ / "tree/to-data");  // a link to a folder
+    fs::create_symlink(root_ / "tree", root_ / "tree/loop");     // a cycle
+    fs::create_symlink("big", root_ / "data/alias");             // target text of 3 bytes
+    fs::create_hard_link(root_ / "data/big", root_ / "data/twin"); // a second name
+
+    const auto linkSize = [](const fs::path& p) { return fs::read_symlink(p).string().size(); };
+    EXPECT_EQ(ItemSize(Path("tree")).Size, linkSize(root_ / "tree/to-data") + linkSize(root_ / "tree/loop"));
+    EXPECT_EQ(ItemSize(Path("data")).Size, 5000u + 3u + 5000u);
+    // A dropped link is the link, not its target.
+    EXPECT_EQ(ItemSize(Path("tree/to-data")).Size, linkSize(root_ / "tree/to-data"));
+}
+
+TEST_F(ItemSizeTest, UnreadableFolderIsReportedIncomplete)
+{
+    Write("locked/inside", 50);
+    Write("open", 8);
+    fs::permissions(root_ / "locked", fs::perms::none);
+    const auto check = [&] {
+        const ItemMeasure m = ItemSize(root_.string());
+        return m.Size == 8 && !m.Complete && m.Problem.find("locked") != std::string::npos;
+    };
+    if (geteuid() != 0) {
+        EXPECT_TRUE(check());
+        return;
+    }
+    // Root reads every folder: measure as an ordinary user in a child process.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(2);
+        _exit(check() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: wrong measure, 2: could not drop privileges";
+}
+
+struct StopAfter : MeasureProgress {
+    int calls = 0;
+    bool Continue(const ItemMeasure&, const std::string&) override { return ++calls < 2; }
+};
+
+TEST_F(ItemSizeTest, StoppedMeasurementIsIncomplete)
+{
+    for (int i = 0; i < 3000; ++i)
+        Write("many/f" + std::to_string(i), 1);
+    StopAfter stop;
+    const ItemMeasure m = ItemSize(Path("many"), &stop);
+    EXPECT_FALSE(m.Complete);
+    EXPECT_LT(m.Size, 3000u);
+    EXPECT_EQ(ItemSize(Path("many")).Size, 3000u);
+}
+
+} // namespace
+} // namespace sortiva
