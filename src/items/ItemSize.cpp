@@ -119,8 +119,10 @@ ItemMeasure ItemSize(const std::string& path, MeasureProgress* progress)
         return result;
     }
     Walk walk(result, progress);
-    if (walk.Count(st))
+    if (walk.Count(st)) {
+        result.Folder = true;
         walk.Folder(path);
+    }
     return result;
 }
 

@@ -14,6 +14,7 @@ struct ItemMeasure {
     bool Complete = true;
     std::string Problem; // the first path that could not be read, and why
     std::uint64_t Files = 0; // files counted, for progress
+    bool Folder = false;     // the item is a folder (a link to one is not)
 };
 
 // Called now and then while a large folder is measured, with the figures so

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "FileIcons.h"
+#include "ItemTable.h"
+
+#include <QAbstractTableModel>
+#include <QSet>
+
+// The rows of the file list: each refers to its item by index into the item
+// table, which stays valid while later drops append to it. Rows are added and
+// removed in batches, so 65,535 rows cost one model reset, not 65,535 updates.
+class FileListModel : public QAbstractTableModel {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(FileListModel)
+
+public:
+    FileListModel(const sortiva::ItemTable& items, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // Appends the rows of these items below the current rows, in one batch.
+    void AppendRows(const std::vector<sortiva::ItemIndex>& items);
+    void Clear();
+    [[nodiscard]] sortiva::ItemIndex RowItem(int row) const { return rows_[static_cast<std::size_t>(row)]; }
+    [[nodiscard]] const std::vector<sortiva::ItemIndex>& Rows() const { return rows_; }
+    // Total size of the items of all rows.
+    [[nodiscard]] sortiva::ByteCount Total() const;
+
+    void SetDecimalSeparator(char separator) { separator_ = separator; }
+    void MarkFolder(const std::string& path) { folders_.insert(QByteArray::fromStdString(path)); }
+
+private:
+    const sortiva::ItemTable& items_;
+    std::vector<sortiva::ItemIndex> rows_;
+    QSet<QByteArray> folders_;
+    mutable FileIcons icons_;
+    char separator_ = '.';
+};

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QStringList>
+
+// The three pages of the help window, line for line.
+namespace HelpPages {
+QStringList Sortiva();
+QStringList Options();
+QStringList Principle();
+} // namespace HelpPages

@@ -1,0 +1,110 @@
+#include "IntakeMeasure.h"
+
+#include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QLabel>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// What the worker has reached, read by the window's timer.
+struct Shared : sortiva::MeasureProgress {
+    std::mutex Lock;
+    std::string Item, Folder;
+    std::uint64_t FilesBefore = 0, FilesNow = 0;
+    std::atomic<bool> Done{false};
+
+    bool Continue(const sortiva::ItemMeasure& sofar, const std::string& folder) override
+    {
+        std::lock_guard guard(Lock);
+        Folder = folder;
+        FilesNow = FilesBefore + sofar.Files;
+        return true;
+    }
+};
+
+QString Text(const std::string& bytes)
+{
+    return QFile::decodeName(QByteArray::fromStdString(bytes));
+}
+
+} // namespace
+
+IntakeMeasure::IntakeMeasure(QWidget* owner) : QDialog(owner)
+{
+    setWindowTitle(QStringLiteral("Measuring"));
+    setWindowModality(Qt::ApplicationModal);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    auto* layout = new QVBoxLayout(this);
+    item_ = new QLabel(this);
+    folder_ = new QLabel(this);
+    files_ = new QLabel(this);
+    for (QLabel* label : {item_, folder_, files_}) {
+        label->setTextFormat(Qt::PlainText);
+        label->setMinimumWidth(360);
+        layout->addWidget(label);
+    }
+    folder_->setStyleSheet(QStringLiteral("color: palette(mid)"));
+}
+
+void IntakeMeasure::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+}
+
+std::vector<sortiva::ItemMeasure> IntakeMeasure::Measure(const std::vector<std::string>& paths)
+{
+    std::vector<sortiva::ItemMeasure> results(paths.size());
+    Shared shared;
+    shown_ = false;
+
+    std::thread worker([&] {
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            {
+                std::lock_guard guard(shared.Lock);
+                shared.Item = paths[i];
+                shared.Folder.clear();
+            }
+            results[i] = sortiva::ItemSize(paths[i], &shared);
+            std::lock_guard guard(shared.Lock);
+            shared.FilesBefore += results[i].Files;
+            shared.FilesNow = shared.FilesBefore;
+        }
+        shared.Done = true;
+    });
+
+    QEventLoop loop;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer poll;
+    poll.setInterval(50);
+    connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (shared.Done) {
+            loop.quit();
+            return;
+        }
+        if (clock.elapsed() < 500)
+            return;
+        std::lock_guard guard(shared.Lock);
+        item_->setText(QStringLiteral("Measuring %1").arg(Text(shared.Item)));
+        folder_->setText(Text(shared.Folder));
+        files_->setText(QStringLiteral("%L1 files counted").arg(shared.FilesNow));
+        if (!shown_) {
+            shown_ = true;
+            show();
+        }
+    });
+    poll.start();
+    if (!shared.Done)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker.join();
+    hide();
+    return results;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "ItemSize.h"
+
+#include <QDialog>
+
+#include <string>
+#include <vector>
+
+class QLabel;
+
+// Measures the items of one drop off the window thread, so that the window
+// stays painted. A drop that takes longer than about half a second shows a
+// progress window: the item and folder being measured, the files counted. The
+// window is modal, so nothing else can change the item table meanwhile.
+class IntakeMeasure : public QDialog {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(IntakeMeasure)
+
+public:
+    explicit IntakeMeasure(QWidget* owner);
+
+    // Measures every path in order and returns one result per path. Blocks
+    // the caller, not the event loop.
+    std::vector<sortiva::ItemMeasure> Measure(const std::vector<std::string>& paths);
+
+    // Whether the progress window was shown during the last Measure (for tests).
+    [[nodiscard]] bool WasShown() const { return shown_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override {} // Escape does not abandon a measurement
+
+private:
+    QLabel* item_;
+    QLabel* folder_;
+    QLabel* files_;
+    bool shown_ = false;
+};

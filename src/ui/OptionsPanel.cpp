@@ -1,0 +1,263 @@
+#include "OptionsPanel.h"
+
+#include "KeyFilters.h"
+#include "Pictures.h"
+#include "Units.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QRadioButton>
+#include <QSlider>
+#include <QToolButton>
+
+#include <charconv>
+
+namespace {
+
+QLineEdit* Edit(QWidget* parent, QRect geometry, KeyFilter::Kind kind, char separator)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setGeometry(geometry);
+    edit->installEventFilter(new KeyFilter(kind, separator, edit));
+    return edit;
+}
+
+QComboBox* UnitList(QWidget* parent, QRect geometry)
+{
+    auto* list = new QComboBox(parent);
+    for (std::string_view name : sortiva::UnitNames)
+        list->addItem(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
+    list->setEditable(false);
+    list->setGeometry(geometry);
+    return list;
+}
+
+QLabel* Label(QWidget* parent, const QString& text, QPoint at)
+{
+    auto* label = new QLabel(text, parent);
+    label->move(at);
+    label->adjustSize();
+    return label;
+}
+
+// A radio group: a titled box with its items one below the other.
+QButtonGroup* RadioGroup(QWidget* parent, QGroupBox*& box, const QString& title, QRect geometry,
+                         const QStringList& items, int firstTop, int step)
+{
+    box = new QGroupBox(title, parent);
+    box->setGeometry(geometry);
+    auto* group = new QButtonGroup(box);
+    for (int i = 0; i < items.size(); ++i) {
+        auto* radio = new QRadioButton(items[i], box);
+        radio->move(8, firstTop + i * step);
+        radio->adjustSize();
+        group->addButton(radio, i);
+    }
+    return group;
+}
+
+} // namespace
+
+void SelectItem(QButtonGroup* group, int index)
+{
+    if (index >= 0 && group->button(index)) {
+        group->button(index)->setChecked(true);
+        return;
+    }
+    // No selection: uncheck without the group forcing one back on.
+    if (QAbstractButton* checked = group->checkedButton()) {
+        group->setExclusive(false);
+        checked->setChecked(false);
+        group->setExclusive(true);
+    }
+}
+
+QString OptionsPanel::DefaultGroupPath()
+{
+    return QDir::toNativeSeparators(QDir::homePath());
+}
+
+OptionsPanel::OptionsPanel(QWidget* panel, char separator) : QObject(panel)
+{
+    SpeedButton3 = new QToolButton(panel);
+    SpeedButton3->setGeometry(5, 68, 20, 172);
+    SpeedButton3->setIconSize({16, 160});
+    SpeedButton3->setIcon(QIcon(Pictures::ResetWord({16, 160}, panel->devicePixelRatioF())));
+    SpeedButton3->setToolTip(QStringLiteral("Reset the options"));
+    connect(SpeedButton3, &QToolButton::clicked, this, &OptionsPanel::ResetOptions);
+
+    const QStringList modes{QStringLiteral("Proportional"), QStringLiteral("Fixed"),
+                            QStringLiteral("None")};
+    DefAcceptType = RadioGroup(panel, DefAcceptBox, QStringLiteral(" Tolerance limit "),
+                               {36, 62, 177, 92}, modes, 19, 25);
+    DefAcceptCoef = Edit(panel, {150, 79, 56, 21}, KeyFilter::Decimal, separator);
+    DefAcceptSize = Edit(panel, {94, 104, 52, 21}, KeyFilter::Decimal, separator);
+    DefAcceptUnit = UnitList(panel, {150, 104, 56, 21});
+    DefSmallType = RadioGroup(panel, DefSmallBox, QStringLiteral(" Merging limit "),
+                              {223, 62, 177, 92}, modes, 19, 25);
+    DefSmallCoef = Edit(panel, {337, 79, 56, 21}, KeyFilter::Decimal, separator);
+    DefSmallSize = Edit(panel, {281, 104, 52, 21}, KeyFilter::Decimal, separator);
+    DefSmallUnit = UnitList(panel, {337, 104, 56, 21});
+    // Once per real change: for the item turned on, or when none is left on.
+    connect(DefAcceptType, &QButtonGroup::idToggled, this, [this](int, bool on) {
+        if (on || DefAcceptType->checkedId() == -1)
+            ModifyAccept();
+    });
+    connect(DefSmallType, &QButtonGroup::idToggled, this, [this](int, bool on) {
+        if (on || DefSmallType->checkedId() == -1)
+            ModifySmall();
+    });
+
+    DefGroupType = RadioGroup(panel, DefGroupBox, QStringLiteral(" Groups building "),
+                              {36, 157, 364, 52}, {QStringLiteral("Copy"), QStringLiteral("Move")},
+                              16, 16);
+    auto* pathPanel = new QWidget(panel);
+    pathPanel->setGeometry(129, 173, 268, 24);
+    auto* pathLabel = new QLabel(QStringLiteral("Path"), pathPanel);
+    pathLabel->setGeometry(0, 5, 40, 14);
+    pathLabel->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    DefGroupPath = new QLineEdit(pathPanel);
+    DefGroupPath->setGeometry(45, 2, 199, 21);
+    SpeedButton1 = new QToolButton(pathPanel);
+    SpeedButton1->setText(QStringLiteral("..."));
+    QFont bold = SpeedButton1->font();
+    bold.setBold(true);
+    SpeedButton1->setFont(bold);
+    SpeedButton1->setGeometry(246, 2, 17, 21);
+
+    Label3 = Label(panel, QStringLiteral("Thread priority"), {36, 215});
+    PriorityLabel = Label(panel, QStringLiteral("(normal)"), {36, 228});
+    PriorityTrack = new QSlider(Qt::Horizontal, panel);
+    PriorityTrack->setGeometry(120, 216, 92, 24);
+    PriorityTrack->setRange(0, 3);
+    PriorityTrack->setPageStep(1);
+    PriorityTrack->setSingleStep(1);
+    PriorityTrack->setTickPosition(QSlider::TicksBelow);
+    PriorityTrack->setTickInterval(1);
+    PriorityTrack->setValue(1);
+    connect(PriorityTrack, &QSlider::valueChanged, this, &OptionsPanel::ModifyPriority);
+
+    DefTimeOut = new QCheckBox(QStringLiteral("Time limited at"), panel);
+    DefTimeOut->setGeometry(231, 219, 93, 17);
+    DefTimeOut->setTristate(true);
+    DefTimeOut->setCheckState(Qt::PartiallyChecked); // the grey design state
+    connect(DefTimeOut, &QCheckBox::stateChanged, this, &OptionsPanel::SetTimeOut);
+    DefMaxTime = Edit(panel, {327, 218, 28, 21}, KeyFilter::Integer, separator);
+    DefMaxTime->setMaxLength(3);
+    TimeUnit = Label(panel, QStringLiteral("minutes"), {363, 221});
+    connect(DefMaxTime, &QLineEdit::textChanged, this, &OptionsPanel::Spell);
+
+    AskCritical = [panel] {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Critical priority"),
+                        QStringLiteral("The system will freeze while processing.\n"
+                                       "Do you want to use this priority ?"),
+                        QMessageBox::Yes | QMessageBox::No, panel->window());
+        box.setDefaultButton(QMessageBox::No);
+        return box.exec() == QMessageBox::Yes;
+    };
+    ReportError = [panel](const QString& message) {
+        QMessageBox::critical(panel->window(), panel->window()->windowTitle(), message);
+    };
+}
+
+void OptionsPanel::ResetOptions()
+{
+    SelectItem(DefAcceptType, 0);
+    DefAcceptCoef->setText(QStringLiteral("0.001"));
+    DefAcceptSize->setText(QStringLiteral("500"));
+    DefAcceptUnit->setCurrentIndex(1);
+    SelectItem(DefSmallType, 0);
+    DefSmallCoef->setText(QStringLiteral("0.0001"));
+    DefSmallSize->setText(QStringLiteral("50"));
+    DefSmallUnit->setCurrentIndex(1);
+    PriorityTrack->setValue(1);
+    DefTimeOut->setCheckState(Qt::Unchecked);
+    DefTimeOut->setTristate(false);
+    DefMaxTime->setText(QStringLiteral("5"));
+    SelectItem(DefGroupType, 0);
+    DefGroupPath->setText(DefaultGroupPath());
+}
+
+void OptionsPanel::ModifyAccept()
+{
+    for (QWidget* w : {static_cast<QWidget*>(DefAcceptCoef), static_cast<QWidget*>(DefAcceptSize),
+                       static_cast<QWidget*>(DefAcceptUnit)})
+        w->setEnabled(false);
+    switch (DefAcceptType->checkedId()) {
+    case sortiva::Proportional:
+        DefAcceptCoef->setEnabled(true);
+        break;
+    case sortiva::Fixed:
+        DefAcceptSize->setEnabled(true);
+        DefAcceptUnit->setEnabled(true);
+        break;
+    default:
+        break;
+    }
+}
+
+void OptionsPanel::ModifySmall()
+{
+    for (QWidget* w : {static_cast<QWidget*>(DefSmallCoef), static_cast<QWidget*>(DefSmallSize),
+                       static_cast<QWidget*>(DefSmallUnit)})
+        w->setEnabled(false);
+    switch (DefSmallType->checkedId()) {
+    case sortiva::Proportional:
+        DefSmallCoef->setEnabled(true);
+        break;
+    case sortiva::Fixed:
+        DefSmallSize->setEnabled(true);
+        DefSmallUnit->setEnabled(true);
+        break;
+    default:
+        break;
+    }
+}
+
+void OptionsPanel::ModifyPriority()
+{
+    if (priorityGuard_)
+        return;
+    priorityGuard_ = true;
+    static const char* const names[] = {"(low)", "(normal)", "(high)", "(critial)"};
+    const int position = PriorityTrack->value();
+    PriorityLabel->setText(QString::fromLatin1(names[std::clamp(position, 0, 3)]));
+    PriorityLabel->adjustSize();
+    if (position == 3 && !AskCritical()) {
+        PriorityTrack->setValue(1);
+        PriorityLabel->setText(QStringLiteral("(normal)"));
+        PriorityLabel->adjustSize();
+    }
+    priorityGuard_ = false;
+}
+
+void OptionsPanel::SetTimeOut()
+{
+    const bool on = DefTimeOut->checkState() == Qt::Checked;
+    DefMaxTime->setEnabled(on);
+    TimeUnit->setEnabled(on);
+}
+
+void OptionsPanel::Spell()
+{
+    const std::string text = DefMaxTime->text().toStdString();
+    if (text.empty()) {
+        TimeUnit->setText(QStringLiteral("minute"));
+        return;
+    }
+    std::int32_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc{} || end != text.data() + text.size()) {
+        // Only pasted text gets here: the key filter lets no other through.
+        ReportError(QStringLiteral("'%1' is not a valid integer value").arg(DefMaxTime->text()));
+        return;
+    }
+    TimeUnit->setText(value <= 1 ? QStringLiteral("minute") : QStringLiteral("minutes"));
+    TimeUnit->adjustSize();
+}

@@ -1,0 +1,10 @@
+#include "TDataText.h"
+
+StyledLine ParseStyledLine(const QString& line)
+{
+    const qsizetype marker = line.indexOf(QChar(StyleMarker));
+    if (marker < 0)
+        return {line};
+    const QString letters = line.left(marker);
+    return {line.mid(marker + 1), letters.contains(u'B'), letters.contains(u'U')};
+}

@@ -1,0 +1,94 @@
+#include "TListViewDropFile.h"
+
+#include <QDragEnterEvent>
+#include <QMimeData>
+#include <QUrl>
+
+TListViewDropFile::TListViewDropFile(QWidget* parent) : QTreeView(parent)
+{
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setDropIndicatorShown(false);
+}
+
+std::string TListViewDropFile::GetFile() const
+{
+    if (Remaining <= 0 || static_cast<std::size_t>(Remaining) > drop_.size())
+        return {};
+    return drop_[static_cast<std::size_t>(Remaining - 1)];
+}
+
+void TListViewDropFile::NextFile()
+{
+    FileName = GetFile();
+    --Remaining;
+    NoMoreFiles = Remaining < 0;
+}
+
+void TListViewDropFile::DropFiles(std::vector<std::string> names)
+{
+    if (!OnDropFile)
+        return;
+    drop_ = std::move(names);
+    Remaining = FileCount = static_cast<int>(drop_.size());
+    NextFile();
+    OnDropFile(this);
+    drop_.clear(); // the drop lives only for the event
+}
+
+std::vector<std::string> TListViewDropFile::LocalPaths(const QMimeData* data)
+{
+    std::vector<std::string> paths;
+    if (!data || !data->hasUrls())
+        return paths;
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile())
+            continue;
+        // The encoded path, decoded to bytes: a name that is not valid UTF-8
+        // keeps its bytes, where toLocalFile() would replace them.
+        const QByteArray bytes =
+            QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+        if (!bytes.isEmpty())
+            paths.emplace_back(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    }
+    return paths;
+}
+
+bool TListViewDropFile::Acceptable(const QMimeData* data) const
+{
+    return dropsAllowed_ && OnDropFile && !LocalPaths(data).empty();
+}
+
+void TListViewDropFile::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->source() == this) { // rows dragged out towards the tree
+        QTreeView::dragEnterEvent(event);
+        return;
+    }
+    if (Acceptable(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TListViewDropFile::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (event->source() == this) {
+        event->ignore();
+        return;
+    }
+    if (Acceptable(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TListViewDropFile::dropEvent(QDropEvent* event)
+{
+    if (event->source() == this || !Acceptable(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    DropFiles(LocalPaths(event->mimeData()));
+}

@@ -1,0 +1,355 @@
+#include "TMainForm.h"
+
+#include "FileListModel.h"
+#include "IntakeMeasure.h"
+#include "KeyFilters.h"
+#include "OptionsPanel.h"
+#include "Pictures.h"
+#include "SizeText.h"
+#include "TAboutBox.h"
+#include "THelpBox.h"
+#include "TListViewDropFile.h"
+#include "Units.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+using namespace sortiva;
+
+namespace {
+
+constexpr int FoldedHeight = 54;
+constexpr int UnfoldedHeight = 248;
+constexpr int DesignWidth = 413;
+
+QToolButton* StripButton(QWidget* parent, const QString& caption, const QIcon& icon, QRect geometry)
+{
+    auto* button = new QToolButton(parent);
+    button->setText(caption);
+    button->setIcon(icon);
+    button->setIconSize({20, 20});
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    button->setAutoRaise(true);
+    button->setGeometry(geometry);
+    return button;
+}
+
+QFrame* Bevel(QWidget* parent, int top)
+{
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    line->setGeometry(0, top, 404, 2);
+    return line;
+}
+
+char LocaleSeparator()
+{
+    const QString mark = QLocale().decimalPoint();
+    return mark.size() == 1 && mark[0].unicode() < 128 ? static_cast<char>(mark[0].unicode()) : '.';
+}
+
+} // namespace
+
+TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), separator_(LocaleSeparator())
+{
+    setWindowTitle(QStringLiteral("Sortiva"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setWindowIcon(Pictures::AppIcon());
+    QFont font = this->font();
+    font.setPointSize(8);
+    setFont(font);
+
+    auto* central = new QWidget(this);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    MainPanel = new QWidget(central);
+    MainPanel->setFixedHeight(UnfoldedHeight);
+    column->addWidget(MainPanel);
+    BuildCommandStrip();
+    Options = new OptionsPanel(MainPanel, separator_);
+    connect(Options->SpeedButton1, &QToolButton::clicked, this, &TMainForm::SelectDir);
+
+    SplitterVert = new QSplitter(Qt::Horizontal, central);
+    SplitterVert->setHandleWidth(3);
+    SplitterVert->setChildrenCollapsible(false);
+    TreeGroups = new QTreeWidget(SplitterVert);
+    TreeGroups->setHeaderHidden(true);
+    TreeGroups->setIndentation(19);
+    TreeGroups->setMinimumWidth(64);
+    TreeGroups->setFocusPolicy(Qt::ClickFocus);
+    TreeGroups->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FileList = new TListViewDropFile(SplitterVert);
+    Rows = new FileListModel(ItemTable, FileList);
+    Rows->SetDecimalSeparator(separator_);
+    FileList->setModel(Rows);
+    FileList->setRootIsDecorated(false);
+    FileList->setUniformRowHeights(true);
+    FileList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    FileList->setDragEnabled(true);
+    FileList->setFocusPolicy(Qt::ClickFocus);
+    FileList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FileList->header()->setStretchLastSection(false);
+    FileList->header()->resizeSection(0, 210);
+    FileList->header()->resizeSection(1, 60);
+    FileList->OnDropFile = [this](TListViewDropFile* sender) { DropFromExplorer(sender); };
+    SplitterVert->addWidget(TreeGroups);
+    SplitterVert->addWidget(FileList);
+    SplitterVert->setStretchFactor(1, 1);
+    SplitterVert->setSizes({128, DesignWidth - 128});
+    column->addWidget(SplitterVert, 1);
+    setCentralWidget(central);
+
+    BuildMenu();
+    BuildStatusBar();
+
+    // FormCreate's own steps, after the design is in place.
+    Options->ResetOptions();
+    LoadSettings();
+
+    setMinimumWidth(DesignWidth);
+    resize(DesignWidth, 513 - 30); // outer 413 x 513 with a title bar of about 30
+    move(200, 101);
+
+    HelpBox = new THelpBox(this);
+    HelpBox->hide();
+    ShowTotals();
+}
+
+TMainForm::~TMainForm()
+{
+    SaveSettings();
+}
+
+void TMainForm::BuildCommandStrip()
+{
+    Bevel1 = Bevel(MainPanel, 0);
+    BtClear = StripButton(MainPanel, QStringLiteral("Flush"), Pictures::FlushIcon(), {5, 7, 44, 42});
+    BtCancel = StripButton(MainPanel, QStringLiteral("Cancel"), Pictures::CancelIcon(), {56, 7, 44, 42});
+    auto* label1 = new QLabel(QStringLiteral("Group size"), MainPanel);
+    label1->move(111, 8);
+    Edit = new QLineEdit(MainPanel);
+    Edit->setGeometry(111, 24, 77, 21);
+    Edit->installEventFilter(new KeyFilter(KeyFilter::Decimal, separator_, Edit));
+    auto* label2 = new QLabel(QStringLiteral("Unit"), MainPanel);
+    label2->move(200, 8);
+    CbUnit = new QComboBox(MainPanel);
+    for (std::string_view name : UnitNames)
+        CbUnit->addItem(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
+    CbUnit->setGeometry(200, 24, 56, 21);
+    BtGroup = StripButton(MainPanel, QStringLiteral("Group"), Pictures::ListIcon(Pictures::Group),
+                          {267, 7, 80, 42});
+    BtGroup->setIconSize({16, 16});
+    QFont bold = BtGroup->font();
+    bold.setBold(true);
+    BtGroup->setFont(bold);
+    BtQuit = StripButton(MainPanel, QStringLiteral("Quit"), Pictures::QuitIcon(), {355, 7, 44, 42});
+    connect(BtQuit, &QToolButton::clicked, this, &TMainForm::Quit);
+    Bevel2 = Bevel(MainPanel, 56);
+}
+
+void TMainForm::BuildMenu()
+{
+    QMenu* groups = menuBar()->addMenu(QStringLiteral("&Groups"));
+    mnOptions = groups->addAction(QStringLiteral("&Options ..."), this, &TMainForm::ShowOptions);
+    mnOptions->setCheckable(true);
+    mnStayOnTop = groups->addAction(QStringLiteral("&Stay on top"), this, &TMainForm::StayOnTop);
+    mnStayOnTop->setCheckable(true);
+    groups->addSeparator();
+    mnBuild = groups->addAction(Pictures::ListIcon(Pictures::Build), QStringLiteral("&Build"));
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    Aide1 = help->addAction(QStringLiteral("Help"), this, &TMainForm::Aide1Click);
+    Aide1->setShortcut(QKeySequence(Qt::Key_F1));
+    help->addSeparator();
+    Apropos2 = help->addAction(QStringLiteral("&About"), this, &TMainForm::About);
+}
+
+void TMainForm::BuildStatusBar()
+{
+    QStatusBar* bar = statusBar();
+    bar->setSizeGripEnabled(true);
+    bar->setFixedHeight(20);
+    bar->setContentsMargins(0, 0, 0, 0);
+    BtBuild = new QToolButton(bar);
+    BtBuild->setText(QStringLiteral("Build"));
+    BtBuild->setIcon(Pictures::ListIcon(Pictures::Build));
+    BtBuild->setIconSize({16, 16});
+    BtBuild->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    BtBuild->setAutoRaise(true);
+    BtBuild->setFixedSize(127, 16);
+    auto* panel0 = new QWidget(bar);
+    panel0->setFixedWidth(129);
+    BtBuild->setParent(panel0);
+    BtBuild->move(1, 1);
+    bar->addWidget(panel0);
+    StatusPanels[0] = nullptr;
+    const int widths[] = {0, 75, 75, 50};
+    for (int i = 1; i < 4; ++i) {
+        auto* panel = new QLabel(bar);
+        panel->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+        panel->setFixedWidth(widths[i]);
+        panel->setContentsMargins(2, 0, 2, 0);
+        bar->addWidget(panel);
+        StatusPanels[i] = panel;
+    }
+}
+
+void TMainForm::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    // The two etched lines stretch with the width.
+    Bevel1->resize(MainPanel->width(), 2);
+    Bevel2->resize(MainPanel->width(), 2);
+}
+
+bool TMainForm::OptionsUnfolded() const
+{
+    return MainPanel->height() == UnfoldedHeight;
+}
+
+void TMainForm::ShowOptions()
+{
+    // The check mark flips with the click; the panel follows it.
+    MainPanel->setFixedHeight(mnOptions->isChecked() ? UnfoldedHeight : FoldedHeight);
+}
+
+void TMainForm::StayOnTop()
+{
+    const QRect frame = geometry();
+    const bool visible = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, mnStayOnTop->isChecked());
+    setGeometry(frame); // neither moved nor resized
+    if (visible)
+        show();
+}
+
+void TMainForm::Aide1Click()
+{
+    const QRect main = frameGeometry();
+    HelpBox->move(main.left() + main.width(), main.top());
+    HelpBox->ShowFirstPage();
+    HelpBox->show();
+    HelpBox->raise();
+}
+
+void TMainForm::About()
+{
+    TAboutBox about(this);
+    about.adjustSize();
+    const QRect main = frameGeometry();
+    const QSize own = about.frameGeometry().size();
+    about.move(main.left() + static_cast<int>(std::trunc((main.width() - own.width()) / 2.0)),
+               main.top() + static_cast<int>(std::trunc(main.height() / 4.0)));
+    about.exec();
+}
+
+void TMainForm::Quit()
+{
+    close();
+}
+
+void TMainForm::SelectDir()
+{
+    const QString chosen = QFileDialog::getExistingDirectory(this, QStringLiteral("Groups directory"),
+                                                             Options->DefGroupPath->text());
+    if (!chosen.isEmpty())
+        Options->DefGroupPath->setText(QDir::toNativeSeparators(chosen));
+}
+
+void TMainForm::DropFromExplorer(TListViewDropFile* sender)
+{
+    activateWindow();
+    raise();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    repaint();
+
+    // Pull every name first, then measure them all off the window thread.
+    std::vector<std::string> paths;
+    paths.reserve(static_cast<std::size_t>(std::max(sender->FileCount, 0)));
+    while (!sender->NoMoreFiles) {
+        paths.push_back(sender->FileName);
+        sender->NextFile();
+    }
+    IntakeMeasure measuring(this);
+    const std::vector<ItemMeasure> measures = measuring.Measure(paths);
+
+    // Every entry is filled before any row appears, so none stays blank.
+    const auto first = static_cast<ItemIndex>(ItemTable.size());
+    std::vector<ItemIndex> added;
+    QStringList incomplete;
+    for (std::size_t k = 0; k < paths.size(); ++k) {
+        TFileItem item;
+        item.Path = paths[k];
+        item.Size = measures[k].Size;
+        ItemTable.push_back(std::move(item));
+        added.push_back(static_cast<ItemIndex>(first + k));
+        if (measures[k].Folder)
+            Rows->MarkFolder(paths[k]);
+        if (!measures[k].Complete)
+            incomplete << QFile::decodeName(QByteArray::fromStdString(paths[k])) + QStringLiteral("\n    ") +
+                              QFile::decodeName(QByteArray::fromStdString(measures[k].Problem));
+    }
+    Rows->AppendRows(added);
+    ShowTotals();
+    QApplication::restoreOverrideCursor();
+    if (!incomplete.isEmpty())
+        ReportIncomplete(incomplete);
+}
+
+void TMainForm::ReportIncomplete(const QStringList& items)
+{
+    QMessageBox::warning(
+        this, windowTitle(),
+        QStringLiteral("Some items could not be read in full. Their sizes count only what "
+                       "could be read, so a group holding them may not fit:\n\n%1")
+            .arg(items.join(QLatin1Char('\n'))));
+}
+
+void TMainForm::AddFileRow(ItemIndex index)
+{
+    Rows->AppendRows({index});
+}
+
+ByteCount TMainForm::ShowTotals()
+{
+    const int count = Rows->rowCount();
+    StatusPanels[1]->setText(QString::number(count) + QStringLiteral(" file") +
+                             (count > 1 ? QStringLiteral("s") : QString()));
+    const ByteCount total = Rows->Total();
+    ShowTotalSize(total);
+    return total;
+}
+
+void TMainForm::ShowTotalSize(ByteCount total)
+{
+    StatusPanels[2]->setText(QString::fromStdString(SizeToText(total, separator_)));
+}
+
+void TMainForm::LoadSettings()
+{
+    // Whether or not anything is stored: folded, and the unit list on "bytes".
+    CbUnit->setCurrentIndex(0);
+    mnOptions->setChecked(false);
+    MainPanel->setFixedHeight(FoldedHeight);
+}
+
+void TMainForm::SaveSettings()
+{
+}
