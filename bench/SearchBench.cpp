@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <random>
@@ -170,7 +171,16 @@ void BM_ExchangeSort_Reference(benchmark::State& state)
 
 BENCHMARK(BM_HardCase_Reference)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_HardCase_Production)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RealFiles_Reference)->Arg(300)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RealFiles_Reference)->Arg(300)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(1);
+// The reference needs more than seven minutes on 1,000 of these files: only
+// on request (SORTIVA_BENCH_SLOW=1).
+[[maybe_unused]] const bool slowReference = [] {
+    if (const char* slow = std::getenv("SORTIVA_BENCH_SLOW"); slow && *slow == '1')
+        benchmark::RegisterBenchmark("BM_RealFiles_Reference/1000", [](benchmark::State& s) {
+            RunGrouping(s, "real1000", FirstReal(1000), DiskSettings(), true);
+        })->Unit(benchmark::kMillisecond)->Iterations(1);
+    return true;
+}();
 BENCHMARK(BM_RealFiles_Production)->Arg(300)->Arg(500)->Arg(1000)->Arg(5000)->Arg(65535)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExchangeSort_Reference)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ExchangeSortOrder)->Unit(benchmark::kMillisecond);

@@ -68,6 +68,7 @@ private:
     Outcome Evaluate(std::size_t length, std::size_t lastPosition, ByteCount sum);
     std::optional<ByteCount> MaxAbove(std::size_t p, std::size_t k, ByteCount room,
                                       ByteCount atLeast);
+    std::optional<ByteCount> MaxPairAbove(std::size_t p, ByteCount room, ByteCount atLeast);
 
     RunState& st_;
     const std::size_t n_;
@@ -216,9 +217,9 @@ std::optional<ByteCount> Search::MaxAbove(std::size_t p, std::size_t k, ByteCoun
         return std::nullopt;
     if (k == 1)
         return above(freeSize_[std::max(p, FirstFittingFree(p, room))]);
-    // Pairs are cheaper to search again than to look up.
-    const bool remember = k > 2;
-    if (const RangeMemo::Range* known = remember ? maxima_.Containing(p, k, room) : nullptr)
+    if (k == 2)
+        return MaxPairAbove(p, room, atLeast);
+    if (const RangeMemo::Range* known = maxima_.Containing(p, k, room))
         return above(known->Lo);
     if (aborted_ || (++maxCalls_ % 4096 == 0 && Stopped())) {
         aborted_ = true;
@@ -241,8 +242,34 @@ std::optional<ByteCount> Search::MaxAbove(std::size_t p, std::size_t k, ByteCoun
                 break;
         }
     }
-    if (best && remember)
+    if (best)
         maxima_.Add(p, k, *best, room, false);
+    return best;
+}
+
+// MaxAbove for two items: as the first item gets smaller, the room for the
+// second grows, so its best partner only moves towards the front. One sweep.
+std::optional<ByteCount> Search::MaxPairAbove(std::size_t p, ByteCount room, ByteCount atLeast)
+{
+    std::optional<ByteCount> best;
+    std::size_t q = std::max(p, FirstFittingFree(p, room - freeSize_[m_ - 1]));
+    if (q + 2 > m_)
+        return best;
+    std::size_t partner = std::max(q + 1, FirstFittingFree(q + 1, room - freeSize_[q]));
+    for (; q + 2 <= m_; ++q) {
+        const ByteCount floor = best ? *best + 1 : atLeast;
+        if (freeSize_[q] + freeSize_[q + 1] < floor)
+            break;
+        const ByteCount rest = room - freeSize_[q];
+        partner = std::max(partner, q + 1);
+        while (partner > q + 1 && freeSize_[partner - 1] <= rest)
+            --partner;
+        if (partner < m_ && freeSize_[q] + freeSize_[partner] >= floor) {
+            best = freeSize_[q] + freeSize_[partner];
+            if (*best == room)
+                break;
+        }
+    }
     return best;
 }
 

@@ -136,6 +136,9 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), separator_(LocaleSe
 TMainForm::~TMainForm()
 {
     SaveSettings();
+    // The list's rows read the item table: they go before the table does,
+    // not in the base class's destructor after it.
+    delete takeCentralWidget();
 }
 
 void TMainForm::BuildCommandStrip()

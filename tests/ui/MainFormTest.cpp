@@ -1,0 +1,344 @@
+#include "FileListModel.h"
+#include "OptionsPanel.h"
+#include "TAboutBox.h"
+#include "THelpBox.h"
+#include "TListViewDropFile.h"
+#include "TMainForm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDropEvent>
+#include <QToolButton>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QSlider>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(MainForm, StartsFoldedWithTheDefaults)
+{
+    TMainForm form;
+    OptionsPanel& o = *form.Options;
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Sortiva"));
+    EXPECT_FALSE(form.OptionsUnfolded());
+    EXPECT_EQ(form.MainPanel->height(), 54);
+    EXPECT_FALSE(form.mnOptions->isChecked());
+    EXPECT_EQ(form.CbUnit->currentText(), QStringLiteral("bytes"));
+
+    EXPECT_EQ(o.DefAcceptType->checkedId(), 0);
+    EXPECT_EQ(o.DefAcceptCoef->text(), QStringLiteral("0.001"));
+    EXPECT_EQ(o.DefAcceptSize->text(), QStringLiteral("500"));
+    EXPECT_EQ(o.DefAcceptUnit->currentText(), QStringLiteral("Kb"));
+    EXPECT_EQ(o.DefSmallType->checkedId(), 0);
+    EXPECT_EQ(o.DefSmallCoef->text(), QStringLiteral("0.0001"));
+    EXPECT_EQ(o.DefSmallSize->text(), QStringLiteral("50"));
+    EXPECT_EQ(o.DefSmallUnit->currentText(), QStringLiteral("Kb"));
+    EXPECT_EQ(o.PriorityTrack->value(), 1);
+    EXPECT_EQ(o.PriorityLabel->text(), QStringLiteral("(normal)"));
+    EXPECT_EQ(o.DefTimeOut->checkState(), Qt::Unchecked);
+    EXPECT_EQ(o.DefMaxTime->text(), QStringLiteral("5"));
+    EXPECT_EQ(o.DefGroupType->checkedId(), 0);
+    EXPECT_EQ(o.DefGroupPath->text(), OptionsPanel::DefaultGroupPath());
+
+    // Of the six mode-dependent boxes only the two factors are enabled.
+    EXPECT_TRUE(o.DefAcceptCoef->isEnabled());
+    EXPECT_FALSE(o.DefAcceptSize->isEnabled());
+    EXPECT_FALSE(o.DefAcceptUnit->isEnabled());
+    EXPECT_TRUE(o.DefSmallCoef->isEnabled());
+    EXPECT_FALSE(o.DefSmallSize->isEnabled());
+    EXPECT_FALSE(o.DefSmallUnit->isEnabled());
+    EXPECT_FALSE(o.DefMaxTime->isEnabled());
+    EXPECT_FALSE(o.TimeUnit->isEnabled());
+    EXPECT_EQ(o.TimeUnit->text(), QStringLiteral("minutes"));
+    EXPECT_EQ(form.StatusPanels[1]->text(), QStringLiteral("0 file"));
+    EXPECT_EQ(form.StatusPanels[2]->text(), QStringLiteral("0 Kb"));
+}
+
+TEST(MainForm, ModeRulesEnableTheChosenModesControls)
+{
+    TMainForm form;
+    OptionsPanel& o = *form.Options;
+    struct Case {
+        int item;
+        bool coef, size, unit;
+    };
+    const Case cases[] = {{1, false, true, true}, {2, false, false, false}, {0, true, false, false},
+                          {-1, false, false, false}};
+    for (const Case& c : cases) {
+        SelectItem(o.DefAcceptType, c.item);
+        EXPECT_EQ(o.DefAcceptCoef->isEnabled(), c.coef) << c.item;
+        EXPECT_EQ(o.DefAcceptSize->isEnabled(), c.size) << c.item;
+        EXPECT_EQ(o.DefAcceptUnit->isEnabled(), c.unit) << c.item;
+        SelectItem(o.DefSmallType, c.item);
+        EXPECT_EQ(o.DefSmallCoef->isEnabled(), c.coef) << c.item;
+        EXPECT_EQ(o.DefSmallSize->isEnabled(), c.size) << c.item;
+        EXPECT_EQ(o.DefSmallUnit->isEnabled(), c.unit) << c.item;
+    }
+    o.DefTimeOut->setChecked(true);
+    EXPECT_TRUE(o.DefMaxTime->isEnabled());
+    EXPECT_TRUE(o.TimeUnit->isEnabled());
+    o.DefTimeOut->setChecked(false);
+    EXPECT_FALSE(o.DefMaxTime->isEnabled());
+}
+
+TEST(MainForm, CriticalPriorityAsksFirst)
+{
+    TMainForm form;
+    OptionsPanel& o = *form.Options;
+    int asked = 0;
+    o.AskCritical = [&] { ++asked; return false; };
+    o.PriorityTrack->setValue(3);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(o.PriorityTrack->value(), 1);
+    EXPECT_EQ(o.PriorityLabel->text(), QStringLiteral("(normal)"));
+
+    o.AskCritical = [&] { ++asked; return true; };
+    o.PriorityTrack->setValue(3);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(o.PriorityTrack->value(), 3);
+    EXPECT_EQ(o.PriorityLabel->text(), QStringLiteral("(critial)"));
+
+    const std::pair<int, const char*> names[] = {{0, "(low)"}, {2, "(high)"}, {1, "(normal)"}};
+    for (auto [position, name] : names) {
+        o.PriorityTrack->setValue(position);
+        EXPECT_EQ(o.PriorityLabel->text(), QString::fromLatin1(name));
+    }
+    EXPECT_EQ(asked, 2); // only position 3 asks
+}
+
+TEST(MainForm, SpellTheMinutes)
+{
+    TMainForm form;
+    OptionsPanel& o = *form.Options;
+    const std::pair<const char*, const char*> cases[] = {
+        {"", "minute"}, {"0", "minute"}, {"1", "minute"}, {"2", "minutes"}, {"999", "minutes"}};
+    for (auto [text, word] : cases) {
+        o.DefMaxTime->setText(QString::fromLatin1(text));
+        EXPECT_EQ(o.TimeUnit->text(), QString::fromLatin1(word)) << text;
+    }
+    QString reported;
+    o.ReportError = [&](const QString& message) { reported = message; };
+    o.DefMaxTime->setText(QStringLiteral("x1")); // pasted
+    EXPECT_FALSE(reported.isEmpty());
+    EXPECT_EQ(o.TimeUnit->text(), QStringLiteral("minutes")); // keeps its caption
+}
+
+TEST(MainForm, FoldAndResetLeaveWhatTheyShould)
+{
+    TMainForm form;
+    form.mnOptions->trigger();
+    EXPECT_EQ(form.MainPanel->height(), 248);
+    EXPECT_TRUE(form.mnOptions->isChecked());
+    form.mnOptions->trigger();
+    EXPECT_EQ(form.MainPanel->height(), 54);
+
+    form.mnOptions->trigger();
+    form.mnStayOnTop->trigger();
+    EXPECT_TRUE(form.windowFlags() & Qt::WindowStaysOnTopHint);
+    form.Edit->setText(QStringLiteral("1,44"));
+    form.CbUnit->setCurrentIndex(2);
+    form.Options->DefAcceptCoef->setText(QStringLiteral("0.5"));
+    form.Options->ResetOptions();
+    EXPECT_EQ(form.Options->DefAcceptCoef->text(), QStringLiteral("0.001"));
+    EXPECT_EQ(form.Edit->text(), QStringLiteral("1,44"));
+    EXPECT_EQ(form.CbUnit->currentIndex(), 2);
+    EXPECT_EQ(form.MainPanel->height(), 248);
+    EXPECT_TRUE(form.windowFlags() & Qt::WindowStaysOnTopHint);
+    form.mnStayOnTop->trigger();
+    EXPECT_FALSE(form.windowFlags() & Qt::WindowStaysOnTopHint);
+}
+
+TEST(HelpBox, PagesHaveTheirHeightsAndStyledLines)
+{
+    THelpBox help;
+    const std::tuple<void (THelpBox::*)(), int, int> pages[] = {
+        {&THelpBox::DrawSortiva, 420, 28}, {&THelpBox::DrawOptions, 480, 32},
+        {&THelpBox::DrawPrinciple, 765, 51}};
+    for (auto [draw, height, lines] : pages) {
+        (help.*draw)();
+        EXPECT_EQ(help.PageHeight(), height);
+        EXPECT_EQ(static_cast<int>(help.DrawnLines().size()), lines);
+    }
+
+    help.DrawSortiva();
+    const StyledLine& heading = help.DrawnLines()[10];
+    EXPECT_EQ(heading.Text, QStringLiteral("Working mode"));
+    EXPECT_TRUE(heading.Bold);
+    EXPECT_TRUE(heading.Underline);
+    EXPECT_FALSE(help.DrawnLines()[11].Bold);
+    EXPECT_EQ(help.DrawnLines()[3].Text,
+              QStringLiteral("        Sortiva is a program that allows to create groups of items"));
+    EXPECT_EQ(help.DrawnLines()[8].Text, QString(55, u'_'));
+
+    help.DrawOptions();
+    EXPECT_EQ(help.DrawnLines()[3].Text, QStringLiteral("Tolerance limit"));
+    EXPECT_TRUE(help.DrawnLines()[3].Bold);
+    EXPECT_FALSE(help.DrawnLines()[3].Underline);
+    EXPECT_EQ(help.DrawnLines()[31].Text, QStringLiteral(" "));
+
+    // Marker rules: no letters draws plain; a second marker is an ordinary character.
+    const StyledLine plain = ParseStyledLine(QStringLiteral(u"\u00a4plain"));
+    EXPECT_EQ(plain.Text, QStringLiteral("plain"));
+    EXPECT_FALSE(plain.Bold || plain.Underline);
+    const StyledLine twice = ParseStyledLine(QStringLiteral(u"UB\u00a4a\u00a4b"));
+    EXPECT_EQ(twice.Text, QStringLiteral(u"a\u00a4b"));
+    EXPECT_TRUE(twice.Bold && twice.Underline);
+    EXPECT_FALSE(ParseStyledLine(QStringLiteral(u"xy\u00a4z")).Bold);
+}
+
+TEST(HelpBox, OpensBesideTheMainWindowOnItsFirstPage)
+{
+    TMainForm form;
+    form.show();
+    form.HelpBox->btPrinciple->click();
+    form.Aide1Click();
+    const QRect main = form.frameGeometry();
+    EXPECT_EQ(form.HelpBox->frameGeometry().left(), main.left() + main.width());
+    EXPECT_EQ(form.HelpBox->frameGeometry().top(), main.top());
+    EXPECT_TRUE(form.HelpBox->isVisible());
+    EXPECT_EQ(form.HelpBox->PageHeight(), 420);
+    EXPECT_TRUE(form.HelpBox->btSortiva->isChecked());
+    form.HelpBox->btOK->click();
+    EXPECT_FALSE(form.HelpBox->isVisible());
+}
+
+// A small tree for drops: a folder of 10 + hidden 20 bytes, an empty folder,
+// a file whose name is not valid UTF-8.
+class Drops : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        root_ = fs::temp_directory_path() / ("sortiva-drop-" + std::to_string(getpid()));
+        fs::remove_all(root_);
+        fs::create_directories(root_ / "folder/sub");
+        fs::create_directories(root_ / "empty");
+        std::ofstream(root_ / "folder/ten.txt") << std::string(10, 'x');
+        std::ofstream(root_ / "folder/sub/.hidden") << std::string(20, 'x');
+        std::ofstream(root_ / odd_) << std::string(1000, 'x');
+    }
+    void TearDown() override { fs::remove_all(root_); }
+    std::string P(const std::string& name) const { return (root_ / name).string(); }
+
+    fs::path root_;
+    const std::string odd_ = "caf\xe9.txt";
+};
+
+TEST_F(Drops, OneItem)
+{
+    TMainForm form;
+    form.FileList->DropFiles({P(odd_)});
+    ASSERT_EQ(form.ItemTable.size(), 1u);
+    const sortiva::TFileItem& item = form.ItemTable[0];
+    EXPECT_EQ(item.Path, P(odd_)); // the bytes, untouched
+    EXPECT_EQ(item.Size, 1000u);
+    EXPECT_EQ(item.Group, 0u);
+    EXPECT_EQ(item.Package, 0u);
+    EXPECT_FALSE(item.Removed);
+    EXPECT_EQ(form.Rows->rowCount(), 1);
+    EXPECT_EQ(form.Rows->index(0, 1).data().toString(), QStringLiteral("1000"));
+    EXPECT_FALSE(form.Rows->index(0, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
+    EXPECT_EQ(form.StatusPanels[1]->text(), QStringLiteral("1 file"));
+}
+
+TEST_F(Drops, ThreeItemsArriveInReverseOrder)
+{
+    TMainForm form;
+    form.FileList->DropFiles({P("missing")});
+    form.FileList->DropFiles({P("folder"), P("empty"), P(odd_)});
+    ASSERT_EQ(form.ItemTable.size(), 4u);
+    EXPECT_EQ(form.ItemTable[0].Path, P("missing"));
+    EXPECT_EQ(form.ItemTable[0].Size, 0u); // listed all the same
+    EXPECT_EQ(form.ItemTable[1].Path, P(odd_));
+    EXPECT_EQ(form.ItemTable[2].Path, P("empty"));
+    EXPECT_EQ(form.ItemTable[2].Size, 0u);
+    EXPECT_EQ(form.ItemTable[3].Path, P("folder"));
+    EXPECT_EQ(form.ItemTable[3].Size, 30u);
+    EXPECT_EQ(form.Rows->rowCount(), 4);
+    EXPECT_EQ(form.StatusPanels[1]->text(), QStringLiteral("4 files"));
+    EXPECT_EQ(form.StatusPanels[2]->text(), QStringLiteral("1 Kb"));
+}
+
+TEST_F(Drops, PullProtocol)
+{
+    TListViewDropFile list;
+    std::vector<std::string> seen;
+    int passes = 0;
+    list.OnDropFile = [&](TListViewDropFile* sender) {
+        EXPECT_EQ(sender->FileCount, 3);
+        EXPECT_EQ(sender->FileName, "c"); // fetched before the event
+        while (!sender->NoMoreFiles) {
+            seen.push_back(sender->FileName);
+            sender->NextFile();
+            ++passes;
+        }
+        EXPECT_EQ(sender->FileName, "");
+        EXPECT_EQ(sender->Remaining, -1);
+    };
+    list.DropFiles({"a", "b", "c"});
+    EXPECT_EQ(seen, (std::vector<std::string>{"c", "b", "a"}));
+    EXPECT_EQ(passes, 3);
+
+    // A long path arrives whole.
+    const std::string longPath = "/" + std::string(300, 'p');
+    list.OnDropFile = [&](TListViewDropFile* sender) { EXPECT_EQ(sender->FileName, longPath); };
+    list.DropFiles({longPath});
+}
+
+TEST_F(Drops, RealDropEventKeepsTheBytesAndIsRefusedDuringARun)
+{
+    TMainForm form;
+    QMimeData data;
+    QUrl url;
+    url.setScheme(QStringLiteral("file"));
+    url.setPath(QString::fromLatin1(QByteArray(P(odd_).c_str()).toPercentEncoding("/")),
+                QUrl::TolerantMode);
+    data.setUrls({url, QUrl(QStringLiteral("https://example.org/x"))});
+    EXPECT_EQ(TListViewDropFile::LocalPaths(&data), (std::vector<std::string>{P(odd_)}));
+
+    form.show();
+    QWidget* target = form.FileList->viewport();
+    const auto drag = [&] {
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &drop);
+        return enter.isAccepted();
+    };
+    form.FileList->SetDropsAllowed(false);
+    EXPECT_FALSE(drag()); // the no-drop cursor
+    EXPECT_TRUE(form.ItemTable.empty());
+
+    form.FileList->SetDropsAllowed(true);
+    EXPECT_TRUE(drag());
+    ASSERT_EQ(form.ItemTable.size(), 1u);
+    EXPECT_EQ(form.ItemTable[0].Path, P(odd_));
+    EXPECT_EQ(form.ItemTable[0].Size, 1000u);
+}
+
+TEST(AboutBox, ShowsNameAndVersion)
+{
+    TMainForm form;
+    TAboutBox about(&form);
+    EXPECT_EQ(about.windowTitle(), QStringLiteral("About"));
+    EXPECT_EQ(about.size(), QSize(233, 162));
+    QStringList texts;
+    for (QLabel* label : about.findChildren<QLabel*>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Sortiva")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Version 1.1")));
+}
+
+} // namespace
