@@ -271,7 +271,8 @@ QPixmap CombinationTotal(qreal dpr)
 {
     return Render({246, 38}, dpr, [](QPainter& p) {
         p.setPen(Qt::black);
-        p.translate(0, 10);
+        p.scale(0.88, 0.88); // the whole line within the picture's 246 pixels
+        p.translate(0, 12);
         QFont text = p.font();
         text.setPixelSize(12);
         const auto plain = [&](qreal x, const QString& s) {

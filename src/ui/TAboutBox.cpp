@@ -12,6 +12,7 @@ QLabel* Label(QWidget* parent, const QString& text, QPoint at, int points, bool 
     auto* label = new QLabel(text, parent);
     QFont font = label->font();
     font.setPointSize(points);
+    font.setStretch(QFont::SemiCondensed); // the design's places suit a narrow face
     font.setBold(bold);
     label->setFont(font);
     label->move(at);

@@ -36,6 +36,7 @@ THelpBox::THelpBox(QWidget* parent) : QDialog(parent)
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     QFont font = this->font();
     font.setPointSize(8);
+    font.setStretch(QFont::SemiCondensed); // as the main window: keeps lines in the page width
     setFont(font);
     setFixedSize(353, 478);
 
@@ -49,6 +50,7 @@ THelpBox::THelpBox(QWidget* parent) : QDialog(parent)
     ScrollBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ScrollBox->verticalScrollBar()->setTracking(true);
     ScrollBox->setWidgetResizable(false);
+    ScrollBox->setBackgroundRole(QPalette::Window); // the page shows the window's own background
 
     auto* panel = new QWidget(this);
     panel->setGeometry(0, 3, 332, 22);
@@ -104,9 +106,10 @@ void THelpBox::ResetPage()
 {
     delete PageImage;
     PageImage = new QLabel;
-    PageImage->setAttribute(Qt::WA_TranslucentBackground);
+    PageImage->setAutoFillBackground(false);
     PageImage->move(0, 0);
     ScrollBox->setWidget(PageImage); // the scroll box owns the picture
+    ScrollBox->verticalScrollBar()->setValue(0);
     PageImage->show();
 }
 

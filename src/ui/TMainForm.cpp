@@ -72,8 +72,12 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), separator_(LocaleSe
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setWindowIcon(Pictures::AppIcon());
+    // The design's pixel places suit a narrow 8-point dialog font; the common
+    // desktop faces are wider, so a slightly condensed cut keeps the labels
+    // inside their places.
     QFont font = this->font();
     font.setPointSize(8);
+    font.setStretch(QFont::SemiCondensed);
     setFont(font);
 
     auto* central = new QWidget(this);
