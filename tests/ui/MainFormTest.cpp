@@ -256,19 +256,24 @@ TEST_F(Drops, OneItem)
 TEST_F(Drops, ThreeItemsArriveInReverseOrder)
 {
     TMainForm form;
-    form.FileList->DropFiles({P("missing")});
     form.FileList->DropFiles({P("folder"), P("empty"), P(odd_)});
-    ASSERT_EQ(form.ItemTable.size(), 4u);
-    EXPECT_EQ(form.ItemTable[0].Path, P("missing"));
-    EXPECT_EQ(form.ItemTable[0].Size, 0u); // listed all the same
-    EXPECT_EQ(form.ItemTable[1].Path, P(odd_));
-    EXPECT_EQ(form.ItemTable[2].Path, P("empty"));
-    EXPECT_EQ(form.ItemTable[2].Size, 0u);
-    EXPECT_EQ(form.ItemTable[3].Path, P("folder"));
-    EXPECT_EQ(form.ItemTable[3].Size, 30u);
-    EXPECT_EQ(form.Rows->rowCount(), 4);
-    EXPECT_EQ(form.StatusPanels[1]->text(), QStringLiteral("4 files"));
+    ASSERT_EQ(form.ItemTable.size(), 3u);
+    EXPECT_EQ(form.ItemTable[0].Path, P(odd_));
+    EXPECT_EQ(form.ItemTable[1].Path, P("empty"));
+    EXPECT_EQ(form.ItemTable[1].Size, 0u);
+    EXPECT_EQ(form.ItemTable[2].Path, P("folder"));
+    EXPECT_EQ(form.ItemTable[2].Size, 30u);
+    EXPECT_EQ(form.StatusPanels[1]->text(), QStringLiteral("3 files"));
     EXPECT_EQ(form.StatusPanels[2]->text(), QStringLiteral("1 Kb"));
+
+    // A later drop goes below; a path that is gone is listed with size 0.
+    form.FileList->DropFiles({P("missing")});
+    ASSERT_EQ(form.ItemTable.size(), 4u);
+    EXPECT_EQ(form.ItemTable[3].Path, P("missing"));
+    EXPECT_EQ(form.ItemTable[3].Size, 0u);
+    EXPECT_EQ(form.Rows->rowCount(), 4);
+    EXPECT_EQ(form.Rows->index(3, 0).data().toString(), QString::fromStdString(P("missing")));
+    EXPECT_EQ(form.StatusPanels[1]->text(), QStringLiteral("4 files"));
 }
 
 TEST_F(Drops, PullProtocol)
