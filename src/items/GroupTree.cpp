@@ -16,10 +16,15 @@ ItemIndex GroupTree::AddChild(std::string caption, int image)
     return static_cast<ItemIndex>(Nodes.size() - 1);
 }
 
+std::string GroupCaption(ItemIndex number, ByteCount total, char decimalSeparator)
+{
+    return std::to_string(number) + ".  " + SizeToText(total, decimalSeparator);
+}
+
 void SetGroupCaption(GroupTree& tree, ItemIndex number, ByteCount total, char decimalSeparator)
 {
     TGroupNode& node = tree.Nodes.at(number);
-    node.Caption = std::to_string(number) + ".  " + SizeToText(total, decimalSeparator);
+    node.Caption = GroupCaption(number, total, decimalSeparator);
     node.Data = total;
 }
 

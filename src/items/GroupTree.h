@@ -32,8 +32,11 @@ struct GroupTree {
     [[nodiscard]] std::size_t GroupCount() const { return Nodes.empty() ? 0 : Nodes.size() - 1; }
 };
 
-// Caption of a group node: its number, ".", two spaces, the size text of its
-// total ("3.  1.4 Mb"); also stores total as the node's data.
+// The caption of group node `number`: the number, ".", two spaces and the
+// size text of its total ("3.  1.4 Mb").
+[[nodiscard]] std::string GroupCaption(ItemIndex number, ByteCount total, char decimalSeparator = '.');
+
+// Sets a group node's caption (GroupCaption) and stores total as its data.
 void SetGroupCaption(GroupTree& tree, ItemIndex number, ByteCount total,
                      char decimalSeparator = '.');
 

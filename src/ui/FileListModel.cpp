@@ -4,6 +4,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 using namespace sortiva;
 
 FileListModel::FileListModel(const ItemTable& items, QObject* parent)
@@ -86,4 +88,32 @@ ByteCount FileListModel::Total() const
     for (ItemIndex row : rows_)
         total += items_[row].Size;
     return total;
+}
+
+void FileListModel::RemoveRows(std::vector<int> rows)
+{
+    if (rows.empty())
+        return;
+    std::sort(rows.begin(), rows.end());
+    beginResetModel();
+    std::vector<ItemIndex> kept;
+    kept.reserve(rows_.size() - rows.size());
+    std::size_t next = 0;
+    for (std::size_t r = 0; r < rows_.size(); ++r) {
+        if (next < rows.size() && static_cast<std::size_t>(rows[next]) == r) {
+            while (next < rows.size() && static_cast<std::size_t>(rows[next]) == r)
+                ++next;
+            continue;
+        }
+        kept.push_back(rows_[r]);
+    }
+    rows_ = std::move(kept);
+    endResetModel();
+}
+
+void FileListModel::SortRows(const std::function<bool(ItemIndex, ItemIndex)>& before)
+{
+    emit layoutAboutToBeChanged();
+    std::stable_sort(rows_.begin(), rows_.end(), before);
+    emit layoutChanged();
 }

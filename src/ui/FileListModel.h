@@ -6,6 +6,8 @@
 #include <QAbstractTableModel>
 #include <QSet>
 
+#include <functional>
+
 // The rows of the file list: each refers to its item by index into the item
 // table, which stays valid while later drops append to it. Rows are added and
 // removed in batches, so 65,535 rows cost one model reset, not 65,535 updates.
@@ -25,6 +27,11 @@ public:
     // Appends the rows of these items below the current rows, in one batch.
     void AppendRows(const std::vector<sortiva::ItemIndex>& items);
     void Clear();
+    // Removes the rows at these positions (any order), in one batch.
+    void RemoveRows(std::vector<int> rows);
+    // Reorders the rows once by `before` (a strict weak order on item indices);
+    // equal rows keep their order.
+    void SortRows(const std::function<bool(sortiva::ItemIndex, sortiva::ItemIndex)>& before);
     [[nodiscard]] sortiva::ItemIndex RowItem(int row) const { return rows_[static_cast<std::size_t>(row)]; }
     [[nodiscard]] const std::vector<sortiva::ItemIndex>& Rows() const { return rows_; }
     // Total size of the items of all rows.

@@ -1,6 +1,7 @@
 #include "TListViewDropFile.h"
 
 #include <QDragEnterEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QUrl>
 
@@ -91,4 +92,18 @@ void TListViewDropFile::dropEvent(QDropEvent* event)
     }
     event->acceptProposedAction();
     DropFiles(LocalPaths(event->mimeData()));
+}
+
+void TListViewDropFile::keyPressEvent(QKeyEvent* event)
+{
+    if (OnKeyDown)
+        OnKeyDown(event->key(), event->modifiers());
+    QTreeView::keyPressEvent(event);
+}
+
+void TListViewDropFile::resizeEvent(QResizeEvent* event)
+{
+    QTreeView::resizeEvent(event);
+    if (OnResize)
+        OnResize();
 }

@@ -24,6 +24,9 @@ public:
     std::string FileName;
     bool NoMoreFiles = false;
     std::function<void(TListViewDropFile*)> OnDropFile;
+    // Key presses, before the list's own processing; and size changes.
+    std::function<void(int key, Qt::KeyboardModifiers modifiers)> OnKeyDown;
+    std::function<void()> OnResize;
 
     // Advances to the next name; FileName is empty once they are used up.
     void NextFile();
@@ -41,6 +44,8 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     [[nodiscard]] std::string GetFile() const;

@@ -5,6 +5,9 @@
 #include "KeyFilters.h"
 #include "OptionsPanel.h"
 #include "Pictures.h"
+#include "RunControl.h"
+#include "TGroupTree.h"
+#include "TreeListHandlers.h"
 #include "SizeText.h"
 #include "TAboutBox.h"
 #include "THelpBox.h"
@@ -12,6 +15,7 @@
 #include "Units.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
@@ -24,7 +28,6 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolButton>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -94,12 +97,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), separator_(LocaleSe
     SplitterVert = new QSplitter(Qt::Horizontal, central);
     SplitterVert->setHandleWidth(3);
     SplitterVert->setChildrenCollapsible(false);
-    TreeGroups = new QTreeWidget(SplitterVert);
-    TreeGroups->setHeaderHidden(true);
-    TreeGroups->setIndentation(19);
-    TreeGroups->setMinimumWidth(64);
-    TreeGroups->setFocusPolicy(Qt::ClickFocus);
-    TreeGroups->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TreeGroups = new TGroupTree(SplitterVert);
     FileList = new TListViewDropFile(SplitterVert);
     Rows = new FileListModel(ItemTable, FileList);
     Rows->SetDecimalSeparator(separator_);
@@ -108,6 +106,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), separator_(LocaleSe
     FileList->setUniformRowHeights(true);
     FileList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     FileList->setDragEnabled(true);
+    FileList->setDefaultDropAction(Qt::CopyAction);
     FileList->setFocusPolicy(Qt::ClickFocus);
     FileList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     FileList->header()->setStretchLastSection(false);
@@ -123,6 +122,22 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), separator_(LocaleSe
 
     BuildMenu();
     BuildStatusBar();
+
+    Handlers = new TreeListHandlers(*this);
+    Run = new RunControl(*this);
+    connect(BtGroup, &QToolButton::clicked, Run, &RunControl::Sortiva);
+    connect(BtCancel, &QToolButton::clicked, Handlers, &TreeListHandlers::Cancel);
+    connect(BtClear, &QToolButton::clicked, Handlers, &TreeListHandlers::Clear);
+    connect(TreeGroups, &QTreeWidget::currentItemChanged, Handlers,
+            [this](QTreeWidgetItem* node) { Handlers->ShowFiles(node); });
+    TreeGroups->RowSource = FileList;
+    TreeGroups->AcceptFiles = [this](QPoint p) { return Handlers->AcceptFiles(p); };
+    TreeGroups->MoveFiles = [this](QPoint p) { Handlers->MoveFiles(p); };
+    FileList->OnKeyDown = [this](int key, Qt::KeyboardModifiers m) { Handlers->ProcessKey(key, m); };
+    FileList->OnResize = [this] { Handlers->ListResize(); };
+    connect(FileList->header(), &QHeaderView::sectionClicked, Handlers, &TreeListHandlers::SortColumn);
+    connect(SplitterVert, &QSplitter::splitterMoved, Handlers,
+            [this](int left) { Handlers->SplitMoved(left); });
 
     // FormCreate's own steps, after the design is in place.
     Options->ResetOptions();
@@ -201,11 +216,11 @@ void TMainForm::BuildStatusBar()
     BtBuild->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     BtBuild->setAutoRaise(true);
     BtBuild->setFixedSize(127, 16);
-    auto* panel0 = new QWidget(bar);
-    panel0->setFixedWidth(129);
-    BtBuild->setParent(panel0);
+    StatusPanel0 = new QWidget(bar);
+    StatusPanel0->setFixedWidth(129);
+    BtBuild->setParent(StatusPanel0);
     BtBuild->move(1, 1);
-    bar->addWidget(panel0);
+    bar->addWidget(StatusPanel0);
     StatusPanels[0] = nullptr;
     const int widths[] = {0, 75, 75, 50};
     for (int i = 1; i < 4; ++i) {
@@ -224,6 +239,19 @@ void TMainForm::resizeEvent(QResizeEvent* event)
     // The two etched lines stretch with the width.
     Bevel1->resize(MainPanel->width(), 2);
     Bevel2->resize(MainPanel->width(), 2);
+}
+
+bool TMainForm::Busy() const
+{
+    return Run && Run->Busy();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    if (Busy()) // a run must end (or be stopped) first
+        event->ignore();
+    else
+        QMainWindow::closeEvent(event);
 }
 
 bool TMainForm::OptionsUnfolded() const

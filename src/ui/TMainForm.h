@@ -12,11 +12,13 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QSplitter;
-class QTreeWidget;
 class QToolButton;
 class QWidget;
+class RunControl;
+class TGroupTree;
 class TListViewDropFile;
 class THelpBox;
+class TreeListHandlers;
 
 // The main window: the command strip with the foldable options panel, the
 // group tree, the file list that takes drops, and the status bar.
@@ -40,11 +42,15 @@ public:
     sortiva::ByteCount ShowTotals();
     void ShowTotalSize(sortiva::ByteCount total);
 
+    // A grouping run is in progress: it owns the table, the tree and the list.
+    [[nodiscard]] bool Busy() const;
+
     // The locale's decimal mark, used for size texts and typed numbers.
     [[nodiscard]] char DecimalSeparator() const { return separator_; }
     [[nodiscard]] bool OptionsUnfolded() const;
 
     sortiva::ItemTable ItemTable;
+    sortiva::ItemIndex NotGroupedNumber = 0; // the "Not grouped" node's number, 0 = none
 
     QWidget* MainPanel = nullptr;
     QFrame* Bevel1 = nullptr;
@@ -57,10 +63,11 @@ public:
     QToolButton* BtQuit = nullptr;
     OptionsPanel* Options = nullptr;
     QSplitter* SplitterVert = nullptr;
-    QTreeWidget* TreeGroups = nullptr;
+    TGroupTree* TreeGroups = nullptr;
     TListViewDropFile* FileList = nullptr;
     FileListModel* Rows = nullptr;
     QToolButton* BtBuild = nullptr;
+    QWidget* StatusPanel0 = nullptr; // carries the Build button
     QLabel* StatusPanels[4] = {};
     QAction* mnOptions = nullptr;
     QAction* mnStayOnTop = nullptr;
@@ -68,9 +75,12 @@ public:
     QAction* Aide1 = nullptr;
     QAction* Apropos2 = nullptr;
     THelpBox* HelpBox = nullptr;
+    TreeListHandlers* Handlers = nullptr;
+    RunControl* Run = nullptr;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void BuildCommandStrip();
