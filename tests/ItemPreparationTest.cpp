@@ -21,7 +21,9 @@ ItemTable Marked(const std::string& pattern)
         if (c == ' ')
             continue;
         TFileItem item;
-        item.Path = c == 'r' ? "r" + std::to_string(removed++) : std::string(1, c);
+        item.Path.assign(1, c);
+        if (c == 'r')
+            item.Path += std::to_string(removed++);
         item.Removed = c == 'r';
         items.push_back(item);
     }

@@ -39,7 +39,7 @@ inline RunSettings ByteSettings(ByteCount g, long long t, ByteCount f)
     s.SmallType = f == 0 ? NoLimit : Fixed;
     s.SmallSize = std::to_string(f);
     s.SmallUnit = 0;
-    s.MaxTimeText = "0";
+    s.MaxTimeText.assign(1, '0'); // (a literal here trips a false GCC 12 -Wrestrict warning)
     return s;
 }
 

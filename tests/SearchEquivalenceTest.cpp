@@ -112,8 +112,7 @@ TEST(SearchEquivalence, RandomTablesGiveTheLiteralResult)
         const Outcome want = RunWith(table, settings, reference::LiteralFormGroups, moment, k, stop);
         const Outcome got = RunWith(table, settings, FormGroups, moment, k, stop);
 
-        SCOPED_TRACE("round " + std::to_string(round) + " G=" + std::to_string(g) +
-                     " T=" + std::to_string(t) + " F=" + std::to_string(f));
+        SCOPED_TRACE(::testing::Message() << "round " << round << " G=" << g << " T=" << t << " F=" << f);
         ASSERT_EQ(got.Items, want.Items);
         ASSERT_EQ(got.Result.Tree.Nodes, want.Result.Tree.Nodes);
         ASSERT_EQ(got.Result.NotGroupedNumber, want.Result.NotGroupedNumber);
@@ -142,7 +141,7 @@ TEST(SearchEquivalence, HardMixTablesGiveTheLiteralResult)
         const RunSettings settings = ByteSettings(g, t, 0);
         const Outcome want = RunWith(table, settings, reference::LiteralFormGroups, Moment::Never, 0, false);
         const Outcome got = RunWith(table, settings, FormGroups, Moment::Never, 0, false);
-        SCOPED_TRACE("round " + std::to_string(round));
+        SCOPED_TRACE(::testing::Message() << "round " << round);
         ASSERT_EQ(got.Items, want.Items);
         ASSERT_EQ(got.Result.Tree.Nodes, want.Result.Tree.Nodes);
     }
