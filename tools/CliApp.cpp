@@ -1,6 +1,7 @@
 #include "CliApp.h"
 
 #include "CliOptions.h"
+#include "GroupBuilder.h"
 #include "GroupingRun.h"
 #include "ItemListReader.h"
 #include "ItemSize.h"
@@ -66,6 +67,8 @@ int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
             return 0;
         }
         (void)ReadRunLimits(options.Settings);
+        if (options.BuildPath && !FolderExists(*options.BuildPath))
+            return fail("--build-path: '" + *options.BuildPath + "' is not an existing folder");
         if (options.ItemsFile) {
             if (*options.ItemsFile == "-") {
                 ReadItemList(in, items);
@@ -108,11 +111,33 @@ int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
         result = GroupingRun(items, options.Settings, flags, clock);
     }
 
-    if (options.Json)
-        out << RunToJson(result, items).dump() << "\n";
-    else
+    // Building goes through the same code as the window's Build.
+    std::optional<BuildReport> built;
+    if (options.BuildPath) {
+        BuildRequest request;
+        request.Target = *options.BuildPath;
+        request.Move = options.BuildMove;
+        request.NodeCount = result.Tree.Nodes.size();
+        request.NotGroupedNumber = result.NotGroupedNumber;
+        built = BuildGroups(items, request);
+        for (const auto& [path, name] : built->Renamed)
+            err << "sortiva-cli: note: " << path << " is built as '" << name
+                << "' beside another item of that name\n";
+        for (const BuildProblem& problem : built->Problems)
+            err << "sortiva-cli: group " << problem.Group << ": " << problem.Path << ": "
+                << problem.What << "\n";
+    }
+
+    if (options.Json) {
+        auto json = RunToJson(result, items);
+        if (built)
+            json["build"] = BuildToJson(*built);
+        out << json.dump() << "\n";
+    } else {
         WriteListing(out, result, items);
-    return 0;
+    }
+    // Anything not built is a failure, never reported as success.
+    return built && !built->Problems.empty() ? 1 : 0;
 }
 
 } // namespace sortiva

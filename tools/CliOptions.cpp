@@ -102,6 +102,13 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args)
                 throw UsageError(name + ": '" + minutes + "' is not a whole number of minutes");
             s.MaxTimeText = minutes;
             options.TimeOut = true;
+        } else if (name == "--build-path") {
+            options.BuildPath = value();
+        } else if (name == "--build-mode") {
+            const std::string mode = value();
+            if (mode != "copy" && mode != "move")
+                throw UsageError(name + ": unknown mode '" + mode + "' (copy or move)");
+            options.BuildMove = mode == "move";
         } else if (name == "--") {
             for (++i; i < args.size(); ++i)
                 options.Paths.push_back(args[i]);
@@ -134,6 +141,8 @@ const char* CliUsage()
            "  --merge-size N         fixed merge limit (default 50)\n"
            "  --merge-unit UNIT      its unit (default Kb)\n"
            "  --time-limit MINUTES   commit the best groups found once this time has passed\n"
+           "  --build-path DIR       then build one folder per group under DIR (Sortiva.1, ...)\n"
+           "  --build-mode MODE      copy (default) or move the items into them\n"
            "  --json                 print one JSON object instead of the listing\n"
            "  --help                 show this text\n";
 }

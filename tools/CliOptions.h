@@ -20,6 +20,8 @@ struct CliOptions {
     std::optional<std::string> ItemsFile; // "-" = standard input
     std::vector<std::string> Paths;       // to be measured
     bool TimeOut = false;                 // --time-limit given
+    std::optional<std::string> BuildPath; // build the group folders there
+    bool BuildMove = false;               // else copy
     bool Json = false;
     bool Help = false;
 };

@@ -73,6 +73,33 @@ nlohmann::ordered_json RunToJson(const RunResult& result, const ItemTable& items
     return out;
 }
 
+namespace {
+
+nlohmann::ordered_json PathJson(const std::string& path)
+{
+    if (IsValidUtf8(path))
+        return path;
+    return nlohmann::ordered_json::parse(Readable(path));
+}
+
+} // namespace
+
+nlohmann::ordered_json BuildToJson(const BuildReport& report)
+{
+    using json = nlohmann::ordered_json;
+    json folders = json::array();
+    for (const std::string& folder : report.Folders)
+        folders.push_back(PathJson(folder));
+    json renamed = json::array();
+    for (const auto& [path, name] : report.Renamed)
+        renamed.push_back(json{{"path", PathJson(path)}, {"name", PathJson(name)}});
+    json problems = json::array();
+    for (const BuildProblem& p : report.Problems)
+        problems.push_back(json{{"group", p.Group}, {"path", PathJson(p.Path)}, {"what", p.What}});
+    return json{{"folders", folders}, {"renamed", renamed}, {"problems", problems},
+                {"cancelled", report.Cancelled}};
+}
+
 void WriteListing(std::ostream& out, const RunResult& result, const ItemTable& items)
 {
     const RunLimits& limits = result.Limits;

@@ -1,5 +1,6 @@
 #include "OptionsPanel.h"
 
+#include "Dialogs.h"
 #include "KeyFilters.h"
 #include "Pictures.h"
 #include "Units.h"
@@ -11,7 +12,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QRadioButton>
 #include <QSlider>
 #include <QToolButton>
@@ -153,17 +153,8 @@ OptionsPanel::OptionsPanel(QWidget* panel, char separator) : QObject(panel)
     TimeUnit = Label(panel, QStringLiteral("minutes"), {363, 221});
     connect(DefMaxTime, &QLineEdit::textChanged, this, &OptionsPanel::Spell);
 
-    AskCritical = [panel] {
-        QMessageBox box(QMessageBox::Warning, QStringLiteral("Critical priority"),
-                        QStringLiteral("The system will freeze while processing.\n"
-                                       "Do you want to use this priority ?"),
-                        QMessageBox::Yes | QMessageBox::No, panel->window());
-        box.setDefaultButton(QMessageBox::No);
-        return box.exec() == QMessageBox::Yes;
-    };
-    ReportError = [panel](const QString& message) {
-        QMessageBox::critical(panel->window(), panel->window()->windowTitle(), message);
-    };
+    AskCritical = [panel] { return Dialogs::AskCritical(panel->window()); };
+    ReportError = [panel](const QString& message) { Dialogs::ErrorBox(panel->window(), message); };
 }
 
 void OptionsPanel::ResetOptions()

@@ -1,11 +1,15 @@
 #include "TMainForm.h"
 
+#include "BuildWindow.h"
+#include "Dialogs.h"
 #include "FileListModel.h"
+#include "GroupBuilder.h"
 #include "IntakeMeasure.h"
 #include "KeyFilters.h"
 #include "OptionsPanel.h"
 #include "Pictures.h"
 #include "RunControl.h"
+#include "SettingsStore.h"
 #include "TGroupTree.h"
 #include "TreeListHandlers.h"
 #include "SizeText.h"
@@ -15,6 +19,7 @@
 #include "Units.h"
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFile>
@@ -25,6 +30,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolButton>
@@ -123,6 +129,13 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), separator_(LocaleSe
     BuildMenu();
     BuildStatusBar();
 
+    ReportError = [this](const QString& message) { Dialogs::ErrorBox(this, message); };
+    ReportSummary = [this](const QString& summary) { QMessageBox::warning(this, windowTitle(), summary); };
+    BrowseForDirectory = [this](const QString& title, const QString& start) {
+        return QFileDialog::getExistingDirectory(this, title, start);
+    };
+    connect(BtBuild, &QToolButton::clicked, this, &TMainForm::BuildGroups);
+    connect(mnBuild, &QAction::triggered, this, &TMainForm::BuildGroups);
     Handlers = new TreeListHandlers(*this);
     Run = new RunControl(*this);
     connect(BtGroup, &QToolButton::clicked, Run, &RunControl::Sortiva);
@@ -139,13 +152,13 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), separator_(LocaleSe
     connect(SplitterVert, &QSplitter::splitterMoved, Handlers,
             [this](int left) { Handlers->SplitMoved(left); });
 
+    setMinimumWidth(DesignWidth);
+    resize(DesignWidth, 513);
+    move(200, 101);
+
     // FormCreate's own steps, after the design is in place.
     Options->ResetOptions();
     LoadSettings();
-
-    setMinimumWidth(DesignWidth);
-    resize(DesignWidth, 513 - 30); // outer 413 x 513 with a title bar of about 30
-    move(200, 101);
 
     HelpBox = new THelpBox(this);
     HelpBox->hide();
@@ -302,10 +315,29 @@ void TMainForm::Quit()
 
 void TMainForm::SelectDir()
 {
-    const QString chosen = QFileDialog::getExistingDirectory(this, QStringLiteral("Groups directory"),
-                                                             Options->DefGroupPath->text());
+    const QString chosen = BrowseForDirectory(QStringLiteral("Groups directory"), Options->DefGroupPath->text());
     if (!chosen.isEmpty())
         Options->DefGroupPath->setText(QDir::toNativeSeparators(chosen));
+}
+
+void TMainForm::BuildGroups()
+{
+    if (Busy())
+        return; // the run owns the table and the tree until it ends
+    if (!FolderExists(QFile::encodeName(Options->DefGroupPath->text()).toStdString()))
+        Options->DefGroupPath->setText(OptionsPanel::DefaultGroupPath());
+    BuildRequest request;
+    request.Target = QFile::encodeName(Options->DefGroupPath->text()).toStdString();
+    request.Move = Options->DefGroupType->checkedId() != 0;
+    request.NodeCount = TreeGroups->Root() ? 1 + static_cast<std::size_t>(TreeGroups->Root()->childCount()) : 0;
+    request.NotGroupedNumber = NotGroupedNumber;
+    if (request.NodeCount < 2)
+        return;
+    BuildWindow window(this);
+    const BuildReport report = window.Build(ItemTable, request);
+    const QString summary = BuildWindow::Summary(report);
+    if (!summary.isEmpty())
+        ReportSummary(summary);
 }
 
 void TMainForm::DropFromExplorer(TListViewDropFile* sender)
@@ -377,14 +409,24 @@ void TMainForm::ShowTotalSize(ByteCount total)
     StatusPanels[2]->setText(QString::fromStdString(SizeToText(total, separator_)));
 }
 
+QSettings TMainForm::Store()
+{
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Baltrine"),
+                     QStringLiteral("Sortiva"));
+}
+
 void TMainForm::LoadSettings()
 {
     // Whether or not anything is stored: folded, and the unit list on "bytes".
     CbUnit->setCurrentIndex(0);
     mnOptions->setChecked(false);
     MainPanel->setFixedHeight(FoldedHeight);
+    QSettings store = Store();
+    SettingsStore::Load(*this, store);
 }
 
 void TMainForm::SaveSettings()
 {
+    QSettings store = Store();
+    SettingsStore::Save(*this, store);
 }

@@ -4,6 +4,8 @@
 
 #include <QMainWindow>
 
+#include <functional>
+
 class FileListModel;
 class OptionsPanel;
 class QAction;
@@ -11,6 +13,7 @@ class QComboBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QSettings;
 class QSplitter;
 class QToolButton;
 class QWidget;
@@ -37,10 +40,19 @@ public:
     void About();
     void Quit();
     void SelectDir();
+    void BuildGroups();
+    // How the window reports: an error box, a summary. Replaceable by tests.
+    std::function<void(const QString&)> ReportError;
+    std::function<void(const QString&)> ReportSummary;
+    // The folder browser; replaceable by tests. Empty = cancelled.
+    std::function<QString(const QString& title, const QString& start)> BrowseForDirectory;
     void DropFromExplorer(TListViewDropFile* sender);
     void AddFileRow(sortiva::ItemIndex index);
     sortiva::ByteCount ShowTotals();
     void ShowTotalSize(sortiva::ByteCount total);
+
+    // The per-user settings store of the program.
+    static QSettings Store();
 
     // A grouping run is in progress: it owns the table, the tree and the list.
     [[nodiscard]] bool Busy() const;

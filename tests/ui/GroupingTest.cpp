@@ -192,8 +192,9 @@ TEST(GroupingFromTheWindow, StopEndsTheSearchAndRestoresTheTable)
     EXPECT_EQ(form.TreeGroups->Root()->child(0)->text(0), QStringLiteral("Not grouped"));
     for (const auto& item : form.ItemTable) {
         EXPECT_EQ(item.Package, 0u); // packages split again
-        if (item.Path != "big")
+        if (item.Path != "big") {
             EXPECT_EQ(item.Group, 0u); // the stopped cycle committed nothing
+        }
     }
     // Selecting the root lists what the stop left in no group.
     form.TreeGroups->setCurrentItem(form.TreeGroups->Root());

@@ -1,0 +1,137 @@
+#include "BuildWindow.h"
+
+#include "SizeText.h"
+
+#include <QDialogButtonBox>
+#include <QEventLoop>
+#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <mutex>
+#include <thread>
+
+using namespace sortiva;
+
+namespace {
+
+QString Text(const std::string& bytes)
+{
+    return QFile::decodeName(QByteArray::fromStdString(bytes));
+}
+
+struct Shared : BuildProgress {
+    std::mutex Lock;
+    ItemIndex Group = 0;
+    std::string Item;
+    ByteCount Done = 0, Total = 0;
+    std::atomic<bool>* Cancel = nullptr;
+    std::atomic<bool> Finished{false};
+
+    bool Continue(ItemIndex group, const std::string& item, ByteCount done, ByteCount total) override
+    {
+        std::lock_guard guard(Lock);
+        Group = group;
+        Item = item;
+        Done = done;
+        Total = total;
+        return !*Cancel;
+    }
+};
+
+} // namespace
+
+BuildWindow::BuildWindow(QWidget* owner) : QDialog(owner)
+{
+    setWindowTitle(QStringLiteral("Building the groups"));
+    setWindowModality(Qt::ApplicationModal);
+    auto* layout = new QVBoxLayout(this);
+    group_ = new QLabel(this);
+    item_ = new QLabel(this);
+    bytes_ = new QLabel(this);
+    bar_ = new QProgressBar(this);
+    bar_->setRange(0, 1000);
+    for (QLabel* label : {group_, item_, bytes_}) {
+        label->setTextFormat(Qt::PlainText);
+        label->setMinimumWidth(380);
+        layout->addWidget(label);
+    }
+    layout->addWidget(bar_);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::rejected, this, &BuildWindow::reject);
+    layout->addWidget(buttons);
+}
+
+void BuildWindow::reject()
+{
+    cancel_ = true; // the build stops at the next file and the window closes then
+}
+
+BuildReport BuildWindow::Build(const ItemTable& items, const BuildRequest& request)
+{
+    Shared shared;
+    shared.Cancel = &cancel_;
+    cancel_ = false;
+    BuildReport report;
+    std::thread worker([&] {
+        report = BuildGroups(items, request, &shared);
+        shared.Finished = true;
+    });
+
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(100);
+    const auto refresh = [&] {
+        if (shared.Finished) {
+            loop.quit();
+            return;
+        }
+        std::lock_guard guard(shared.Lock);
+        group_->setText(QStringLiteral("Group %1").arg(shared.Group));
+        item_->setText(Text(shared.Item));
+        bytes_->setText(QStringLiteral("%1 of %2")
+                            .arg(QString::fromStdString(SizeToText(shared.Done)),
+                                 QString::fromStdString(SizeToText(shared.Total))));
+        bar_->setValue(shared.Total ? static_cast<int>(1000.0 * static_cast<double>(shared.Done) /
+                                                       static_cast<double>(shared.Total))
+                                    : 0);
+    };
+    connect(&poll, &QTimer::timeout, &loop, refresh);
+    poll.start();
+    show();
+    if (!shared.Finished)
+        loop.exec();
+    worker.join();
+    hide();
+    return report;
+}
+
+QString BuildWindow::Summary(const BuildReport& report)
+{
+    QStringList lines;
+    constexpr int Shown = 40;
+    if (report.Cancelled)
+        lines << QStringLiteral("The build was cancelled.");
+    if (!report.Problems.empty()) {
+        lines << QStringLiteral("Not built:");
+        int shown = 0;
+        for (const BuildProblem& p : report.Problems) {
+            if (shown++ == Shown) {
+                lines << QStringLiteral("    ... and %1 more").arg(report.Problems.size() - Shown);
+                break;
+            }
+            lines << QStringLiteral("    group %1: %2: %3")
+                         .arg(p.Group)
+                         .arg(Text(p.Path), QString::fromStdString(p.What));
+        }
+    }
+    if (!report.Renamed.empty()) {
+        lines << QStringLiteral("Kept under another name, beside an item of the same name:");
+        for (const auto& [path, name] : report.Renamed)
+            lines << QStringLiteral("    %1 as \"%2\"").arg(Text(path), Text(name));
+    }
+    return lines.join(QLatin1Char('\n'));
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "GroupBuilder.h"
+
+#include <QDialog>
+
+#include <atomic>
+
+class QLabel;
+class QProgressBar;
+
+// Builds the group folders off the window thread, showing the group, the
+// item and the bytes done of the bytes to do; Cancel stops between files.
+class BuildWindow : public QDialog {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(BuildWindow)
+
+public:
+    explicit BuildWindow(QWidget* owner);
+    sortiva::BuildReport Build(const sortiva::ItemTable& items, const sortiva::BuildRequest& request);
+
+    // The summary of what was not built, or renamed; empty when all went as asked.
+    static QString Summary(const sortiva::BuildReport& report);
+
+protected:
+    void reject() override; // Escape and the close button cancel
+
+private:
+    QLabel* group_;
+    QLabel* item_;
+    QLabel* bytes_;
+    QProgressBar* bar_;
+    std::atomic<bool> cancel_{false};
+};
