@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <unistd.h>
 
 namespace sortiva {
 namespace {
@@ -130,6 +131,66 @@ TEST(SortivaCli, ItemLinesAreCheckedStrictly)
         EXPECT_EQ(run.status, 2) << input;
         EXPECT_EQ(run.err, "sortiva-cli: items: " + message + "\n");
     }
+}
+
+} // namespace
+} // namespace sortiva
+
+namespace sortiva {
+namespace {
+
+class CliBuild : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        root_ = std::filesystem::temp_directory_path() / ("sortiva-cli-build-" + std::to_string(getpid()));
+        std::filesystem::remove_all(root_);
+        std::filesystem::create_directories(root_ / "out");
+        std::filesystem::create_directories(root_ / "in/photos");
+        std::ofstream(root_ / "in/photos/a.jpg") << std::string(600, 'a');
+        std::ofstream(root_ / "in/b.txt") << std::string(300, 'b');
+        std::ofstream(root_ / "in/c.bin") << std::string(900, 'c');
+    }
+    void TearDown() override { std::filesystem::remove_all(root_); }
+    std::string P(const char* name) const { return (root_ / name).string(); }
+    std::filesystem::path root_;
+};
+
+TEST_F(CliBuild, BuildsThroughTheSameCodeAsTheWindow)
+{
+    const CliRun run = Cli({"--group-size", "1", "--unit", "Kb", "--merge", "none", "--tolerance", "none",
+                            "--build-path", P("out"), "--json", P("in/photos"), P("in/b.txt"), P("in/c.bin")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto json = nlohmann::json::parse(run.out);
+    EXPECT_EQ(json["build"]["problems"], nlohmann::json::array());
+    EXPECT_EQ(json["build"]["folders"].size(), 2u);
+    // 900 alone; 600 + 300 together.
+    EXPECT_TRUE(std::filesystem::exists(root_ / "out/Sortiva.1/c.bin"));
+    EXPECT_TRUE(std::filesystem::exists(root_ / "out/Sortiva.2/photos/a.jpg"));
+    EXPECT_TRUE(std::filesystem::exists(root_ / "out/Sortiva.2/b.txt"));
+    EXPECT_TRUE(std::filesystem::exists(root_ / "in/b.txt"));
+
+    const CliRun move = Cli({"--group-size", "1", "--unit", "Kb", "--build-mode", "move",
+                             "--build-path", P("out") + "/", P("in/b.txt")});
+    ASSERT_EQ(move.status, 0) << move.err;
+    EXPECT_FALSE(std::filesystem::exists(root_ / "in/b.txt"));
+}
+
+TEST_F(CliBuild, FailuresAreNotSuccess)
+{
+    const CliRun missing = Cli({"--group-size", "1", "--unit", "Kb", "--build-path", P("nowhere"), P("in/b.txt")});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_EQ(missing.err, "sortiva-cli: --build-path: '" + P("nowhere") + "' is not an existing folder\n");
+
+    const CliRun mode = Cli({"--group-size", "1", "--build-mode", "link"});
+    EXPECT_EQ(mode.status, 2);
+
+    // A listed item that vanished before the build: reported, exit status 1.
+    const CliRun vanished = Cli({"--group-size", "1", "--unit", "Kb", "--items", "-", "--build-path", P("out")},
+                                "10 " + P("in/gone.txt") + "\n");
+    EXPECT_EQ(vanished.status, 1);
+    EXPECT_NE(vanished.err.find("group 1: " + P("in/gone.txt")), std::string::npos) << vanished.err;
 }
 
 } // namespace
