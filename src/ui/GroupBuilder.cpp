@@ -50,6 +50,22 @@ std::string NumberedName(const std::string& name, int k)
     return name.substr(0, dot) + tag + name.substr(dot);
 }
 
+// The names in a folder but "." and ".."; false when it cannot be read.
+bool ListNames(const std::string& folder, std::vector<std::string>& names)
+{
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return false;
+    names.clear();
+    while (const dirent* entry = readdir(dir)) {
+        const char* name = entry->d_name;
+        if (!(name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))))
+            names.emplace_back(name);
+    }
+    closedir(dir);
+    return true;
+}
+
 std::string Canonical(const std::string& path)
 {
     char* real = realpath(path.c_str(), nullptr);
@@ -220,20 +236,12 @@ private:
                 Problem(to, errno);
                 return false;
             }
-            DIR* dir = opendir(from.c_str());
-            if (!dir) {
+            std::vector<std::string> names;
+            if (!ListNames(from, names)) {
                 Problem(from, errno);
                 return false;
             }
             bool all = true;
-            std::vector<std::string> names;
-            while (const dirent* entry = readdir(dir)) {
-                const char* name = entry->d_name;
-                if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
-                    continue;
-                names.emplace_back(name);
-            }
-            closedir(dir);
             for (const std::string& name : names) {
                 if (!Tick(from + "/" + name))
                     return false;
@@ -295,16 +303,9 @@ private:
         if (lstat(path.c_str(), &st) != 0)
             return errno == ENOENT;
         if (S_ISDIR(st.st_mode)) {
-            DIR* dir = opendir(path.c_str());
-            if (!dir)
-                return false;
             std::vector<std::string> names;
-            while (const dirent* entry = readdir(dir)) {
-                const char* name = entry->d_name;
-                if (!(name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))))
-                    names.emplace_back(name);
-            }
-            closedir(dir);
+            if (!ListNames(path, names))
+                return false;
             bool all = true;
             for (const std::string& name : names)
                 all = RemoveTree(path + "/" + name) && all;
@@ -361,18 +362,11 @@ private:
             Problem(to, "exists from an earlier build and is not a folder");
             return;
         }
-        DIR* dir = opendir(from.c_str());
-        if (!dir) {
+        std::vector<std::string> names;
+        if (!ListNames(from, names)) {
             Problem(from, errno);
             return;
         }
-        std::vector<std::string> names;
-        while (const dirent* entry = readdir(dir)) {
-            const char* name = entry->d_name;
-            if (!(name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))))
-                names.emplace_back(name);
-        }
-        closedir(dir);
         for (const std::string& name : names) {
             if (!Tick(from + "/" + name))
                 return;

@@ -175,40 +175,36 @@ void OptionsPanel::ResetOptions()
     DefGroupPath->setText(DefaultGroupPath());
 }
 
-void OptionsPanel::ModifyAccept()
+namespace {
+
+// First disable the mode's three controls, then enable those of the chosen mode.
+void EnableModeControls(const QButtonGroup* mode, QWidget* coef, QWidget* size, QWidget* unit)
 {
-    for (QWidget* w : {static_cast<QWidget*>(DefAcceptCoef), static_cast<QWidget*>(DefAcceptSize),
-                       static_cast<QWidget*>(DefAcceptUnit)})
+    for (QWidget* w : {coef, size, unit})
         w->setEnabled(false);
-    switch (DefAcceptType->checkedId()) {
+    switch (mode->checkedId()) {
     case sortiva::Proportional:
-        DefAcceptCoef->setEnabled(true);
+        coef->setEnabled(true);
         break;
     case sortiva::Fixed:
-        DefAcceptSize->setEnabled(true);
-        DefAcceptUnit->setEnabled(true);
+        size->setEnabled(true);
+        unit->setEnabled(true);
         break;
     default:
         break;
     }
 }
 
+} // namespace
+
+void OptionsPanel::ModifyAccept()
+{
+    EnableModeControls(DefAcceptType, DefAcceptCoef, DefAcceptSize, DefAcceptUnit);
+}
+
 void OptionsPanel::ModifySmall()
 {
-    for (QWidget* w : {static_cast<QWidget*>(DefSmallCoef), static_cast<QWidget*>(DefSmallSize),
-                       static_cast<QWidget*>(DefSmallUnit)})
-        w->setEnabled(false);
-    switch (DefSmallType->checkedId()) {
-    case sortiva::Proportional:
-        DefSmallCoef->setEnabled(true);
-        break;
-    case sortiva::Fixed:
-        DefSmallSize->setEnabled(true);
-        DefSmallUnit->setEnabled(true);
-        break;
-    default:
-        break;
-    }
+    EnableModeControls(DefSmallType, DefSmallCoef, DefSmallSize, DefSmallUnit);
 }
 
 void OptionsPanel::ModifyPriority()

@@ -62,6 +62,7 @@ RunControl::~RunControl()
     if (worker_) { // the program ends under a run: stop it and wait
         Flags.StopRequested = true;
         worker_->wait();
+        delete worker_;
     }
 }
 
@@ -138,31 +139,25 @@ void RunControl::ClockTick()
 
 void RunControl::EnterRunningState()
 {
-    form_.BtGroup->setIcon(Pictures::ListIcon(Pictures::Stop));
-    form_.BtGroup->setText(QStringLiteral("Stop"));
-    form_.BtClear->setEnabled(false);
-    form_.BtCancel->setEnabled(false);
-    form_.BtQuit->setEnabled(false);
-    // Everything else that would touch the table, the tree or the list.
-    form_.TreeGroups->setEnabled(false);
-    form_.FileList->setEnabled(false);
-    form_.FileList->SetDropsAllowed(false);
-    form_.BtBuild->setEnabled(false);
-    form_.mnBuild->setEnabled(false);
+    SetRunningLook(true);
 }
 
 void RunControl::LeaveRunningState()
 {
-    form_.BtGroup->setIcon(Pictures::ListIcon(Pictures::Group));
-    form_.BtGroup->setText(QStringLiteral("Group"));
-    form_.BtClear->setEnabled(true);
-    form_.BtCancel->setEnabled(true);
-    form_.BtQuit->setEnabled(true);
-    form_.TreeGroups->setEnabled(true);
-    form_.FileList->setEnabled(true);
-    form_.FileList->SetDropsAllowed(true);
-    form_.BtBuild->setEnabled(true);
-    form_.mnBuild->setEnabled(true);
+    SetRunningLook(false);
+}
+
+// Group becomes Stop; Flush, Cancel and Quit rest, and so does everything
+// else that would touch the table, the tree or the list (drops, Build).
+void RunControl::SetRunningLook(bool running)
+{
+    form_.BtGroup->setIcon(Pictures::ListIcon(running ? Pictures::Stop : Pictures::Group));
+    form_.BtGroup->setText(running ? QStringLiteral("Stop") : QStringLiteral("Group"));
+    for (QWidget* w : std::initializer_list<QWidget*>{form_.BtClear, form_.BtCancel, form_.BtQuit,
+                                                      form_.TreeGroups, form_.FileList, form_.BtBuild})
+        w->setEnabled(!running);
+    form_.mnBuild->setEnabled(!running);
+    form_.FileList->SetDropsAllowed(!running);
 }
 
 void RunControl::Finish(RunResult result, ItemTable table, QString failure)

@@ -42,6 +42,7 @@ private:
     [[nodiscard]] sortiva::RunSettings Snapshot() const;
     void EnterRunningState();
     void LeaveRunningState();
+    void SetRunningLook(bool running);
     void Finish(sortiva::RunResult result, sortiva::ItemTable table, QString failure);
 
     TMainForm& form_;
