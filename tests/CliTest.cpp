@@ -1,4 +1,5 @@
 #include "CliApp.h"
+#include "TempFolder.h"
 
 #include <nlohmann/json.hpp>
 
@@ -143,17 +144,15 @@ class CliBuild : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        root_ = std::filesystem::temp_directory_path() / ("sortiva-cli-build-" + std::to_string(getpid()));
-        std::filesystem::remove_all(root_);
         std::filesystem::create_directories(root_ / "out");
         std::filesystem::create_directories(root_ / "in/photos");
         std::ofstream(root_ / "in/photos/a.jpg") << std::string(600, 'a');
         std::ofstream(root_ / "in/b.txt") << std::string(300, 'b');
         std::ofstream(root_ / "in/c.bin") << std::string(900, 'c');
     }
-    void TearDown() override { std::filesystem::remove_all(root_); }
     std::string P(const char* name) const { return (root_ / name).string(); }
-    std::filesystem::path root_;
+    testing::TempFolder folder_{"cli-build"};
+    const std::filesystem::path& root_ = folder_.Path();
 };
 
 TEST_F(CliBuild, BuildsThroughTheSameCodeAsTheWindow)

@@ -1,4 +1,5 @@
 #include "GroupBuilder.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -18,14 +19,9 @@ class GroupBuilderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        root_ = fs::temp_directory_path() /
-                ("sortiva-build-" + std::to_string(getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
         fs::create_directories(root_ / "src");
         fs::create_directories(root_ / "out");
     }
-    void TearDown() override { fs::remove_all(root_); }
 
     std::string Src(const std::string& name, const std::string& content = "data")
     {
@@ -62,7 +58,8 @@ protected:
     }
     fs::path Out(const std::string& relative) const { return root_ / "out" / relative; }
 
-    fs::path root_;
+    testing::TempFolder folder_{"build"};
+    const fs::path& root_ = folder_.Path();
 };
 
 TEST_F(GroupBuilderTest, FoldersPerGroupAndWhatGoesInThem)

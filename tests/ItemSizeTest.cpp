@@ -1,4 +1,5 @@
 #include "ItemSize.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -15,20 +16,9 @@ namespace fs = std::filesystem;
 // A small tree built by the test in its own temporary folder.
 class ItemSizeTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        root_ = fs::temp_directory_path() /
-                ("sortiva-size-" + std::to_string(getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
-        fs::create_directories(root_);
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        fs::permissions(root_ / "locked", fs::perms::owner_all, ignored);
-        fs::remove_all(root_, ignored);
-    }
+    testing::TempFolder folder_{"size"};
+    const fs::path& root_ = folder_.Path();
+
     std::string Write(const fs::path& relative, std::size_t bytes)
     {
         const fs::path path = root_ / relative;
@@ -38,7 +28,6 @@ protected:
     }
     std::string Path(const fs::path& relative) const { return (root_ / relative).string(); }
 
-    fs::path root_;
 };
 
 TEST_F(ItemSizeTest, FilesFoldersAndHiddenFiles)

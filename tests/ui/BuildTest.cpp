@@ -1,4 +1,5 @@
 #include "OptionsPanel.h"
+#include "TempFolder.h"
 #include "RunControl.h"
 #include "TListViewDropFile.h"
 #include "TMainForm.h"
@@ -23,8 +24,6 @@ class WindowBuild : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        root_ = fs::temp_directory_path() / ("sortiva-window-build-" + std::to_string(getpid()));
-        fs::remove_all(root_);
         fs::create_directories(root_ / "out");
         fs::create_directories(root_ / "x");
         fs::create_directories(root_ / "y");
@@ -32,8 +31,8 @@ protected:
         std::ofstream(root_ / "y/readme.txt") << "y";
         std::ofstream(root_ / "big.bin") << std::string(5000, 'b');
     }
-    void TearDown() override { fs::remove_all(root_); }
-    fs::path root_;
+    sortiva::testing::TempFolder folder_{"window-build"};
+    const fs::path& root_ = folder_.Path();
 };
 
 TEST_F(WindowBuild, BuildsTheGroupsAndSumsUpTheClash)

@@ -1,4 +1,5 @@
 #include "FileListModel.h"
+#include "TempFolder.h"
 #include "OptionsPanel.h"
 #include "RunControl.h"
 #include "TGroupTree.h"
@@ -113,8 +114,8 @@ private:
 TEST(GroupingFromTheWindow, SameGroupsAsTheEngine)
 {
     namespace fs = std::filesystem;
-    const fs::path root = fs::temp_directory_path() / ("sortiva-run-" + std::to_string(getpid()));
-    fs::remove_all(root);
+    const sortiva::testing::TempFolder folder("run");
+    const fs::path& root = folder.Path();
     const std::pair<const char*, std::size_t> files[] = {
         {"a/one", 700}, {"a/two", 200}, {"b/three", 650}, {"c", 300}, {"d", 90}, {"e/f/g", 1500}};
     for (auto [name, bytes] : files) {
@@ -152,7 +153,6 @@ TEST(GroupingFromTheWindow, SameGroupsAsTheEngine)
     EXPECT_EQ(form.Rows->rowCount(), 0); // the list is emptied
     EXPECT_EQ(form.BtGroup->text(), QStringLiteral("Group"));
     EXPECT_TRUE(form.StatusPanels[3]->text().endsWith(QStringLiteral(" ms")));
-    fs::remove_all(root);
 }
 
 TEST(GroupingFromTheWindow, StopEndsTheSearchAndRestoresTheTable)

@@ -1,4 +1,5 @@
 #include "FileListModel.h"
+#include "TempFolder.h"
 #include "OptionsPanel.h"
 #include "TAboutBox.h"
 #include "THelpBox.h"
@@ -221,18 +222,16 @@ class Drops : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        root_ = fs::temp_directory_path() / ("sortiva-drop-" + std::to_string(getpid()));
-        fs::remove_all(root_);
         fs::create_directories(root_ / "folder/sub");
         fs::create_directories(root_ / "empty");
         std::ofstream(root_ / "folder/ten.txt") << std::string(10, 'x');
         std::ofstream(root_ / "folder/sub/.hidden") << std::string(20, 'x');
         std::ofstream(root_ / odd_) << std::string(1000, 'x');
     }
-    void TearDown() override { fs::remove_all(root_); }
     std::string P(const std::string& name) const { return (root_ / name).string(); }
 
-    fs::path root_;
+    sortiva::testing::TempFolder folder_{"drop"};
+    const fs::path& root_ = folder_.Path();
     const std::string odd_ = "caf\xe9.txt";
 };
 
