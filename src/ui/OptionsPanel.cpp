@@ -80,7 +80,11 @@ void SelectItem(QButtonGroup* group, int index)
 
 QString OptionsPanel::DefaultGroupPath()
 {
+#if defined(Q_OS_WIN)
+    return QStringLiteral("C:\\"); // the drive the program has always built on
+#else
     return QDir::toNativeSeparators(QDir::homePath());
+#endif
 }
 
 OptionsPanel::OptionsPanel(QWidget* panel, char separator) : QObject(panel)

@@ -41,7 +41,8 @@ public:
     // Reports an error the way an event handler's failure is reported.
     std::function<void(const QString&)> ReportError;
 
-    // The home folder, where groups are built unless the user chose a folder.
+    // Where groups are built unless the user chose a folder: "C:\" on
+    // Windows, the home folder elsewhere.
     static QString DefaultGroupPath();
 
     QToolButton* SpeedButton3 = nullptr;
