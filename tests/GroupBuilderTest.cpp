@@ -1,3 +1,4 @@
+#include "AsOtherUser.h"
 #include "GroupBuilder.h"
 #include "TempFolder.h"
 
@@ -181,24 +182,9 @@ TEST_F(GroupBuilderTest, FailuresAreReportedAndTheOtherGroupsBuilt)
                   report.Problems[1].Group == 2 && Read(Out("Sortiva.3/fine")) == "ok";
         return ok;
     };
-    if (geteuid() != 0) {
-        EXPECT_TRUE(check());
-        return;
-    }
-    // Root reads every file: build as an ordinary user in a child process.
-    fs::permissions(root_, fs::perms::all);
+    fs::permissions(root_, fs::perms::all); // the other user writes the group folders
     fs::permissions(root_ / "out", fs::perms::all);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (setgid(65534) != 0 || setuid(65534) != 0)
-            _exit(2);
-        _exit(check() ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: wrong report, 2: could not drop privileges";
+    testing::ExpectAsOrdinaryUser(check);
 }
 
 // Another file system for the source: /dev/shm is memory, the target is not.

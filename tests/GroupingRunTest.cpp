@@ -108,9 +108,8 @@ TEST(RunLimits, BadSettingsStartNoRun)
 }
 
 struct CountingObserver : RunObserver {
-    int started = 0, finishing = 0;
+    int started = 0;
     void RunStarted() override { ++started; }
-    void RunFinishing() override { ++finishing; }
 };
 
 TEST(GroupingRun, EmptyTableEndsAtOnce)
@@ -142,7 +141,6 @@ TEST(GroupingRun, WholeRunWithPackagesAndSetAside)
 
     EXPECT_TRUE(result.Ran);
     EXPECT_EQ(observer.started, 1);
-    EXPECT_EQ(observer.finishing, 1);
     // Searched large entries, then the small files in merge order, then the set-aside.
     EXPECT_EQ(Paths(items), (std::vector<std::string>{"a", "h", "b", "d", "f", "g", "c"}));
     // 60 + 38 + package(2) = 100 fills group 1; package(4,3,3) is group 2.

@@ -1,4 +1,5 @@
 #include "ItemSize.h"
+#include "AsOtherUser.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -82,22 +83,7 @@ TEST_F(ItemSizeTest, UnreadableFolderIsReportedIncomplete)
         const ItemMeasure m = ItemSize(root_.string());
         return m.Size == 8 && !m.Complete && m.Problem.find("locked") != std::string::npos;
     };
-    if (geteuid() != 0) {
-        EXPECT_TRUE(check());
-        return;
-    }
-    // Root reads every folder: measure as an ordinary user in a child process.
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (setgid(65534) != 0 || setuid(65534) != 0)
-            _exit(2);
-        _exit(check() ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: wrong measure, 2: could not drop privileges";
+    testing::ExpectAsOrdinaryUser(check);
 }
 
 struct StopAfter : MeasureProgress {

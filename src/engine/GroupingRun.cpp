@@ -69,8 +69,6 @@ RunResult GroupingRun(ItemTable& items, const RunSettings& settings, RunFlags& f
     result.Tree = std::move(state.Tree);
     result.NotGroupedNumber = state.NotGroupedNumber;
     result.ElapsedText = ElapsedMsText(SplitElapsed(clock.NowMs() - flags.RunStart.load()));
-    if (observer)
-        observer->RunFinishing();
     return result;
 }
 

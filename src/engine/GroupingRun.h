@@ -38,10 +38,9 @@ struct RunResult {
 class RunObserver {
 public:
     virtual ~RunObserver() = default;
-    // The clock starts and the Group button becomes Stop.
+    // The clock starts and the Group button becomes Stop. The rest of the
+    // run reaches the window at once, as the return value.
     virtual void RunStarted() {}
-    // The search is over; the result follows as the return value.
-    virtual void RunFinishing() {}
 };
 
 using SearchFunction = void (*)(RunState&);

@@ -24,9 +24,6 @@ public:
     // the caller, not the event loop.
     std::vector<sortiva::ItemMeasure> Measure(const std::vector<std::string>& paths);
 
-    // Whether the progress window was shown during the last Measure (for tests).
-    [[nodiscard]] bool WasShown() const { return shown_; }
-
 protected:
     void closeEvent(QCloseEvent* event) override;
     void reject() override {} // Escape does not abandon a measurement

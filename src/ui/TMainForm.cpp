@@ -389,11 +389,6 @@ void TMainForm::ReportIncomplete(const QStringList& items)
             .arg(items.join(QLatin1Char('\n'))));
 }
 
-void TMainForm::AddFileRow(ItemIndex index)
-{
-    Rows->AppendRows({index});
-}
-
 ByteCount TMainForm::ShowTotals()
 {
     const int count = Rows->rowCount();

@@ -47,7 +47,6 @@ public:
     // The folder browser; replaceable by tests. Empty = cancelled.
     std::function<QString(const QString& title, const QString& start)> BrowseForDirectory;
     void DropFromExplorer(TListViewDropFile* sender);
-    void AddFileRow(sortiva::ItemIndex index);
     sortiva::ByteCount ShowTotals();
     void ShowTotalSize(sortiva::ByteCount total);
 
