@@ -169,9 +169,10 @@ void BM_ExchangeSort_Reference(benchmark::State& state)
         }
 }
 
-BENCHMARK(BM_HardCase_Reference)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_HardCase_Reference)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_HardCase_Production)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RealFiles_Reference)->Arg(300)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RealFiles_Reference)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_RealFiles_Reference)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(1);
 // The reference needs more than seven minutes on 1,000 of these files: only
 // on request (SORTIVA_BENCH_SLOW=1).
 [[maybe_unused]] const bool slowReference = [] {

@@ -18,14 +18,14 @@ public:
     // Number of added positions below `position`.
     [[nodiscard]] std::size_t CountBelow(std::size_t position) const
     {
-        std::size_t count = 0;
+        ItemIndex count = 0;
         for (std::size_t i = position; i > 0; i -= i & (~i + 1))
             count += tree_[i];
         return count;
     }
 
 private:
-    std::vector<std::size_t> tree_;
+    std::vector<ItemIndex> tree_;
 };
 
 void RotateLeft(std::deque<ItemIndex>& run, std::size_t by)
@@ -51,12 +51,16 @@ void RotateLeft(std::deque<ItemIndex>& run, std::size_t by)
 std::vector<ItemIndex> ExchangeSortOrder(const std::vector<ByteCount>& sizes)
 {
     const std::size_t n = sizes.size();
+    // Largest first, then by position: contiguous pairs sort faster than indices.
+    std::vector<std::pair<ByteCount, ItemIndex>> keyed(n);
+    for (std::size_t i = 0; i < n; ++i)
+        keyed[i] = {sizes[i], static_cast<ItemIndex>(i)};
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first > b.first : a.second < b.second;
+    });
     std::vector<ItemIndex> byValue(n);
     for (std::size_t i = 0; i < n; ++i)
-        byValue[i] = static_cast<ItemIndex>(i);
-    std::sort(byValue.begin(), byValue.end(), [&](ItemIndex a, ItemIndex b) {
-        return sizes[a] != sizes[b] ? sizes[a] > sizes[b] : a < b;
-    });
+        byValue[i] = keyed[i].second;
 
     std::vector<ItemIndex> order;
     order.reserve(n);
@@ -66,7 +70,7 @@ std::vector<ItemIndex> ExchangeSortOrder(const std::vector<ByteCount>& sizes)
 
     for (std::size_t first = 0; first < n;) {
         std::size_t last = first;
-        while (last < n && sizes[byValue[last]] == sizes[byValue[first]])
+        while (last < n && keyed[last].first == keyed[first].first)
             ++last;
 
         if (last - first == 1) { // a size of its own: no tie to order

@@ -48,7 +48,7 @@ private:
     std::vector<Node> pool_;
     std::size_t used_ = 0;
     std::uint32_t generation_ = 1;
-    static constexpr std::size_t Limit = 1u << 21;
+    static constexpr std::size_t Limit = 1u << 19; // ranges: 12 MB at most per memo
 };
 
 } // namespace sortiva

@@ -56,6 +56,7 @@ void SplitPackages(RunState& state)
     ItemTable& items = state.Items;
     ItemTable& work = state.WorkTable;
     work.clear();
+    work.reserve(items.size() + state.PackagedFiles.size());
 
     std::size_t k = 0;
     while (k < items.size() && items[k].Package == 0)
