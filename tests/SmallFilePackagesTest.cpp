@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 namespace sortiva {
 namespace {
 
@@ -84,6 +87,35 @@ TEST(SplitPackages, GivesEachFileItsPackagesGroup)
         EXPECT_EQ(item.Package, 0u);
     EXPECT_TRUE(p.state.PackagedFiles.empty());
     EXPECT_EQ(p.state.ItemCount, 7u);
+}
+
+// The merge sorts only the packages after the large entries: the result must
+// be what the exchange sort makes of the whole merged table.
+TEST(MergeSmallFiles, OrderIsTheExchangeSortsOnRandomTables)
+{
+    std::mt19937_64 rng(99);
+    for (int round = 0; round < 2000; ++round) {
+        std::vector<ByteCount> sizes(rng() % 40);
+        for (ByteCount& size : sizes)
+            size = rng() % (round % 2 ? 12 : 200);
+        const ByteCount limit = 1 + rng() % 60;
+        Packages p(sizes, limit);
+
+        // The merged table before its sort: large entries, then packages by number.
+        ItemTable unsorted;
+        for (const TFileItem& item : p.items)
+            if (item.Package == 0)
+                unsorted.push_back(item);
+        std::vector<TFileItem> packages;
+        for (const TFileItem& item : p.items)
+            if (item.Package != 0)
+                packages.push_back(item);
+        std::sort(packages.begin(), packages.end(),
+                  [](const TFileItem& a, const TFileItem& b) { return a.Package < b.Package; });
+        unsorted.insert(unsorted.end(), packages.begin(), packages.end());
+        reference::LiteralSortBySize(unsorted);
+        ASSERT_EQ(p.items, unsorted) << "round " << round;
+    }
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include "ExchangeSortOrder.h"
 
+#include <algorithm>
+
 namespace sortiva {
 
 void CompactItems(RunState& state)
@@ -25,21 +27,22 @@ void CompactItems(RunState& state)
     state.ItemCount = static_cast<ItemIndex>(n);
 }
 
-void SortBySize(RunState& state)
+void SortBySize(RunState& state, std::size_t first)
 {
     ItemTable& items = state.Items;
-    std::vector<ByteCount> sizes(state.ItemCount);
+    const std::size_t count = state.ItemCount;
+    if (first >= count)
+        return;
+    std::vector<ByteCount> sizes(count - first);
     for (std::size_t i = 0; i < sizes.size(); ++i)
-        sizes[i] = items[i].Size;
+        sizes[i] = items[first + i].Size;
     const std::vector<ItemIndex> order = ExchangeSortOrder(sizes);
 
-    ItemTable sorted;
-    sorted.reserve(items.size());
+    std::vector<TFileItem> sorted;
+    sorted.reserve(order.size());
     for (ItemIndex from : order)
-        sorted.push_back(std::move(items[from]));
-    for (std::size_t i = order.size(); i < items.size(); ++i)
-        sorted.push_back(std::move(items[i]));
-    items = std::move(sorted);
+        sorted.push_back(std::move(items[first + from]));
+    std::move(sorted.begin(), sorted.end(), items.begin() + static_cast<std::ptrdiff_t>(first));
 }
 
 void SetAsideOversized(RunState& state)

@@ -9,8 +9,10 @@ namespace sortiva {
 void CompactItems(RunState& state);
 
 // Orders the table by descending size exactly as the exchange sort does,
-// ties included (see ExchangeSortOrder).
-void SortBySize(RunState& state);
+// ties included (see ExchangeSortOrder). With `first`, the entries before it
+// must already be in that order and each larger than every entry after it:
+// the exchange sort then never swaps them, and only the rest is sorted.
+void SortBySize(RunState& state, std::size_t first = 0);
 
 // Moves the leading entries larger than GroupSize into SetAside. Needs the
 // table sorted; an entry of exactly GroupSize stays.

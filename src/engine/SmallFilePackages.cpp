@@ -48,7 +48,8 @@ void MergeSmallFiles(RunState& state)
     items = std::move(work);
     work.clear();
     state.ItemCount = static_cast<ItemIndex>(items.size());
-    SortBySize(state);
+    // The large entries stay sorted and are each larger than any package.
+    SortBySize(state, s);
 }
 
 void SplitPackages(RunState& state)
