@@ -38,11 +38,15 @@ void SortBySize(RunState& state, std::size_t first)
         sizes[i] = items[first + i].Size;
     const std::vector<ItemIndex> order = ExchangeSortOrder(sizes);
 
-    std::vector<TFileItem> sorted;
-    sorted.reserve(order.size());
+    ItemTable sorted;
+    sorted.reserve(items.size());
+    for (std::size_t i = 0; i < first; ++i)
+        sorted.push_back(std::move(items[i]));
     for (ItemIndex from : order)
         sorted.push_back(std::move(items[first + from]));
-    std::move(sorted.begin(), sorted.end(), items.begin() + static_cast<std::ptrdiff_t>(first));
+    for (std::size_t i = count; i < items.size(); ++i)
+        sorted.push_back(std::move(items[i]));
+    items = std::move(sorted);
 }
 
 void SetAsideOversized(RunState& state)
