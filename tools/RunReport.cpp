@@ -27,9 +27,14 @@ std::string Hex(const std::string& bytes)
     return hex;
 }
 
-std::string Readable(const std::string& bytes)
+// A path as JSON text: as it is when it is valid UTF-8, else with U+FFFD
+// in place of the bytes that are not.
+nlohmann::ordered_json PathJson(const std::string& path)
 {
-    return nlohmann::json(bytes).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    if (IsValidUtf8(path))
+        return path;
+    return nlohmann::ordered_json::parse(
+        nlohmann::json(path).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 } // namespace
@@ -59,12 +64,9 @@ nlohmann::ordered_json RunToJson(const RunResult& result, const ItemTable& items
         if (item.Removed)
             continue;
         json entry;
-        if (IsValidUtf8(item.Path)) {
-            entry["path"] = item.Path;
-        } else {
-            entry["path"] = json::parse(Readable(item.Path));
+        entry["path"] = PathJson(item.Path);
+        if (!IsValidUtf8(item.Path))
             entry["path_hex"] = Hex(item.Path);
-        }
         entry["size"] = item.Size;
         entry["group"] = item.Group;
         list.push_back(std::move(entry));
@@ -72,17 +74,6 @@ nlohmann::ordered_json RunToJson(const RunResult& result, const ItemTable& items
     out["items"] = std::move(list);
     return out;
 }
-
-namespace {
-
-nlohmann::ordered_json PathJson(const std::string& path)
-{
-    if (IsValidUtf8(path))
-        return path;
-    return nlohmann::ordered_json::parse(Readable(path));
-}
-
-} // namespace
 
 nlohmann::ordered_json BuildToJson(const BuildReport& report)
 {

@@ -1,18 +1,16 @@
 #include "BuildWindow.h"
 
+#include "OffThread.h"
 #include "SizeText.h"
 
 #include <QDialogButtonBox>
-#include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <mutex>
-#include <thread>
 
 using namespace sortiva;
 
@@ -29,7 +27,6 @@ struct Shared : BuildProgress {
     std::string Item;
     ByteCount Done = 0, Total = 0;
     std::atomic<bool>* Cancel = nullptr;
-    std::atomic<bool> Finished{false};
 
     bool Continue(ItemIndex group, const std::string& item, ByteCount done, ByteCount total) override
     {
@@ -76,35 +73,20 @@ BuildReport BuildWindow::Build(const ItemTable& items, const BuildRequest& reque
     shared.Cancel = &cancel_;
     cancel_ = false;
     BuildReport report;
-    std::thread worker([&] {
-        report = BuildGroups(items, request, &shared);
-        shared.Finished = true;
-    });
-
-    QEventLoop loop;
-    QTimer poll;
-    poll.setInterval(100);
-    const auto refresh = [&] {
-        if (shared.Finished) {
-            loop.quit();
-            return;
-        }
-        std::lock_guard guard(shared.Lock);
-        group_->setText(QStringLiteral("Group %1").arg(shared.Group));
-        item_->setText(Text(shared.Item));
-        bytes_->setText(QStringLiteral("%1 of %2")
-                            .arg(QString::fromStdString(SizeToText(shared.Done)),
-                                 QString::fromStdString(SizeToText(shared.Total))));
-        bar_->setValue(shared.Total ? static_cast<int>(1000.0 * static_cast<double>(shared.Done) /
-                                                       static_cast<double>(shared.Total))
-                                    : 0);
-    };
-    connect(&poll, &QTimer::timeout, &loop, refresh);
-    poll.start();
     show();
-    if (!shared.Finished)
-        loop.exec();
-    worker.join();
+    RunOffWindowThread([&] { report = BuildGroups(items, request, &shared); },
+                       [&] {
+                           std::lock_guard guard(shared.Lock);
+                           group_->setText(QStringLiteral("Group %1").arg(shared.Group));
+                           item_->setText(Text(shared.Item));
+                           bytes_->setText(QStringLiteral("%1 of %2").arg(
+                               QString::fromStdString(SizeToText(shared.Done)),
+                               QString::fromStdString(SizeToText(shared.Total))));
+                           bar_->setValue(shared.Total ? static_cast<int>(1000.0 * static_cast<double>(shared.Done) /
+                                                                          static_cast<double>(shared.Total))
+                                                       : 0);
+                       },
+                       100, true);
     hide();
     return report;
 }

@@ -1,16 +1,14 @@
 #include "IntakeMeasure.h"
 
+#include "OffThread.h"
+
 #include <QCloseEvent>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QLabel>
-#include <QTimer>
 #include <QVBoxLayout>
 
-#include <atomic>
 #include <mutex>
-#include <thread>
 
 namespace {
 
@@ -19,7 +17,6 @@ struct Shared : sortiva::MeasureProgress {
     std::mutex Lock;
     std::string Item, Folder;
     std::uint64_t FilesBefore = 0, FilesNow = 0;
-    std::atomic<bool> Done{false};
 
     bool Continue(const sortiva::ItemMeasure& sofar, const std::string& folder) override
     {
@@ -65,46 +62,35 @@ std::vector<sortiva::ItemMeasure> IntakeMeasure::Measure(const std::vector<std::
     Shared shared;
     shown_ = false;
 
-    std::thread worker([&] {
-        for (std::size_t i = 0; i < paths.size(); ++i) {
-            {
-                std::lock_guard guard(shared.Lock);
-                shared.Item = paths[i];
-                shared.Folder.clear();
-            }
-            results[i] = sortiva::ItemSize(paths[i], &shared);
-            std::lock_guard guard(shared.Lock);
-            shared.FilesBefore += results[i].Files;
-            shared.FilesNow = shared.FilesBefore;
-        }
-        shared.Done = true;
-    });
-
-    QEventLoop loop;
     QElapsedTimer clock;
     clock.start();
-    QTimer poll;
-    poll.setInterval(50);
-    connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (shared.Done) {
-            loop.quit();
-            return;
-        }
-        if (clock.elapsed() < 500)
-            return;
-        std::lock_guard guard(shared.Lock);
-        item_->setText(QStringLiteral("Measuring %1").arg(Text(shared.Item)));
-        folder_->setText(Text(shared.Folder));
-        files_->setText(QStringLiteral("%L1 files counted").arg(shared.FilesNow));
-        if (!shown_) {
-            shown_ = true;
-            show();
-        }
-    });
-    poll.start();
-    if (!shared.Done)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    worker.join();
+    RunOffWindowThread(
+        [&] {
+            for (std::size_t i = 0; i < paths.size(); ++i) {
+                {
+                    std::lock_guard guard(shared.Lock);
+                    shared.Item = paths[i];
+                    shared.Folder.clear();
+                }
+                results[i] = sortiva::ItemSize(paths[i], &shared);
+                std::lock_guard guard(shared.Lock);
+                shared.FilesBefore += results[i].Files;
+                shared.FilesNow = shared.FilesBefore;
+            }
+        },
+        [&] {
+            if (clock.elapsed() < 500)
+                return;
+            std::lock_guard guard(shared.Lock);
+            item_->setText(QStringLiteral("Measuring %1").arg(Text(shared.Item)));
+            folder_->setText(Text(shared.Folder));
+            files_->setText(QStringLiteral("%L1 files counted").arg(shared.FilesNow));
+            if (!shown_) {
+                shown_ = true;
+                show();
+            }
+        },
+        50, false);
     hide();
     return results;
 }

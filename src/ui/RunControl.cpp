@@ -111,7 +111,7 @@ void RunControl::Sortiva()
             timer_->start();
             if (form_.Options->DefMaxTime->text().isEmpty())
                 form_.Options->DefMaxTime->setText(QStringLiteral("0"));
-            EnterRunningState();
+            SetRunningLook(true);
         }, Qt::QueuedConnection);
     });
     worker_ = QThread::create([this, settings, side, table = form_.ItemTable]() mutable {
@@ -137,16 +137,6 @@ void RunControl::ClockTick()
         sortiva::ClockTick(Flags, Clock, form_.Options->DefTimeOut->isChecked())));
 }
 
-void RunControl::EnterRunningState()
-{
-    SetRunningLook(true);
-}
-
-void RunControl::LeaveRunningState()
-{
-    SetRunningLook(false);
-}
-
 // Group becomes Stop; Flush, Cancel and Quit rest, and so does everything
 // else that would touch the table, the tree or the list (drops, Build).
 void RunControl::SetRunningLook(bool running)
@@ -168,7 +158,7 @@ void RunControl::Finish(RunResult result, ItemTable table, QString failure)
     if (!failure.isEmpty()) {
         // Nothing of the run is applied: the window's table is as it was.
         timer_->stop();
-        LeaveRunningState();
+        SetRunningLook(false);
         Flags.Running = false;
         Report(QStringLiteral("The grouping failed: %1").arg(failure));
         emit RunEnded();
@@ -183,7 +173,7 @@ void RunControl::Finish(RunResult result, ItemTable table, QString failure)
         form_.ShowTotals();
         if (!result.ElapsedText.empty())
             form_.StatusPanels[3]->setText(QString::fromStdString(result.ElapsedText));
-        LeaveRunningState();
+        SetRunningLook(false);
         timer_->stop();
     }
     Flags.Running = false;

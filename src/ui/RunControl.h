@@ -40,8 +40,6 @@ signals:
 
 private:
     [[nodiscard]] sortiva::RunSettings Snapshot() const;
-    void EnterRunningState();
-    void LeaveRunningState();
     void SetRunningLook(bool running);
     void Finish(sortiva::RunResult result, sortiva::ItemTable table, QString failure);
 

@@ -1,6 +1,7 @@
 #include "TAboutBox.h"
 
 #include "Pictures.h"
+#include "WindowStyle.h"
 
 #include <QLabel>
 #include <QToolButton>
@@ -10,11 +11,7 @@ namespace {
 QLabel* Label(QWidget* parent, const QString& text, QPoint at, int points, bool bold = false)
 {
     auto* label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setPointSize(points);
-    font.setStretch(QFont::SemiCondensed); // the design's places suit a narrow face
-    font.setBold(bold);
-    label->setFont(font);
+    label->setFont(DialogFont(label->font(), points, bold));
     label->move(at);
     label->adjustSize();
     return label;
@@ -24,10 +21,7 @@ QLabel* Label(QWidget* parent, const QString& text, QPoint at, int points, bool 
 
 TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner)
 {
-    setWindowTitle(QStringLiteral("About"));
-    setWindowIcon(Pictures::AppIcon());
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    UseSystemMenuFrame(*this, Qt::Dialog, QStringLiteral("About"));
     setFixedSize(233, 162);
 
     auto* image = new QLabel(this);
@@ -46,8 +40,6 @@ TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner)
     ok->setIcon(Pictures::OkIcon());
     ok->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     ok->setGeometry(90, 129, 56, 25);
-    QFont small = ok->font();
-    small.setPointSize(8);
-    ok->setFont(small);
+    ok->setFont(DialogFont(ok->font(), 8));
     connect(ok, &QToolButton::clicked, this, &QDialog::accept);
 }

@@ -2,6 +2,7 @@
 
 #include "HelpPages.h"
 #include "Pictures.h"
+#include "WindowStyle.h"
 
 #include <QButtonGroup>
 #include <QLabel>
@@ -30,14 +31,8 @@ QToolButton* PageButton(QWidget* parent, const QString& caption, QRect geometry)
 
 THelpBox::THelpBox(QWidget* parent) : QDialog(parent)
 {
-    setWindowTitle(QStringLiteral("Help"));
-    setWindowIcon(Pictures::AppIcon());
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    QFont font = this->font();
-    font.setPointSize(8);
-    font.setStretch(QFont::SemiCondensed); // as the main window: keeps lines in the page width
-    setFont(font);
+    UseSystemMenuFrame(*this, Qt::Dialog, QStringLiteral("Help"));
+    setFont(DialogFont(font(), 8)); // also keeps the page's lines within its width
     setFixedSize(353, 478);
 
     TextSortiva = new TDataText(HelpPages::Sortiva(), this);

@@ -12,6 +12,7 @@
 #include "SettingsStore.h"
 #include "TGroupTree.h"
 #include "TreeListHandlers.h"
+#include "WindowStyle.h"
 #include "SizeText.h"
 #include "TAboutBox.h"
 #include "THelpBox.h"
@@ -77,17 +78,8 @@ char LocaleSeparator()
 
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), separator_(LocaleSeparator())
 {
-    setWindowTitle(QStringLiteral("Sortiva"));
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setWindowIcon(Pictures::AppIcon());
-    // The design's pixel places suit a narrow 8-point dialog font; the common
-    // desktop faces are wider, so a slightly condensed cut keeps the labels
-    // inside their places.
-    QFont font = this->font();
-    font.setPointSize(8);
-    font.setStretch(QFont::SemiCondensed);
-    setFont(font);
+    UseSystemMenuFrame(*this, Qt::Window, QStringLiteral("Sortiva"));
+    setFont(DialogFont(font(), 8));
 
     auto* central = new QWidget(this);
     auto* column = new QVBoxLayout(central);
