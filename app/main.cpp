@@ -1,4 +1,5 @@
 #include "TMainForm.h"
+#include "Version.h"
 
 #include <QApplication>
 
@@ -7,7 +8,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Baltrine"));
     QApplication::setApplicationName(QStringLiteral("Sortiva"));
-    QApplication::setApplicationVersion(QStringLiteral("1.1"));
+    QApplication::setApplicationVersion(QLatin1String(sortiva::kVersion));
     TMainForm window;
     window.show();
     return QApplication::exec();

@@ -1,6 +1,7 @@
 #include "TAboutBox.h"
 
 #include "Pictures.h"
+#include "Version.h"
 #include "WindowStyle.h"
 
 #include <QLabel>
@@ -29,7 +30,7 @@ TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner)
     image->setPixmap(Pictures::AppIcon().pixmap(32, 32));
 
     Label(this, QStringLiteral("Sortiva"), {80, 16}, 10, true);
-    Label(this, QStringLiteral("Version 1.1"), {80, 40}, 10);
+    Label(this, QStringLiteral("Version %1").arg(QLatin1String(sortiva::kVersion)), {80, 40}, 10);
     Label(this, QStringLiteral("Made by the Sortiva team"), {80, 56}, 8);
     Label(this, QStringLiteral("E-mail :"), {24, 104}, 8);
     QLabel* contact = Label(this, QStringLiteral("team@sortiva.example"), {64, 102}, 10);
