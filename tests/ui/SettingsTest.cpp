@@ -439,6 +439,34 @@ TEST(Settings, AFileDamagedWhileTheProgramRunsIsKeptBeforeTheEndWritesIt)
               QStringLiteral("7")); // another program's value goes along
 }
 
+// Settings kept elsewhere (a folder of dotfiles) through a link: the damaged
+// file is written anew where the link points, and the link stays.
+TEST(Settings, ALinkedDamagedFileIsWrittenThroughTheLink)
+{
+    const QString path = SettingsPath();
+    RemoveCopies(path);
+    const QString elsewhere = QFileInfo(path).absolutePath() + QStringLiteral("-dotfiles");
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    const QString target = elsewhere + QStringLiteral("/Sortiva.conf");
+    const QByteArray damaged = QByteArray(Sound).replace("Top=50\n", "[\nTop=50\n");
+    WriteBytes(target, damaged);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile::remove(path);
+    ASSERT_TRUE(QFile::link(target, path));
+    {
+        TMainForm form;
+        form.Edit->setText(QStringLiteral("700"));
+    }
+    EXPECT_EQ(UiTestHooks::Errors.size(), 1); // the loading's, none at the end
+    EXPECT_TRUE(QFileInfo(path).isSymLink());
+    EXPECT_EQ(ReadBytes(path + QStringLiteral(".bak")), damaged);
+    EXPECT_EQ(QSettings(target, QSettings::IniFormat).value("GroupSize").toString(),
+              QStringLiteral("700"));
+    EXPECT_EQ(QSettings(target, QSettings::IniFormat).value("Top").toString(), QStringLiteral("50"));
+    QFile::remove(path);
+    QDir(elsewhere).removeRecursively();
+}
+
 // The stored frame against the available area of the test screen.
 struct FrameCase {
     const char* label;
