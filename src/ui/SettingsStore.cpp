@@ -1,58 +1,241 @@
 #include "SettingsStore.h"
 
+#include "FrameFit.h"
 #include "OptionsPanel.h"
+#include "SettingsFileCopy.h"
+#include "SettingsFileScan.h"
+#include "StoredValues.h"
 #include "TMainForm.h"
+#include "WriteProbe.h"
 
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QSettings>
 #include <QSlider>
+#include <QTemporaryFile>
 
-#include <charconv>
+#include <algorithm>
+#include <filesystem>
+#include <limits>
+#include <memory>
 #include <optional>
-#include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace {
 
-// Raised to stop the loading at a bad value.
-struct BadValue : std::runtime_error {
-    using std::runtime_error::runtime_error;
+std::string Local(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+QString FromLocal(const std::string& text)
+{
+    return QFile::decodeName(QByteArray::fromStdString(text));
+}
+
+// The file behind the store as it is now. A store that is not a file (the
+// registry on Windows) has none, and only the library's reading counts.
+struct StoreFile {
+    bool read = false;
+    std::string bytes;
+    SettingsFileScan scan;
 };
 
+StoreFile ReadStoreFile(const QString& path)
+{
+    StoreFile file;
+    QFile f(path);
+    if (!QFileInfo(path).isFile() || !f.open(QIODevice::ReadOnly))
+        return file;
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        return file;
+    file.read = true;
+    file.bytes = bytes.toStdString();
+    file.scan = ScanSettingsFile(file.bytes);
+    return file;
+}
+
+// The settings library's reading of bytes other than the store's own: a
+// private temporary file, removed with this object.
+class BytesReading {
+public:
+    explicit BytesReading(const std::string& bytes)
+    {
+        file_.setFileTemplate(QDir::tempPath() + QStringLiteral("/sortiva-settings-XXXXXX.conf"));
+        const auto size = static_cast<qint64>(bytes.size());
+        if (file_.open() && file_.write(bytes.data(), size) == size && file_.flush()) {
+            file_.close();
+            settings_ = std::make_unique<QSettings>(file_.fileName(), QSettings::IniFormat);
+        }
+    }
+    // Null when the temporary file could not be written.
+    [[nodiscard]] const QSettings* Settings() const { return settings_.get(); }
+    // The library reads the bytes with a format error. It parses sections
+    // only when asked for their keys, and reports only then.
+    [[nodiscard]] bool Fails() const
+    {
+        if (!settings_)
+            return false;
+        (void)settings_->allKeys();
+        return settings_->status() == QSettings::FormatError;
+    }
+
+private:
+    QTemporaryFile file_;
+    std::unique_ptr<QSettings> settings_; // goes before the file does
+};
+
+// What the loading could not use, for one error box in the file's order.
+struct Findings {
+    struct Entry {
+        int line = 0; // 0 = not of one line, or not a file
+        QString text;
+    };
+    std::vector<Entry> entries;
+    bool lost = false; // something the file holds could not be read: it is kept
+    void Lost(int line, const QString& text)
+    {
+        entries.push_back({line, text});
+        lost = true;
+    }
+    void Note(int line, const QString& text) { entries.push_back({line, text}); }
+};
+
+// An integer of 32 bits, from any form the store may hold one in. The
+// library's own conversion cuts a 64-bit number to its low 32 bits without
+// a word, which turns 4294967298 into 2.
+std::optional<int> ToInteger(const QVariant& v, QString& why)
+{
+    constexpr qlonglong low = std::numeric_limits<int>::min();
+    constexpr qlonglong high = std::numeric_limits<int>::max();
+    bool ok = false;
+    qlonglong value = 0;
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        value = v.toLongLong(&ok);
+        break;
+    case QMetaType::ULong:
+    case QMetaType::ULongLong: {
+        const qulonglong u = v.toULongLong(&ok);
+        value = u > qulonglong(high) ? high + 1 : qlonglong(u);
+        break;
+    }
+    case QMetaType::QString: {
+        const QString text = v.toString().trimmed();
+        value = text.toLongLong(&ok);
+        static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]+$"));
+        if (!ok && digits.match(text).hasMatch()) {
+            why = QStringLiteral("is beyond the 32-bit integers");
+            return std::nullopt;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    if (!ok) {
+        why = QStringLiteral("is not an integer");
+        return std::nullopt;
+    }
+    if (value < low || value > high) {
+        why = QStringLiteral("is beyond the 32-bit integers");
+        return std::nullopt;
+    }
+    return static_cast<int>(value);
+}
+
+// Reads the stored values; one that cannot be used is reported and absent,
+// so that its control keeps its default and the loading goes on.
 class Reader {
 public:
-    explicit Reader(QSettings& store) : store_(store) {}
-
-    std::optional<QString> String(const char* name)
+    Reader(const QSettings& source, const SettingsFileScan& scan, Findings& found)
+        : source_(source), scan_(scan), found_(found)
     {
-        if (!store_.contains(QLatin1String(name)))
+    }
+
+    std::optional<QString> Text(const char* name)
+    {
+        const std::optional<QVariant> v = Value(name);
+        if (!v)
             return std::nullopt;
-        const QVariant v = store_.value(QLatin1String(name));
-        if (!v.canConvert<QString>() || v.userType() == QMetaType::QStringList)
-            throw BadValue(std::string("The stored value '") + name + "' is not a text.");
-        return v.toString();
+        const bool list =
+            v->typeId() == QMetaType::QStringList || v->typeId() == QMetaType::QVariantList;
+        if (v->isValid() && !list && v->canConvert<QString>())
+            return v->toString();
+        Wrong(name, *v,
+              list ? QStringLiteral("is a list, not a text") : QStringLiteral("is not a text"));
+        return std::nullopt;
     }
     std::optional<int> Integer(const char* name)
     {
-        if (!store_.contains(QLatin1String(name)))
+        const std::optional<QVariant> v = Value(name);
+        if (!v)
             return std::nullopt;
-        bool ok = false;
-        const int value = store_.value(QLatin1String(name)).toInt(&ok);
-        if (!ok)
-            throw BadValue(std::string("The stored value '") + name + "' is not an integer.");
+        QString why;
+        const std::optional<int> value = ToInteger(*v, why);
+        if (!value)
+            Wrong(name, *v, why);
         return value;
     }
     std::optional<bool> Boolean(const char* name)
     {
-        const auto value = Integer(name); // 1 and 0; any other integer is true
+        const std::optional<int> value = Integer(name); // 1 and 0; any other integer is true
         return value ? std::optional<bool>(*value != 0) : std::nullopt;
     }
 
+    // The value's line in the file; 0 when the store is not a file.
+    [[nodiscard]] int Line(const char* name) const
+    {
+        const auto at = scan_.values.find(std::string_view(name));
+        return at == scan_.values.end() ? 0 : at->second.line;
+    }
+    // "line 14, Priority", or the bare name when the store is not a file.
+    [[nodiscard]] QString Where(const char* name) const
+    {
+        const int line = Line(name);
+        return line == 0 ? QLatin1String(name)
+                         : QStringLiteral("line %1, %2").arg(line).arg(QLatin1String(name));
+    }
+
 private:
-    QSettings& store_;
+    std::optional<QVariant> Value(const char* name) const
+    {
+        if (!source_.contains(QLatin1String(name)))
+            return std::nullopt;
+        return source_.value(QLatin1String(name));
+    }
+    void Wrong(const char* name, const QVariant& v, const QString& why)
+    {
+        // The value as written in the file, or the library's reading of it.
+        const auto at = scan_.values.find(std::string_view(name));
+        const QString shown = at != scan_.values.end() ? QString::fromStdString(at->second.text)
+                              : v.canConvert<QStringList>()
+                                  ? v.toStringList().join(QStringLiteral(", "))
+                                  : v.toString();
+        found_.Lost(
+            Line(name),
+            QStringLiteral("%1: \"%2\" %3; the default is kept").arg(Where(name), shown, why));
+    }
+
+    const QSettings& source_;
+    const SettingsFileScan& scan_;
+    Findings& found_;
 };
 
 // A radio group takes an index above its last item as its last item and one
@@ -69,80 +252,50 @@ void SetUnit(QComboBox* list, int index)
     list->setCurrentIndex(index >= 0 && index < list->count() ? index : -1);
 }
 
-bool IsInteger(const QString& text)
+// The available areas of the screens, the primary one first.
+QList<QRect> Screens()
 {
-    const std::string s = text.toStdString();
-    std::int32_t value = 0;
-    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-    return ec == std::errc{} && end == s.data() + s.size();
+    QList<QRect> areas;
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    if (primary)
+        areas << primary->availableGeometry();
+    for (const QScreen* screen : QGuiApplication::screens())
+        if (screen != primary)
+            areas << screen->availableGeometry();
+    return areas;
 }
 
-} // namespace
-
-namespace SettingsStore {
-
-void Load(TMainForm& form, QSettings& store)
+QString LoadMessage(const QString& path, const StoreFile& file, Findings found,
+                    const std::optional<KeptCopy>& copy)
 {
-    OptionsPanel& o = *form.Options;
-    Reader read(store);
-    try {
-        if (auto v = read.String("GroupSize"))
-            form.Edit->setText(*v);
-        if (auto v = read.Integer("Unit"))
-            SetUnit(form.CbUnit, *v);
-        if (auto v = read.Boolean("Options"); v && *v)
-            form.mnOptions->trigger(); // folded now: this unfolds
-        if (auto v = read.Integer("AcceptType"))
-            SelectStored(o.DefAcceptType, *v);
-        if (auto v = read.String("AcceptCoef"))
-            o.DefAcceptCoef->setText(*v);
-        if (auto v = read.String("AcceptSize"))
-            o.DefAcceptSize->setText(*v);
-        if (auto v = read.Integer("AcceptUnit"))
-            SetUnit(o.DefAcceptUnit, *v);
-        if (auto v = read.Integer("SmallType"))
-            SelectStored(o.DefSmallType, *v);
-        if (auto v = read.String("SmallCoef"))
-            o.DefSmallCoef->setText(*v);
-        if (auto v = read.String("SmallSize"))
-            o.DefSmallSize->setText(*v);
-        if (auto v = read.Integer("SmallUnit"))
-            SetUnit(o.DefSmallUnit, *v);
-        if (auto v = read.Integer("Priority"))
-            o.PriorityTrack->setValue(std::clamp(*v, 0, 3)); // at 3 the question is asked
-        QRect frame(form.pos(), form.size());
-        if (auto v = read.Integer("Top"))
-            frame.moveTop(*v);
-        if (auto v = read.Integer("Left"))
-            frame.moveLeft(*v);
-        if (auto v = read.Integer("Width"))
-            frame.setWidth(std::max(*v, 413));
-        if (auto v = read.Integer("Height"))
-            frame.setHeight(*v);
-        form.move(frame.topLeft());
-        form.resize(frame.size());
-        if (auto v = read.Boolean("TimeOut"))
-            o.DefTimeOut->setChecked(*v);
-        if (auto v = read.String("MaxTime")) {
-            o.DefMaxTime->setText(*v); // Spell reports text that is not an integer
-            if (!v->isEmpty() && !IsInteger(*v))
-                return; // and the loading stops there
-        }
-        if (auto v = read.Boolean("StayOnTop"); v && *v)
-            form.mnStayOnTop->trigger();
-        if (auto v = read.Integer("GroupType"))
-            SelectStored(o.DefGroupType, *v);
-        if (auto v = read.String("GroupPath"))
-            o.DefGroupPath->setText(*v);
-    } catch (const BadValue& e) {
-        form.ReportError(QString::fromStdString(e.what()));
-    }
+    std::stable_sort(found.entries.begin(), found.entries.end(), [](const auto& a, const auto& b) {
+        return unsigned(a.line - 1) < unsigned(b.line - 1); // line 0 last
+    });
+    // A file that is garbage throughout would make a box taller than any screen.
+    constexpr qsizetype shown = 20;
+    QString text = file.read ? QStringLiteral("The settings in %1 could not all be read:")
+                                   .arg(QDir::toNativeSeparators(path))
+                             : QStringLiteral("The stored settings could not all be read:");
+    const auto count = static_cast<qsizetype>(found.entries.size());
+    for (qsizetype i = 0; i < count && i < shown; ++i)
+        text += QLatin1Char('\n') + found.entries[std::size_t(i)].text;
+    if (count > shown)
+        text += QStringLiteral("\n... and %1 more.").arg(count - shown);
+    if (copy && copy->error.empty())
+        text += QStringLiteral("\nThe file as it was is kept as %1.")
+                    .arg(QDir::toNativeSeparators(FromLocal(copy->path)));
+    else if (copy)
+        text += QStringLiteral("\nThe file as it was could not be kept: %1.")
+                    .arg(FromLocal(copy->error));
+    return text;
 }
 
-bool Save(TMainForm& form, QSettings& store)
+void Write(const TMainForm& form, QSettings& store)
 {
     const OptionsPanel& o = *form.Options;
-    const auto put = [&](const char* name, const QVariant& value) { store.setValue(QLatin1String(name), value); };
+    const auto put = [&](const char* name, const QVariant& value) {
+        store.setValue(QLatin1String(name), value);
+    };
     put("GroupSize", form.Edit->text());
     put("Unit", form.CbUnit->currentIndex());
     put("Options", form.mnOptions->isChecked() ? 1 : 0);
@@ -164,10 +317,216 @@ bool Save(TMainForm& form, QSettings& store)
     put("StayOnTop", form.mnStayOnTop->isChecked() ? 1 : 0);
     put("GroupType", o.DefGroupType->checkedId());
     put("GroupPath", o.DefGroupPath->text());
+}
+
+// The settings library says only "access error"; taking its steps again
+// finds the system's reason.
+QString WhyNotSaved(const QString& path, std::size_t size)
+{
+    const std::string why = WhyNotWritable(Local(path), size);
+    return why.empty() ? QStringLiteral("writing it failed, and a second try shows no reason")
+                       : FromLocal(why);
+}
+
+QString SaveFailed(const QString& path, const QString& reason)
+{
+    return QStringLiteral("The settings could not be saved to %1: %2.")
+        .arg(QDir::toNativeSeparators(path), reason);
+}
+
+// A size for trying the writing again: the file as it will be, with room.
+constexpr std::size_t ProbeSize = 4096;
+
+// The library does not read the file cleanly: merged into it, the library
+// would drop what it cannot read, and its status would go on reporting the
+// damage it read whether or not the writing worked. So the file is written
+// anew under a temporary name and renamed over it, after keeping it beside
+// itself when it holds anything that could not be read.
+bool SaveAnew(TMainForm& form, const QString& path, const StoreFile& file, bool keep)
+{
+    const KeptCopy copy = keep ? KeepCopyBeside(Local(path), file.bytes) : KeptCopy{};
+    if (!copy.error.empty()) {
+        form.ReportError(
+            QStringLiteral("The settings were not saved to %1, so as not to lose what it holds "
+                           "that could not be read: %2.")
+                .arg(QDir::toNativeSeparators(path), FromLocal(copy.error)));
+        return false;
+    }
+    QString target = QFileInfo(path).canonicalFilePath(); // a link to the file stays a link
+    if (target.isEmpty())
+        target = path;
+    QTemporaryFile temporary(target + QStringLiteral(".XXXXXX"));
+    QString failure;
+    if (!temporary.open()) {
+        failure = WhyNotSaved(path, ProbeSize);
+    } else {
+        temporary.close();
+        {
+            QSettings fresh(temporary.fileName(), QSettings::IniFormat);
+            // The file's other values go along, as the library would keep them.
+            const BytesReading old(file.scan.mended);
+            if (const QSettings* kept = old.Settings())
+                for (const QString& key : kept->allKeys())
+                    if (!FindStoredValue(key.toStdString()))
+                        fresh.setValue(key, kept->value(key));
+            Write(form, fresh);
+            fresh.sync();
+            if (fresh.status() != QSettings::NoError)
+                failure = WhyNotSaved(temporary.fileName(), ProbeSize);
+        }
+        if (failure.isEmpty()) {
+            QFile::setPermissions(temporary.fileName(), QFileInfo(target).permissions());
+            std::error_code ec;
+            std::filesystem::rename(Local(temporary.fileName()), Local(target), ec);
+            if (ec)
+                failure = QString::fromStdString(ec.message());
+            else
+                temporary.setAutoRemove(false);
+        }
+    }
+    if (!failure.isEmpty()) {
+        form.ReportError(SaveFailed(path, failure));
+        return false;
+    }
+    if (copy.made) // damaged while the program ran: the loading could not say so
+        form.ReportError(
+            QStringLiteral(
+                "The settings file %1 could not be read in full; the file as it was is kept as %2.")
+                .arg(QDir::toNativeSeparators(path),
+                     QDir::toNativeSeparators(FromLocal(copy.path))));
+    return true;
+}
+
+} // namespace
+
+namespace SettingsStore {
+
+void Load(TMainForm& form, QSettings& store)
+{
+    OptionsPanel& o = *form.Options;
+    const QString path = store.fileName();
+    const StoreFile file = ReadStoreFile(path);
+    Findings found;
+    for (const SettingsLineFault& f : file.scan.faults)
+        found.Lost(f.line,
+                   QStringLiteral("line %1%2: %3")
+                       .arg(f.line)
+                       .arg(f.name.empty() ? QString()
+                                           : QStringLiteral(", ") + QString::fromStdString(f.name),
+                            QString::fromStdString(f.what)));
+
+    // Faulty lines are left out of the reading, so that they cost only themselves.
+    std::optional<BytesReading> mended;
+    const QSettings* source = &store;
+    if (file.read && (file.scan.mended != file.bytes || store.status() == QSettings::FormatError)) {
+        mended.emplace(file.scan.mended);
+        if (mended->Settings())
+            source = mended->Settings();
+    }
+    // What the library still loses of lines found sound.
+    for (const auto& [name, at] : file.scan.values)
+        if (!source->contains(QString::fromStdString(name)))
+            found.Lost(
+                at.line,
+                QStringLiteral(
+                    "line %1, %2: the settings library could not read it; the default is kept")
+                    .arg(at.line)
+                    .arg(QString::fromStdString(name)));
+
+    Reader read(*source, file.scan, found);
+    if (auto v = read.Text("GroupSize"))
+        form.Edit->setText(*v);
+    if (auto v = read.Integer("Unit"))
+        SetUnit(form.CbUnit, *v);
+    if (auto v = read.Boolean("Options"); v && *v)
+        form.mnOptions->trigger(); // folded now: this unfolds
+    if (auto v = read.Integer("AcceptType"))
+        SelectStored(o.DefAcceptType, *v);
+    if (auto v = read.Text("AcceptCoef"))
+        o.DefAcceptCoef->setText(*v);
+    if (auto v = read.Text("AcceptSize"))
+        o.DefAcceptSize->setText(*v);
+    if (auto v = read.Integer("AcceptUnit"))
+        SetUnit(o.DefAcceptUnit, *v);
+    if (auto v = read.Integer("SmallType"))
+        SelectStored(o.DefSmallType, *v);
+    if (auto v = read.Text("SmallCoef"))
+        o.DefSmallCoef->setText(*v);
+    if (auto v = read.Text("SmallSize"))
+        o.DefSmallSize->setText(*v);
+    if (auto v = read.Integer("SmallUnit"))
+        SetUnit(o.DefSmallUnit, *v);
+    if (auto v = read.Integer("Priority"))
+        o.PriorityTrack->setValue(std::clamp(*v, 0, 3)); // at 3 the question is asked
+
+    int left = form.pos().x();
+    int top = form.pos().y();
+    int width = form.width();
+    int height = form.height();
+    bool framed = false;
+    if (auto v = read.Integer("Top"))
+        top = *v, framed = true;
+    if (auto v = read.Integer("Left"))
+        left = *v, framed = true;
+    if (auto v = read.Integer("Width"))
+        width = *v, framed = true;
+    if (auto v = read.Integer("Height"))
+        height = *v, framed = true;
+    if (framed) {
+        // A frame larger than the screen costs memory and time at every
+        // start (a 32767-pixel window), and one off the screens cannot be reached.
+        const QRect frame = FitFrame(left, top, width, height, Screens(), form.minimumSize());
+        form.move(frame.topLeft());
+        form.resize(frame.size());
+    }
+
+    if (auto v = read.Boolean("TimeOut"))
+        o.DefTimeOut->setChecked(*v);
+    if (auto v = read.Text("MaxTime")) {
+        // The text stays whole: the box's typing limit would cut it.
+        if (v->size() > o.DefMaxTime->maxLength())
+            o.DefMaxTime->setMaxLength(static_cast<int>(v->size()));
+        // Spell reports text that is not an integer; it goes into the one box.
+        const int line = read.Line("MaxTime");
+        const QString where = read.Where("MaxTime");
+        auto report = std::exchange(o.ReportError, [&](const QString& m) {
+            found.Note(line, where + QStringLiteral(": ") + m);
+        });
+        o.DefMaxTime->setText(*v);
+        o.ReportError = std::move(report);
+    }
+    if (auto v = read.Boolean("StayOnTop"); v && *v)
+        form.mnStayOnTop->trigger();
+    if (auto v = read.Integer("GroupType"))
+        SelectStored(o.DefGroupType, *v);
+    if (auto v = read.Text("GroupPath"))
+        o.DefGroupPath->setText(*v);
+
+    (void)source->allKeys(); // sections are parsed, and their errors known, only when asked for
+    if (source->status() == QSettings::FormatError)
+        found.Lost(0, QStringLiteral("the settings library could not read the file in full"));
+    if (found.entries.empty())
+        return;
+    std::optional<KeptCopy> copy;
+    if (found.lost && file.read)
+        copy = KeepCopyBeside(Local(path), file.bytes);
+    form.ReportError(LoadMessage(path, file, std::move(found), copy));
+}
+
+bool Save(TMainForm& form, QSettings& store)
+{
+    const QString path = store.fileName();
+    const StoreFile file = ReadStoreFile(path);
+    if (file.read) {
+        const bool faulty = !file.scan.faults.empty();
+        if (faulty || BytesReading(file.bytes).Fails())
+            return SaveAnew(form, path, file, faulty || BytesReading(file.scan.mended).Fails());
+    }
+    Write(form, store);
     store.sync();
     if (store.status() == QSettings::NoError)
         return true;
-    form.ReportError(QStringLiteral("The settings could not be saved to %1.").arg(store.fileName()));
+    form.ReportError(SaveFailed(path, WhyNotSaved(path, file.bytes.size() + ProbeSize)));
     return false;
 }
 

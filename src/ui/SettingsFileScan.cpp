@@ -1,0 +1,261 @@
+#include "SettingsFileScan.h"
+
+#include "StoredValues.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace {
+
+bool IsSpace(char c)
+{
+    return c == ' ' || c == '\t'; // the library's blanks within a line
+}
+
+std::string_view Trim(std::string_view s)
+{
+    while (!s.empty() && IsSpace(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && IsSpace(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+        return lower(x) == lower(y);
+    });
+}
+
+bool IsUtf8(std::string_view s)
+{
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = static_cast<std::uint8_t>(s[i]);
+        if (c == 0)
+            return false;
+        std::size_t extra = 0;
+        std::uint32_t code = 0;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if ((c & 0xE0) == 0xC0) {
+            extra = 1, code = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            extra = 2, code = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            extra = 3, code = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + extra >= s.size())
+            return false;
+        for (std::size_t k = 1; k <= extra; ++k) {
+            const auto d = static_cast<std::uint8_t>(s[i + k]);
+            if ((d & 0xC0) != 0x80)
+                return false;
+            code = code << 6 | (d & 0x3F);
+        }
+        static constexpr std::uint32_t least[] = {0, 0x80, 0x800, 0x10000};
+        if (code < least[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+// A line as quoted in a message: short, and on one line.
+std::string Quote(std::string_view s)
+{
+    std::size_t shown = 40;
+    if (s.size() > shown) {
+        while (shown > 0 && (static_cast<std::uint8_t>(s[shown]) & 0xC0) == 0x80)
+            --shown; // not inside a UTF-8 sequence
+    }
+    std::string quoted(1, '"');
+    quoted.append(s.substr(0, shown));
+    quoted.append(s.size() > shown ? "...\"" : "\"");
+    return quoted;
+}
+
+// One physical line as the library's line splitter sees it.
+struct LineShape {
+    std::size_t start = 0;     // first character after leading blanks
+    std::size_t equals = 0;    // the first "=" outside quotes; npos when none
+    std::size_t end = 0;       // where the library's line ends: the line's end or an unquoted ";"
+    bool comment = false;      // a ";" line
+    bool joinsNext = false;    // ends in a "\" that escapes the line break
+    bool openQuote = false;    // a quote is still open at the line's end
+    bool textAfterCut = false; // something other than blanks follows an unquoted ";"
+};
+
+LineShape Shape(std::string_view s)
+{
+    LineShape shape;
+    shape.equals = std::string_view::npos;
+    shape.end = s.size();
+    std::size_t i = 0;
+    while (i < s.size() && IsSpace(s[i]))
+        ++i;
+    shape.start = i;
+    if (i < s.size() && s[i] == ';') {
+        shape.comment = true;
+        return shape;
+    }
+    bool inQuotes = false;
+    for (; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c == '\\') {
+            if (i + 1 == s.size()) {
+                shape.joinsNext = true;
+                break;
+            }
+            ++i; // the escaped character
+        } else if (c == '"') {
+            inQuotes = !inQuotes;
+        } else if (c == '=' && !inQuotes && shape.equals == std::string_view::npos) {
+            shape.equals = i;
+        } else if (c == ';' && !inQuotes) {
+            shape.end = i;
+            shape.textAfterCut = !Trim(s.substr(i + 1)).empty();
+            return shape;
+        }
+    }
+    shape.openQuote = inQuotes;
+    return shape;
+}
+
+struct Section {
+    std::size_t lineIndex = 0;
+    std::string name;
+    bool closed = true;
+    bool damaged = false; // joins the next line or leaves a quote open
+    std::vector<std::string> ours;
+};
+
+} // namespace
+
+SettingsFileScan ScanSettingsFile(std::string_view bytes)
+{
+    SettingsFileScan scan;
+
+    // Physical lines, each with its own break ("\n", "\r\n" or "\r").
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
+        bytes.remove_prefix(3);
+    std::vector<std::string> text;
+    std::vector<std::string_view> breaks;
+    for (std::size_t pos = 0; pos < bytes.size();) {
+        std::size_t end = bytes.find_first_of("\r\n", pos);
+        if (end == std::string_view::npos)
+            end = bytes.size();
+        std::size_t next = end;
+        if (next < bytes.size())
+            next += bytes.substr(next, 2) == "\r\n" ? 2 : 1;
+        text.emplace_back(bytes.substr(pos, end - pos));
+        breaks.push_back(bytes.substr(end, next - end));
+        pos = next;
+    }
+
+    std::vector<Section> sections;
+    bool topLevel = true;
+    const auto fault = [&](std::size_t index, std::string name, std::string what) {
+        scan.faults.push_back({static_cast<int>(index + 1), std::move(name), std::move(what)});
+    };
+
+    for (std::size_t n = 0; n < text.size(); ++n) {
+        std::string& line = text[n];
+        const LineShape shape = Shape(line);
+        if (shape.comment || shape.start == line.size())
+            continue;
+        const std::string_view logical =
+            std::string_view(line).substr(shape.start, shape.end - shape.start);
+
+        if (logical.front() == '[') {
+            Section section;
+            section.lineIndex = n;
+            const std::size_t close = logical.find(']');
+            section.closed = close != std::string_view::npos;
+            section.name =
+                Trim(logical.substr(1, section.closed ? close - 1 : std::string_view::npos));
+            section.damaged = shape.joinsNext || shape.openQuote;
+            topLevel = EqualsNoCase(section.name, "General");
+            sections.push_back(std::move(section));
+            continue;
+        }
+
+        const std::string_view key =
+            shape.equals == std::string_view::npos
+                ? std::string_view()
+                : Trim(std::string_view(line).substr(shape.start, shape.equals - shape.start));
+        const StoredValue* ours = FindStoredValue(key);
+        const std::string name = ours ? std::string(key) : std::string();
+        const std::string_view skipped = ours ? "; the default is kept" : "; the line is skipped";
+        std::string problem;
+        if (shape.equals == std::string_view::npos)
+            problem = Quote(logical) + " is not a value";
+        else if (key.empty())
+            problem = Quote(logical) + " is a value without a name";
+        else if (shape.openQuote)
+            problem = "a quote opened on this line is not closed, which would join the lines after "
+                      "it to it";
+        else if (shape.joinsNext)
+            problem = "it ends in \"\\\", which would join the next line to it";
+        else if (shape.textAfterCut)
+            problem = "the text after \";\" would be cut off";
+        else if (!IsUtf8(line))
+            problem = "it is not UTF-8 text";
+        if (!problem.empty()) {
+            fault(n, name, problem + std::string(skipped));
+            line.clear();
+            continue;
+        }
+        if (!ours)
+            continue;
+        const std::string_view value =
+            Trim(std::string_view(line).substr(shape.equals + 1, shape.end - shape.equals - 1));
+        if (!sections.empty() && !topLevel)
+            sections.back().ours.push_back(name);
+        scan.values[name] = {static_cast<int>(n + 1), std::string(value)};
+        if (ours->kind == StoredKind::Text && value.find(',') != std::string_view::npos &&
+            value.find('"') == std::string_view::npos && value.front() != '@')
+            line = line.substr(0, shape.equals + 1) + '"' + std::string(value) + '"';
+    }
+
+    // A [section] line is faulty when the library cannot read it, or when it
+    // hides values of the program, which are only read outside sections.
+    for (const Section& s : sections) {
+        std::string what;
+        if (s.name.empty())
+            what = Quote(Trim(text[s.lineIndex])) + " names no section";
+        else if (!s.ours.empty())
+            what = "the section [" + s.name + "] holds values of this program";
+        else if (!s.closed)
+            what = "the section name " + Quote(s.name) + " has no closing \"]\"";
+        else if (s.damaged)
+            what = "the section line would join the line after it to it";
+        else
+            continue;
+        const bool general = s.name.empty() || !s.ours.empty();
+        // Without the quote or "\" that joined lines.
+        std::string name = s.name;
+        std::erase_if(name, [](char c) { return c == '"' || c == '\\'; });
+        const std::string mended = general ? "[General]" : "[" + name + "]";
+        fault(s.lineIndex, {},
+              what + (general ? "; the values after it are read as if it were not there"
+                              : "; it is read as " + mended));
+        text[s.lineIndex] = mended;
+    }
+    std::sort(
+        scan.faults.begin(), scan.faults.end(),
+        [](const SettingsLineFault& a, const SettingsLineFault& b) { return a.line < b.line; });
+
+    // Without the UTF-8 mark: before a [section] line the library takes it
+    // for a line without "=" and reports the file as damaged.
+    scan.mended.reserve(bytes.size());
+    for (std::size_t n = 0; n < text.size(); ++n) {
+        scan.mended += text[n];
+        scan.mended += breaks[n];
+    }
+    return scan;
+}
