@@ -4,7 +4,9 @@
 #include "ItemLine.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <unistd.h>
 
@@ -23,6 +25,8 @@ PathStore::~PathStore()
 {
     if (fd_ >= 0)
         ::close(fd_);
+    if (setAside_ >= 0)
+        ::close(setAside_);
 }
 
 void PathStore::UseFile(int fd, const struct stat& state, std::size_t count, std::uint64_t hash)
@@ -44,12 +48,46 @@ void PathStore::AddCopy(std::string_view path)
     if (path.size() > kMaxPathBytes)
         throw PathStoreError("a path is longer than 64 KiB");
     if (kBlockBytes - blockUsed_ < path.size()) {
-        blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlockBytes));
+        std::unique_ptr<char[]> next;
+        if (!blocks_.empty()) {
+            std::memset(blocks_.back().get() + blockUsed_, 0, kBlockBytes - blockUsed_);
+            // A block set aside lends its memory to the next one.
+            next = SetAside(blocks_.size() - 1);
+        }
+        blocks_.push_back(next ? std::move(next) : std::make_unique_for_overwrite<char[]>(kBlockBytes));
         blockUsed_ = 0;
     }
     std::memcpy(blocks_.back().get() + blockUsed_, path.data(), path.size());
     copies_.push_back(Ref{(blocks_.size() - 1) * kBlockBytes + blockUsed_, path.size()});
     blockUsed_ += path.size();
+}
+
+std::unique_ptr<char[]> PathStore::SetAside(std::size_t block)
+{
+    if (setAsideFailed_)
+        return nullptr;
+    if (setAside_ < 0) {
+        const char* folder = std::getenv("TMPDIR");
+        setAside_ = ::open(folder && *folder ? folder : "/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (setAside_ < 0) {
+            setAsideFailed_ = true;
+            return nullptr;
+        }
+    }
+    const char* bytes = blocks_[block].get();
+    const auto at = static_cast<off_t>(block * kBlockBytes);
+    for (std::size_t done = 0; done < kBlockBytes;) {
+        const ssize_t wrote =
+            ::pwrite(setAside_, bytes + done, kBlockBytes - done, at + static_cast<off_t>(done));
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0) { // a full disk: this block and the next stay in memory
+            setAsideFailed_ = true;
+            return nullptr;
+        }
+        done += static_cast<std::size_t>(wrote);
+    }
+    return std::move(blocks_[block]);
 }
 
 bool PathStore::FileUnchanged() const
@@ -66,6 +104,12 @@ bool PathStore::FileUnchanged() const
 }
 
 void PathStore::Load()
+{
+    LoadFile();
+    LoadCopies();
+}
+
+void PathStore::LoadFile()
 {
     if (fd_ < 0)
         return;
@@ -113,6 +157,39 @@ void PathStore::FindFilePaths(std::string_view bytes)
     }
     if (inFile_.size() != fileCount_)
         Changed();
+}
+
+void PathStore::LoadCopies()
+{
+    if (blocks_.empty() || copied_)
+        return;
+    // One contiguous area: large pages where the system has them, and a
+    // single base for every copy.
+    copied_ = std::make_unique_for_overwrite<char[]>(blocks_.size() * kBlockBytes);
+    for (std::size_t block = 0; block < blocks_.size(); ++block) {
+        char* to = copied_.get() + block * kBlockBytes;
+        if (blocks_[block]) {
+            std::memcpy(to, blocks_[block].get(), block + 1 < blocks_.size() ? kBlockBytes : blockUsed_);
+            blocks_[block].reset();
+            continue;
+        }
+        const auto at = static_cast<off_t>(block * kBlockBytes);
+        for (std::size_t done = 0; done < kBlockBytes;) {
+            const ssize_t got =
+                ::pread(setAside_, to + done, kBlockBytes - done, at + static_cast<off_t>(done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                throw PathStoreError(std::string("the paths set aside could not be read again: ") +
+                                     (got < 0 ? std::strerror(errno) : "the file is shorter"));
+            done += static_cast<std::size_t>(got);
+        }
+    }
+    blocks_.clear();
+    if (setAside_ >= 0) {
+        ::close(setAside_);
+        setAside_ = -1;
+    }
 }
 
 } // namespace sortiva

@@ -25,7 +25,9 @@ public:
 // one block once the run is over and finds the paths again. On millions of
 // items the engine's tables and the paths are then never in memory together.
 // Paths read from a pipe or given on the command line are copied into blocks
-// of 1 MiB.
+// of 1 MiB; each block that fills up goes to an unnamed temporary file (in
+// TMPDIR, else /tmp) until Load, so a pipe costs no more memory than a file.
+// Where no such file can be made or written, the blocks stay in memory.
 class PathStore {
 public:
     // A path has at most this many bytes (its length takes 16 bits).
@@ -46,19 +48,16 @@ public:
 
     [[nodiscard]] std::size_t Count() const { return fileCount_ + copies_.size(); }
 
-    // Reads the file's paths back (once; later calls do nothing). Throws
-    // PathStoreError unless the file still holds the bytes that were read.
+    // Reads the list file's paths and the copies set aside back (once; later
+    // calls do nothing). Throws PathStoreError unless the list file still
+    // holds the bytes that were read, or when the copies cannot be read.
     void Load();
 
-    // Valid for copied paths at any time, for the file's paths after Load.
+    // Valid after Load.
     [[nodiscard]] std::string_view Path(std::size_t index) const
     {
-        if (index < fileCount_) {
-            const Ref ref = inFile_[index];
-            return {file_.get() + ref.Offset, ref.Length};
-        }
-        const Ref ref = copies_[index - fileCount_];
-        return {blocks_[ref.Offset / kBlockBytes].get() + ref.Offset % kBlockBytes, ref.Length};
+        const Ref ref = RefOf(index);
+        return {BaseOf(index) + ref.Offset, ref.Length};
     }
 
     // Hints for a reader that goes through the paths in an order of its own
@@ -67,30 +66,41 @@ public:
     // first bytes, hides most of the memory's latency.
     void PrefetchPlace(std::size_t index) const
     {
-        if (index < fileCount_)
-            __builtin_prefetch(inFile_.data() + index);
+        __builtin_prefetch(index < fileCount_ ? &inFile_[index] : &copies_[index - fileCount_]);
     }
-    void PrefetchBytes(std::size_t index) const
-    {
-        if (index < fileCount_)
-            __builtin_prefetch(file_.get() + inFile_[index].Offset);
-    }
+    void PrefetchBytes(std::size_t index) const { __builtin_prefetch(BaseOf(index) + RefOf(index).Offset); }
 
 private:
     static constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
 
     struct Ref {
-        std::uint64_t Offset : 48; // in the file, or block number * kBlockBytes + place
+        std::uint64_t Offset : 48; // in the list file, or among the copies
         std::uint64_t Length : 16;
     };
     static_assert(sizeof(Ref) == 8);
 
+    [[nodiscard]] Ref RefOf(std::size_t index) const
+    {
+        return index < fileCount_ ? inFile_[index] : copies_[index - fileCount_];
+    }
+    [[nodiscard]] const char* BaseOf(std::size_t index) const
+    {
+        return index < fileCount_ ? file_.get() : copied_.get();
+    }
     [[nodiscard]] bool FileUnchanged() const;
+    void LoadFile();
     void FindFilePaths(std::string_view bytes);
+    // Writes a full block to the temporary file; returns its memory, or null
+    // when it stays in memory.
+    [[nodiscard]] std::unique_ptr<char[]> SetAside(std::size_t block);
+    void LoadCopies();
 
     std::vector<Ref> copies_;
-    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::vector<std::unique_ptr<char[]>> blocks_; // null: in the temporary file
+    std::unique_ptr<char[]> copied_; // after Load: the blocks one after the other
     std::size_t blockUsed_ = kBlockBytes;
+    int setAside_ = -1; // the temporary file
+    bool setAsideFailed_ = false;
 
     int fd_ = -1;
     struct stat fileState_ = {};

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -171,6 +172,41 @@ TEST(ItemListSources, PipeAndFileGiveTheSameResult)
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(read, expected) << "round " << round;
     }
+}
+
+// Paths from a pipe beyond the first block of 1 MiB go to a temporary file
+// until the run is over; where none can be made they stay in memory. Either
+// way they come back whole, as from a list file.
+TEST(ItemListSources, LongPipeListsComeBackWhole)
+{
+    testing::TempFolder folder("item-list-long");
+    const std::string file = (folder.Path() / "list").string();
+    std::string list;
+    for (int i = 0; i < 40000; ++i)
+        list += std::to_string(i * 7919 % 100000) + "\t/archive/" + std::to_string(i % 97) +
+                "/a path long enough to fill several blocks, caf\xe9 " + std::to_string(i) + "\n";
+    std::ofstream(file, std::ios::binary) << list;
+    const std::vector<std::string> options = {"--group-size", "1", "--json", "--items"};
+    auto fromFile = options;
+    fromFile.push_back(file);
+    auto fromPipe = options;
+    fromPipe.push_back("-");
+
+    const CliRun filed = Cli(fromFile);
+    ASSERT_EQ(filed.status, 0) << filed.err;
+    EXPECT_EQ(nlohmann::json::parse(filed.out)["items"].size(), 40000u);
+    const char* before = std::getenv("TMPDIR");
+    const std::string saved = before ? before : "";
+    for (const char* tmp : {folder.Path().c_str(), "/nonexistent/folder"}) {
+        ::setenv("TMPDIR", tmp, 1);
+        const CliRun piped = Cli(fromPipe, list);
+        EXPECT_EQ(piped.status, 0) << piped.err;
+        EXPECT_TRUE(piped.out == filed.out) << "TMPDIR=" << tmp;
+    }
+    if (before)
+        ::setenv("TMPDIR", saved.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
 }
 
 // A list file that changes between its reading and the reading back of its
