@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,7 +19,11 @@ namespace {
 // Checks and records one line at a time.
 class LineParser {
 public:
-    LineParser(std::vector<ByteCount>& sizes, PathStore* copies) : sizes_(sizes), copies_(copies) {}
+    LineParser(std::vector<ByteCount>& sizes, PathStore* copies)
+        : sizes_(sizes), copies_(copies), first_(sizes.size()),
+          total_(std::accumulate(sizes.begin(), sizes.end(), ByteCount{0}))
+    {
+    }
 
     // The line's bytes without its LF.
     void Line(std::string_view text)
@@ -55,9 +60,9 @@ private:
 
     std::vector<ByteCount>& sizes_;
     PathStore* copies_; // null: the paths stay in the file
-    const std::size_t first_ = sizes_.size();
+    const std::size_t first_;
+    ByteCount total_;
     std::uint64_t number_ = 0;
-    ByteCount total_ = 0;
 };
 
 // Cuts the input into lines, one large block at a time. `read` fills up to

@@ -3,10 +3,11 @@
 //
 // On millions of items most of the time goes into first touching the big
 // tables and into address translation when the output reads paths in group
-// order: on the development machine (a virtual machine, 2 cores) a 2,000,000
-// item run took 11.8 s with 4 KiB pages and 7.4 s with the blocks of 4 MiB
-// and more on transparent huge pages, same peak memory. The kernel uses them
-// only where asked (madvise mode, the Debian default), so large blocks ask.
+// order. On the development machine (a virtual machine, 2 cores) a run on
+// 2,000,000 items took 4.9 to 5.3 s of processor time with 4 KiB pages and
+// 2.0 to 2.1 s with blocks of 4 MiB and more on transparent huge pages, at
+// the same peak memory. The kernel gives them only where asked (its madvise
+// mode, the Debian default), so large blocks ask.
 
 #include <cstdint>
 #include <cstdlib>
