@@ -236,6 +236,18 @@ TEST_F(CliBuild, BadInputBuildsNothing)
     EXPECT_TRUE(std::filesystem::exists(b));
 }
 
+// A list written on Windows: with the CR kept, no path would name a file.
+TEST_F(CliBuild, CrLfListsBuildTheNamedFiles)
+{
+    const CliRun run = Cli({"--group-size", "1", "--unit", "Kb", "--merge", "none", "--items", "-",
+                            "--build-path", P("out")},
+                           "300 " + P("in/b.txt") + "\r\n600\t" + P("in/photos") + "\r\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(std::filesystem::exists(root_ / "out/Sortiva.1/b.txt"));
+    EXPECT_TRUE(std::filesystem::exists(root_ / "out/Sortiva.1/photos/a.jpg"));
+}
+
 TEST_F(CliBuild, FailuresAreNotSuccess)
 {
     const CliRun missing = Cli({"--group-size", "1", "--unit", "Kb", "--build-path", P("nowhere"), P("in/b.txt")});
