@@ -134,7 +134,9 @@ void ReadItemList(int fd, std::vector<ByteCount>& sizes, PathStore& paths)
     struct stat state = {};
     if (::fstat(fd, &state) != 0)
         ReadFailed(errno);
-    const bool regular = S_ISREG(state.st_mode);
+    // A regular file can be read again after the run. Files of /proc and
+    // /sys call themselves regular but have no size: they are streams.
+    const bool regular = S_ISREG(state.st_mode) && state.st_size > 0;
     LineParser parser(sizes, regular ? nullptr : &paths);
     ContentHash hash;
     SplitLines(
