@@ -1,10 +1,13 @@
 #include "CliApp.h"
 #include "TempFolder.h"
+#include "Version.h"
+#include "cli/CliRun.h"
 
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,18 +16,8 @@
 namespace sortiva {
 namespace {
 
-struct CliRun {
-    int status;
-    std::string out, err;
-};
-
-CliRun Cli(std::vector<std::string> args, const std::string& input = "")
-{
-    std::istringstream in(input);
-    std::ostringstream out, err;
-    const int status = RunCli(args, in, out, err);
-    return {status, out.str(), err.str()};
-}
+using testing::Cli;
+using testing::CliRun;
 
 TEST(SortivaCli, JsonDescribesTheWholeRun)
 {
@@ -108,6 +101,11 @@ TEST(SortivaCli, BadInputIsOneLineAndExitStatus2)
         {{"--group-size"}, "--group-size needs a value"},
         {{"--group-size", "1", "--items", missing}, "cannot read the items file '" + missing + "'"},
         {{"--group-size", "1", "--items", "-"}, "items: line 2: does not start with a byte count"},
+        // What would otherwise be ignored: the first list, the first folder.
+        {{"--group-size", "1", "--items", "-", "--items", missing}, "--items can be given only once"},
+        {{"--group-size", "1", "--build-path", "/", "--build-path=/tmp"}, "--build-path can be given only once"},
+        {{"--group-size", "1", "--build-mode", "move"}, "--build-mode needs --build-path"},
+        {{"--version=2"}, "--version takes no value"},
     };
     for (const auto& [args, message] : cases) {
         const CliRun run = Cli(args, "10 a\nten b\n");
@@ -117,20 +115,45 @@ TEST(SortivaCli, BadInputIsOneLineAndExitStatus2)
     }
 }
 
-TEST(SortivaCli, ItemLinesAreCheckedStrictly)
+TEST(SortivaCli, VersionAndHelp)
 {
-    const std::pair<std::string, std::string> cases[] = {
-        {"12\n", "line 1: expected one tab or space after the byte count, then the path"},
-        {"12 \n", "line 1: the path is missing"},
-        {"1 a\n\n-5 b\n", "line 3: does not start with a byte count"},
-        {"99999999999999999999 a\n", "line 1: the byte count is too large"},
-        {"18446744073709551615 a\n1 b\n", "line 2: the sizes add up to more than 16 EiB"},
-        {"12x a\n", "line 1: expected one tab or space after the byte count, then the path"},
+    const CliRun version = Cli({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, std::string("sortiva-cli ") + kVersion + "\n");
+    const CliRun help = Cli({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("Exit status: 0 done; 1 something was not built"), std::string::npos);
+}
+
+// A stream that takes nothing, as standard output on a full disk.
+class FullDevice : public std::streambuf {
+protected:
+    std::streamsize xsputn(const char*, std::streamsize) override
+    {
+        errno = ENOSPC;
+        return 0;
+    }
+    int_type overflow(int_type) override
+    {
+        errno = ENOSPC;
+        return traits_type::eof();
+    }
+};
+
+TEST(SortivaCli, OutputThatCannotBeWrittenIsAFailure)
+{
+    const std::vector<std::string> cases[] = {
+        {"--group-size", "1", "--items", "-"},
+        {"--group-size", "1", "--items", "-", "--json"},
+        {"--help"},
     };
-    for (const auto& [input, message] : cases) {
-        const CliRun run = Cli({"--group-size", "1", "--items", "-"}, input);
-        EXPECT_EQ(run.status, 2) << input;
-        EXPECT_EQ(run.err, "sortiva-cli: items: " + message + "\n");
+    for (const auto& args : cases) {
+        std::istringstream in("10 a\n20 b\n");
+        FullDevice full;
+        std::ostream out(&full);
+        std::ostringstream err;
+        EXPECT_EQ(RunCli(args, in, out, err), 1) << args.back();
+        EXPECT_EQ(err.str(), "sortiva-cli: the output could not be written: No space left on device\n");
     }
 }
 
@@ -173,6 +196,56 @@ TEST_F(CliBuild, BuildsThroughTheSameCodeAsTheWindow)
                              "--build-path", P("out") + "/", P("in/b.txt")});
     ASSERT_EQ(move.status, 0) << move.err;
     EXPECT_FALSE(std::filesystem::exists(root_ / "in/b.txt"));
+}
+
+// Bad input stops everything before the first item is touched: each of these
+// would move in/b.txt had the front gone on.
+TEST_F(CliBuild, BadInputBuildsNothing)
+{
+    using namespace std::string_literals;
+    const std::string b = P("in/b.txt");
+    const std::string list = P("list");
+    std::ofstream(list) << "300 " << b << "\n";
+    const struct {
+        std::vector<std::string> args;
+        std::string input;
+        std::string message;
+    } cases[] = {
+        // Cut at the NUL, the second line would name in/b.txt.
+        {{"--items", "-"}, "300 " + b + "\n300 " + b + "\0.bak\n"s, "items: line 2: the path holds a NUL byte"},
+        {{"--items", "-"}, "300 " + b + "\n1 " + std::string(70000, 'x') + "\n", "items: line 2: longer than 64 KiB"},
+        {{"--items", "-"}, "300.5 " + b + "\n", "items: line 1: the size must be a whole number of bytes"},
+        {{"--items", list, "--items", "-"}, "", "--items can be given only once"},
+        {{"--items", list, "--build-path", P("in")}, "", "--build-path can be given only once"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"--group-size", "1", "--unit", "Kb", "--build-mode", "move",
+                                          "--build-path", P("out")};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const CliRun run = Cli(args, c.input);
+        EXPECT_EQ(run.status, 2) << c.message;
+        EXPECT_EQ(run.out, "") << c.message;
+        EXPECT_EQ(run.err, "sortiva-cli: " + c.message + "\n");
+        EXPECT_TRUE(std::filesystem::is_empty(root_ / "out")) << c.message;
+        EXPECT_TRUE(std::filesystem::exists(b)) << c.message;
+    }
+    // A build mode without a folder to build in is refused too, not ignored.
+    const CliRun alone = Cli({"--group-size", "1", "--unit", "Kb", "--build-mode", "move", "--items", list});
+    EXPECT_EQ(alone.status, 2);
+    EXPECT_EQ(alone.out, "");
+    EXPECT_TRUE(std::filesystem::exists(b));
+}
+
+// A list written on Windows: with the CR kept, no path would name a file.
+TEST_F(CliBuild, CrLfListsBuildTheNamedFiles)
+{
+    const CliRun run = Cli({"--group-size", "1", "--unit", "Kb", "--merge", "none", "--items", "-",
+                            "--build-path", P("out")},
+                           "300 " + P("in/b.txt") + "\r\n600\t" + P("in/photos") + "\r\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(std::filesystem::exists(root_ / "out/Sortiva.1/b.txt"));
+    EXPECT_TRUE(std::filesystem::exists(root_ / "out/Sortiva.1/photos/a.jpg"));
 }
 
 TEST_F(CliBuild, FailuresAreNotSuccess)

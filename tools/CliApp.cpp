@@ -3,16 +3,22 @@
 #include "CliOptions.h"
 #include "GroupBuilder.h"
 #include "GroupingRun.h"
+#include "IndexTable.h"
 #include "ItemListReader.h"
 #include "ItemSize.h"
+#include "OutputBuffer.h"
 #include "ParseDecimal.h"
+#include "PathStore.h"
 #include "RunLimits.h"
 #include "RunReport.h"
+#include "Version.h"
 
 #include <chrono>
 #include <condition_variable>
-#include <fstream>
+#include <cstring>
+#include <fcntl.h>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace sortiva {
@@ -57,50 +63,75 @@ int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
         err << "sortiva-cli: " << message << "\n";
         return 2;
     };
+    OutputBuffer output(out);
+    // Output that cannot be written is a failure like any other.
+    const auto finish = [&](int status) {
+        if (output.Flush())
+            return status;
+        err << "sortiva-cli: the output could not be written";
+        if (output.Error() != 0)
+            err << ": " << std::strerror(output.Error());
+        err << "\n";
+        return 1;
+    };
 
     CliOptions options;
-    ItemTable items;
+    std::vector<ByteCount> sizes;
+    PathStore paths;
+    const auto listName = [&] {
+        return options.ItemsFile && *options.ItemsFile != "-" ? *options.ItemsFile
+                                                              : std::string("items");
+    };
     try {
         options = ParseCliOptions(args);
         if (options.Help) {
-            out << CliUsage();
-            return 0;
+            output.Append(CliUsage());
+            return finish(0);
+        }
+        if (options.Version) {
+            output.Append(std::string("sortiva-cli ") + kVersion + "\n");
+            return finish(0);
         }
         (void)ReadRunLimits(options.Settings);
         if (options.BuildPath && !FolderExists(*options.BuildPath))
             return fail("--build-path: '" + *options.BuildPath + "' is not an existing folder");
         if (options.ItemsFile) {
             if (*options.ItemsFile == "-") {
-                ReadItemList(in, items);
+                ReadItemList(in, sizes, paths);
             } else {
-                std::ifstream file(*options.ItemsFile, std::ios::binary);
-                if (!file)
+                const int fd = ::open(options.ItemsFile->c_str(), O_RDONLY | O_CLOEXEC);
+                if (fd < 0)
                     return fail("cannot read the items file '" + *options.ItemsFile + "'");
-                ReadItemList(file, items);
+                ReadItemList(fd, sizes, paths);
             }
         }
         // Paths given as arguments are measured as a drop measures them.
         for (const std::string& path : options.Paths) {
+            if (path.size() > PathStore::kMaxPathBytes)
+                return fail("a path given as an argument is longer than 64 KiB");
             const ItemMeasure measure = ItemSize(path);
             if (!measure.Complete)
                 err << "sortiva-cli: warning: " << path << " is measured incompletely ("
                     << measure.Problem << ")\n";
-            TFileItem item;
-            item.Path = path;
-            item.Size = measure.Size;
-            items.push_back(std::move(item));
+            sizes.push_back(measure.Size);
+            paths.AddCopy(path);
         }
     } catch (const UsageError& e) {
         return fail(e.what());
     } catch (const ItemListError& e) {
-        return fail((options.ItemsFile && *options.ItemsFile != "-" ? *options.ItemsFile
-                                                                    : std::string("items")) +
-                    ": " + e.what());
+        return fail(listName() + ": " + e.what());
+    } catch (const PathStoreError& e) {
+        return fail(listName() + ": " + e.what());
     } catch (const ConversionError& e) {
         return fail(std::string("group size: ") + e.what());
     } catch (const SettingError& e) {
         return fail(e.what());
     }
+
+    // The engine's table holds item numbers; the paths stay in the store.
+    ItemTable items = MakeIndexTable(sizes);
+    const std::size_t count = sizes.size();
+    std::vector<ByteCount>().swap(sizes);
 
     RunFlags flags;
     RunClock clock;
@@ -110,34 +141,49 @@ int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
         ClockTicker ticker(flags, clock, options.TimeOut);
         result = GroupingRun(items, options.Settings, flags, clock);
     }
+    std::vector<ResultItem> listed;
+    try {
+        listed = ReadIndexTable(items, count);
+    } catch (const std::logic_error& e) {
+        err << "sortiva-cli: internal error: " << e.what() << "; nothing was built or written\n";
+        return 1;
+    }
 
-    // Building goes through the same code as the window's Build.
+    // Building goes through the same code as the window's Build, on a table
+    // with the real paths.
     std::optional<BuildReport> built;
-    if (options.BuildPath) {
-        BuildRequest request;
-        request.Target = *options.BuildPath;
-        request.Move = options.BuildMove;
-        request.NodeCount = result.Tree.Nodes.size();
-        request.NotGroupedNumber = result.NotGroupedNumber;
-        built = BuildGroups(items, request);
-        for (const auto& [path, name] : built->Renamed)
-            err << "sortiva-cli: note: " << path << " is built as '" << name
-                << "' beside another item of that name\n";
-        for (const BuildProblem& problem : built->Problems)
-            err << "sortiva-cli: group " << problem.Group << ": " << problem.Path << ": "
-                << problem.What << "\n";
+    try {
+        if (options.BuildPath) {
+            paths.Load();
+            for (std::size_t i = 0; i < items.size(); ++i)
+                items[i].Path.assign(paths.Path(listed[i].Path));
+            BuildRequest request;
+            request.Target = *options.BuildPath;
+            request.Move = options.BuildMove;
+            request.NodeCount = result.Tree.Nodes.size();
+            request.NotGroupedNumber = result.NotGroupedNumber;
+            built = BuildGroups(items, request);
+            for (const auto& [path, name] : built->Renamed)
+                err << "sortiva-cli: note: " << path << " is built as '" << name
+                    << "' beside another item of that name\n";
+            for (const BuildProblem& problem : built->Problems)
+                err << "sortiva-cli: group " << problem.Group << ": " << problem.Path << ": "
+                    << problem.What << "\n";
+        }
+        // The table goes before the paths come back: on millions of items the
+        // two together would double the peak.
+        ItemTable().swap(items);
+        paths.Load();
+    } catch (const PathStoreError& e) {
+        return fail(listName() + ": " + e.what());
     }
 
-    if (options.Json) {
-        auto json = RunToJson(result, items);
-        if (built)
-            json["build"] = BuildToJson(*built);
-        out << json.dump() << "\n";
-    } else {
-        WriteListing(out, result, items);
-    }
+    if (options.Json)
+        WriteRunJson(output, result, listed, paths, built ? &*built : nullptr);
+    else
+        WriteListing(output, result, listed, paths);
     // Anything not built is a failure, never reported as success.
-    return built && !built->Problems.empty() ? 1 : 0;
+    return finish(built && !built->Problems.empty() ? 1 : 0);
 }
 
 } // namespace sortiva

@@ -45,6 +45,7 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args)
 {
     CliOptions options;
     RunSettings& s = options.Settings;
+    bool buildModeGiven = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string name = args[i];
         std::optional<std::string> inlineValue;
@@ -70,10 +71,15 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args)
         if (name == "--help" || name == "-h") {
             flag();
             options.Help = true;
+        } else if (name == "--version") {
+            flag();
+            options.Version = true;
         } else if (name == "--json") {
             flag();
             options.Json = true;
         } else if (name == "--items") {
+            if (options.ItemsFile)
+                throw UsageError("--items can be given only once");
             options.ItemsFile = value();
         } else if (name == "--group-size") {
             s.GroupSizeText = ReadNumber(name, value());
@@ -103,12 +109,15 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args)
             s.MaxTimeText = minutes;
             options.TimeOut = true;
         } else if (name == "--build-path") {
+            if (options.BuildPath)
+                throw UsageError("--build-path can be given only once");
             options.BuildPath = value();
         } else if (name == "--build-mode") {
             const std::string mode = value();
             if (mode != "copy" && mode != "move")
                 throw UsageError(name + ": unknown mode '" + mode + "' (copy or move)");
             options.BuildMove = mode == "move";
+            buildModeGiven = true;
         } else if (name == "--") {
             for (++i; i < args.size(); ++i)
                 options.Paths.push_back(args[i]);
@@ -118,8 +127,12 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args)
             options.Paths.push_back(args[i]);
         }
     }
-    if (!options.Help && !options.GroupSizeGiven)
+    if (options.Help || options.Version)
+        return options;
+    if (!options.GroupSizeGiven)
         throw UsageError("--group-size is required");
+    if (buildModeGiven && !options.BuildPath)
+        throw UsageError("--build-mode needs --build-path");
     return options;
 }
 
@@ -144,7 +157,11 @@ const char* CliUsage()
            "  --build-path DIR       then build one folder per group under DIR (Sortiva.1, ...)\n"
            "  --build-mode MODE      copy (default) or move the items into them\n"
            "  --json                 print one JSON object instead of the listing\n"
-           "  --help                 show this text\n";
+           "  --help                 show this text\n"
+           "  --version              show the version\n"
+           "\n"
+           "Exit status: 0 done; 1 something was not built, or the output could not be\n"
+           "written; 2 bad input (nothing was built or written).\n";
 }
 
 } // namespace sortiva

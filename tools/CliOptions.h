@@ -24,11 +24,14 @@ struct CliOptions {
     bool BuildMove = false;               // else copy
     bool Json = false;
     bool Help = false;
+    bool Version = false;
 };
 
 // Reads the command line (without the program name). Options are named after
 // the options panel; values follow as the next argument or after "=".
-// Throws UsageError with a one-line message for anything it does not know.
+// Throws UsageError with a one-line message for anything it does not know,
+// and for what it would otherwise have to ignore: a second item list or build
+// folder, a build mode without a build folder.
 [[nodiscard]] CliOptions ParseCliOptions(const std::vector<std::string>& args);
 
 [[nodiscard]] const char* CliUsage();

@@ -1,48 +1,163 @@
 #include "ItemListReader.h"
 
-#include <charconv>
+#include "ContentHash.h"
+#include "ItemLine.h"
+
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <numeric>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace sortiva {
 
-void ReadItemList(std::istream& in, ItemTable& items)
-{
-    ItemTable read;
-    std::string line;
-    // Every total the run forms is at most the sum of all sizes, so one check
-    // here keeps all of them from wrapping around.
-    ByteCount total = 0;
-    for (const TFileItem& item : items)
-        total += item.Size;
-    for (std::size_t number = 1; std::getline(in, line); ++number) {
-        if (line.empty())
-            continue;
-        const auto fail = [&](const std::string& why) {
-            throw ItemListError("line " + std::to_string(number) + ": " + why);
-        };
-        ByteCount size = 0;
-        const char* begin = line.data();
-        const char* end = begin + line.size();
-        const auto [stop, ec] = std::from_chars(begin, end, size);
-        if (stop == begin)
-            fail("does not start with a byte count");
-        if (ec == std::errc::result_out_of_range)
-            fail("the byte count is too large");
-        if (stop == end || (*stop != '\t' && *stop != ' '))
-            fail("expected one tab or space after the byte count, then the path");
-        if (stop + 1 == end)
-            fail("the path is missing");
-        if (size > ~ByteCount{0} - total)
-            fail("the sizes add up to more than 16 EiB");
-        total += size;
-        TFileItem item;
-        item.Size = size;
-        item.Path.assign(stop + 1, end);
-        read.push_back(std::move(item));
+namespace {
+
+// Checks and records one line at a time.
+class LineParser {
+public:
+    LineParser(std::vector<ByteCount>& sizes, PathStore* copies)
+        : sizes_(sizes), copies_(copies), first_(sizes.size()),
+          total_(std::accumulate(sizes.begin(), sizes.end(), ByteCount{0}))
+    {
     }
-    if (in.bad())
-        throw ItemListError("the item list could not be read");
-    for (TFileItem& item : read)
-        items.push_back(std::move(item));
+
+    // The line's bytes without its LF.
+    void Line(std::string_view text)
+    {
+        ++number_;
+        const ItemLine line = ParseItemLine(text);
+        if (line.Problem)
+            Fail(number_, line.Problem);
+        if (line.Blank)
+            return;
+        // Every total the run forms is at most the sum of all sizes, so one
+        // check here keeps all of them from wrapping around.
+        if (line.Size > std::numeric_limits<ByteCount>::max() - total_)
+            Fail(number_, "the sizes add up to more than 16 EiB");
+        if (sizes_.size() >= std::numeric_limits<ItemIndex>::max())
+            Fail(number_, "more items than a run can count");
+        total_ += line.Size;
+        sizes_.push_back(line.Size);
+        if (copies_)
+            copies_->AddCopy(line.Path);
+    }
+
+    // The line after the last complete one has passed the bound before its
+    // end was seen.
+    [[noreturn]] void NextTooLong() const { Fail(number_ + 1, "longer than 64 KiB"); }
+
+    [[nodiscard]] std::size_t Items() const { return sizes_.size() - first_; }
+
+private:
+    [[noreturn]] static void Fail(std::uint64_t number, const char* why)
+    {
+        throw ItemListError("line " + std::to_string(number) + ": " + why);
+    }
+
+    std::vector<ByteCount>& sizes_;
+    PathStore* copies_; // null: the paths stay in the file
+    const std::size_t first_;
+    ByteCount total_;
+    std::uint64_t number_ = 0;
+};
+
+// Cuts the input into lines, one large block at a time. `read` fills up to
+// `room` bytes and returns how many it gave, 0 at the end; `seen` is shown
+// every byte.
+template <typename Read, typename Seen>
+void SplitLines(Read&& read, Seen&& seen, LineParser& parser)
+{
+    // A block holds the longest line that is not refused plus its LF, so a
+    // line never needs more than one block.
+    constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+    static_assert(kBlockBytes > kMaxItemLineBytes + 1);
+    const auto buffer = std::make_unique_for_overwrite<char[]>(kBlockBytes);
+    char* const data = buffer.get();
+    std::size_t begin = 0; // first byte of the next line
+    std::size_t end = 0;   // bytes held
+    for (;;) {
+        const std::size_t got = read(data + end, kBlockBytes - end);
+        seen(data + end, got);
+        end += got;
+        while (const void* lf = std::memchr(data + begin, '\n', end - begin)) {
+            const auto stop = static_cast<std::size_t>(static_cast<const char*>(lf) - data);
+            parser.Line({data + begin, stop - begin});
+            begin = stop + 1;
+        }
+        if (end - begin > kMaxItemLineBytes)
+            parser.NextTooLong();
+        if (got == 0) {
+            if (begin < end)
+                parser.Line({data + begin, end - begin});
+            return;
+        }
+        std::memmove(data, data + begin, end - begin);
+        end -= begin;
+        begin = 0;
+    }
+}
+
+[[noreturn]] void ReadFailed(int error)
+{
+    throw ItemListError(std::string("the item list could not be read: ") + std::strerror(error));
+}
+
+} // namespace
+
+void ReadItemList(std::istream& in, std::vector<ByteCount>& sizes, PathStore& paths)
+{
+    LineParser parser(sizes, &paths);
+    SplitLines(
+        [&](char* to, std::size_t room) {
+            in.read(to, static_cast<std::streamsize>(room));
+            if (in.bad())
+                throw ItemListError("the item list could not be read");
+            return static_cast<std::size_t>(in.gcount());
+        },
+        [](const char*, std::size_t) {}, parser);
+}
+
+void ReadItemList(int fd, std::vector<ByteCount>& sizes, PathStore& paths)
+{
+    struct CloseAtExit {
+        int fd;
+        ~CloseAtExit()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } file{fd};
+    struct stat state = {};
+    if (::fstat(fd, &state) != 0)
+        ReadFailed(errno);
+    // A regular file can be read again after the run. Files of /proc and
+    // /sys call themselves regular but have no size: they are streams.
+    const bool regular = S_ISREG(state.st_mode) && state.st_size > 0;
+    LineParser parser(sizes, regular ? nullptr : &paths);
+    ContentHash hash;
+    SplitLines(
+        [&](char* to, std::size_t room) {
+            for (;;) {
+                const ssize_t got = ::read(fd, to, room);
+                if (got >= 0)
+                    return static_cast<std::size_t>(got);
+                if (errno != EINTR)
+                    ReadFailed(errno);
+            }
+        },
+        [&](const char* bytes, std::size_t size) {
+            if (regular)
+                hash.Add(bytes, size);
+        },
+        parser);
+    if (regular) {
+        paths.UseFile(fd, state, parser.Items(), hash.Value());
+        file.fd = -1;
+    }
 }
 
 } // namespace sortiva

@@ -1,134 +1,196 @@
 #include "RunReport.h"
 
+#include "JsonText.h"
 #include "SizeText.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace sortiva {
 
 namespace {
 
-bool IsValidUtf8(const std::string& text)
+// Room for a key or punctuation and a number.
+constexpr std::size_t kNumberRoom = 64;
+
+// How many items ahead the writers ask for a path's place, then its bytes.
+constexpr std::size_t kPlaceAhead = 16;
+constexpr std::size_t kBytesAhead = 8;
+
+// Text whose exact bytes nobody needs back: U+FFFD stands for what is not UTF-8.
+void AppendText(OutputBuffer& out, std::string_view text)
 {
-    try {
-        (void)nlohmann::json(text).dump();
-        return true;
-    } catch (const nlohmann::json::type_error&) {
-        return false;
-    }
+    bool valid = true;
+    out.Commit(WriteJsonString(out.Room(JsonStringRoom(text.size())), text, valid));
 }
 
-std::string Hex(const std::string& bytes)
+void AppendNumber(OutputBuffer& out, std::string_view key, std::uint64_t value)
 {
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char c : bytes) {
-        hex += digits[c >> 4];
-        hex += digits[c & 15];
-    }
-    return hex;
+    char* to = out.Room(kNumberRoom);
+    std::memcpy(to, key.data(), key.size());
+    out.Commit(WriteNumber(to + key.size(), value));
 }
 
-// A path as JSON text: as it is when it is valid UTF-8, else with U+FFFD
-// in place of the bytes that are not.
-nlohmann::ordered_json PathJson(const std::string& path)
+void WriteBuildJson(OutputBuffer& out, const BuildReport& report)
 {
-    if (IsValidUtf8(path))
-        return path;
-    return nlohmann::ordered_json::parse(
-        nlohmann::json(path).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    out.Append("{\"folders\":[");
+    for (std::size_t i = 0; i < report.Folders.size(); ++i) {
+        if (i > 0)
+            out.Append(",");
+        AppendText(out, report.Folders[i]);
+    }
+    out.Append("],\"renamed\":[");
+    for (std::size_t i = 0; i < report.Renamed.size(); ++i) {
+        out.Append(i > 0 ? ",{\"path\":" : "{\"path\":");
+        AppendText(out, report.Renamed[i].first);
+        out.Append(",\"name\":");
+        AppendText(out, report.Renamed[i].second);
+        out.Append("}");
+    }
+    out.Append("],\"problems\":[");
+    for (std::size_t i = 0; i < report.Problems.size(); ++i) {
+        const BuildProblem& problem = report.Problems[i];
+        AppendNumber(out, i > 0 ? ",{\"group\":" : "{\"group\":", problem.Group);
+        out.Append(",\"path\":");
+        AppendText(out, problem.Path);
+        out.Append(",\"what\":");
+        AppendText(out, problem.What);
+        out.Append("}");
+    }
+    out.Append(report.Cancelled ? "],\"cancelled\":true}" : "],\"cancelled\":false}");
 }
 
 } // namespace
 
-nlohmann::ordered_json RunToJson(const RunResult& result, const ItemTable& items)
+void WriteRunJson(OutputBuffer& out, const RunResult& result, const std::vector<ResultItem>& items,
+                  const PathStore& paths, const BuildReport* build)
 {
-    using json = nlohmann::ordered_json;
-    json out;
-    out["group_size"] = result.Limits.GroupSize;
-    out["lower_bound"] = result.Limits.LowerBound;
-    out["merge_limit"] = result.Limits.MergeLimit;
+    AppendNumber(out, "{\"group_size\":", result.Limits.GroupSize);
+    AppendNumber(out, ",\"lower_bound\":", result.Limits.LowerBound);
+    AppendNumber(out, ",\"merge_limit\":", result.Limits.MergeLimit);
 
-    json groups = json::array();
-    json notGrouped = nullptr;
+    out.Append(",\"groups\":[");
+    bool first = true;
     for (std::size_t number = 1; number < result.Tree.Nodes.size(); ++number) {
-        const TGroupNode& node = result.Tree.Nodes[number];
         if (number == result.NotGroupedNumber)
-            notGrouped = json{{"number", number}, {"total", node.Data}};
-        else
-            groups.push_back(json{{"number", number}, {"total", node.Data}, {"caption", node.Caption}});
-    }
-    out["groups"] = std::move(groups);
-    out["not_grouped"] = std::move(notGrouped);
-
-    json list = json::array();
-    for (const TFileItem& item : items) {
-        if (item.Removed)
             continue;
-        json entry;
-        entry["path"] = PathJson(item.Path);
-        if (!IsValidUtf8(item.Path))
-            entry["path_hex"] = Hex(item.Path);
-        entry["size"] = item.Size;
-        entry["group"] = item.Group;
-        list.push_back(std::move(entry));
+        const TGroupNode& node = result.Tree.Nodes[number];
+        AppendNumber(out, first ? "{\"number\":" : ",{\"number\":", number);
+        first = false;
+        AppendNumber(out, ",\"total\":", node.Data);
+        out.Append(",\"caption\":");
+        AppendText(out, node.Caption);
+        out.Append("}");
     }
-    out["items"] = std::move(list);
-    return out;
+    out.Append("],\"not_grouped\":");
+    if (result.NotGroupedNumber > 0 && result.NotGroupedNumber < result.Tree.Nodes.size()) {
+        AppendNumber(out, "{\"number\":", result.NotGroupedNumber);
+        AppendNumber(out, ",\"total\":", result.Tree.Nodes[result.NotGroupedNumber].Data);
+        out.Append("}");
+    } else {
+        out.Append("null");
+    }
+
+    out.Append(",\"items\":[");
+    for (std::size_t i = 0; i < items.size() && !out.Failed(); ++i) {
+        if (i + kPlaceAhead < items.size())
+            paths.PrefetchPlace(items[i + kPlaceAhead].Path);
+        if (i + kBytesAhead < items.size())
+            paths.PrefetchBytes(items[i + kBytesAhead].Path);
+        const ResultItem& item = items[i];
+        const std::string_view path = paths.Path(item.Path);
+        // The path as text, then, when it is not UTF-8, as hexadecimal.
+        char* to = out.Room(JsonStringRoom(path.size()) + 2 * path.size() + 4 * kNumberRoom);
+        const std::string_view open = i > 0 ? ",{\"path\":" : "{\"path\":";
+        std::memcpy(to, open.data(), open.size());
+        bool valid = true;
+        to = WriteJsonString(to + open.size(), path, valid);
+        if (!valid) {
+            constexpr std::string_view hex = ",\"path_hex\":\"";
+            std::memcpy(to, hex.data(), hex.size());
+            to = WriteHex(to + hex.size(), path);
+            *to++ = '"';
+        }
+        constexpr std::string_view size = ",\"size\":";
+        std::memcpy(to, size.data(), size.size());
+        to = WriteNumber(to + size.size(), item.Size);
+        constexpr std::string_view group = ",\"group\":";
+        std::memcpy(to, group.data(), group.size());
+        to = WriteNumber(to + group.size(), item.Group);
+        *to++ = '}';
+        out.Commit(to);
+    }
+    out.Append("]");
+    if (build) {
+        out.Append(",\"build\":");
+        WriteBuildJson(out, *build);
+    }
+    out.Append("}\n");
 }
 
-nlohmann::ordered_json BuildToJson(const BuildReport& report)
-{
-    using json = nlohmann::ordered_json;
-    json folders = json::array();
-    for (const std::string& folder : report.Folders)
-        folders.push_back(PathJson(folder));
-    json renamed = json::array();
-    for (const auto& [path, name] : report.Renamed)
-        renamed.push_back(json{{"path", PathJson(path)}, {"name", PathJson(name)}});
-    json problems = json::array();
-    for (const BuildProblem& p : report.Problems)
-        problems.push_back(json{{"group", p.Group}, {"path", PathJson(p.Path)}, {"what", p.What}});
-    return json{{"folders", folders}, {"renamed", renamed}, {"problems", problems},
-                {"cancelled", report.Cancelled}};
-}
-
-void WriteListing(std::ostream& out, const RunResult& result, const ItemTable& items)
+void WriteListing(OutputBuffer& out, const RunResult& result, const std::vector<ResultItem>& items,
+                  const PathStore& paths)
 {
     const RunLimits& limits = result.Limits;
-    out << "Group size " << limits.GroupSize << " bytes (" << SizeToText(limits.GroupSize)
-        << "), accepted from " << limits.LowerBound << " bytes, merging "
-        << (limits.MergeLimit ? "files up to " + std::to_string(limits.MergeLimit) + " bytes"
-                              : std::string("off"))
-        << "\n";
+    out.Append("Group size " + std::to_string(limits.GroupSize) + " bytes (" +
+               SizeToText(limits.GroupSize) + "), accepted from " +
+               std::to_string(limits.LowerBound) + " bytes, merging " +
+               (limits.MergeLimit ? "files up to " + std::to_string(limits.MergeLimit) + " bytes"
+                                  : std::string("off")) +
+               "\n");
 
+    // Each group's files in table order: a counting sort by group into one
+    // array of item positions; slot 0 collects the items in no group.
     const std::size_t nodes = result.Tree.Nodes.size();
-    std::vector<std::vector<const TFileItem*>> members(nodes);
-    std::vector<const TFileItem*> loose;
-    for (const TFileItem& item : items) {
-        if (item.Removed)
-            continue;
-        if (item.Group > 0 && item.Group < nodes)
-            members[item.Group].push_back(&item);
-        else
-            loose.push_back(&item);
+    const std::size_t slots = std::max<std::size_t>(nodes, 1);
+    const auto slot = [nodes](ItemIndex group) { return group > 0 && group < nodes ? group : 0; };
+    std::vector<std::size_t> start(slots + 1, 0);
+    for (const ResultItem& item : items)
+        ++start[slot(item.Group) + 1];
+    for (std::size_t k = 1; k <= slots; ++k)
+        start[k] += start[k - 1];
+    std::vector<ItemIndex> order(items.size());
+    {
+        std::vector<std::size_t> next(start.begin(), start.end() - 1);
+        for (std::size_t i = 0; i < items.size(); ++i)
+            order[next[slot(items[i].Group)]++] = static_cast<ItemIndex>(i);
     }
-    const auto listFiles = [&](const std::vector<const TFileItem*>& files) {
-        for (const TFileItem* item : files)
-            out << "    " << SizeToText(item->Size) << "\t" << item->Path << "\n";
+    const auto listFiles = [&](std::size_t from, std::size_t to) {
+        for (std::size_t k = from; k < to && !out.Failed(); ++k) {
+            if (k + 2 * kPlaceAhead < to)
+                __builtin_prefetch(&items[order[k + 2 * kPlaceAhead]]);
+            if (k + kPlaceAhead < to)
+                paths.PrefetchPlace(items[order[k + kPlaceAhead]].Path);
+            if (k + kBytesAhead < to)
+                paths.PrefetchBytes(items[order[k + kBytesAhead]].Path);
+            const ResultItem& item = items[order[k]];
+            const std::string size = SizeToText(item.Size);
+            const std::string_view path = paths.Path(item.Path);
+            char* at = out.Room(4 + size.size() + 1 + path.size() + 1);
+            std::memcpy(at, "    ", 4);
+            at = std::copy(size.begin(), size.end(), at + 4);
+            *at++ = '\t';
+            at = std::copy(path.begin(), path.end(), at);
+            *at++ = '\n';
+            out.Commit(at);
+        }
     };
     for (std::size_t number = 1; number < nodes; ++number) {
         const TGroupNode& node = result.Tree.Nodes[number];
-        out << "\n" << node.Caption;
+        out.Append("\n");
+        out.Append(node.Caption);
         if (number == result.NotGroupedNumber)
-            out << "  " << SizeToText(node.Data) << " (larger than the group size)";
-        out << "\n";
-        listFiles(members[number]);
+            out.Append("  " + SizeToText(node.Data) + " (larger than the group size)");
+        out.Append("\n");
+        listFiles(start[number], start[number + 1]);
     }
-    if (!loose.empty()) {
-        out << "\nIn no group\n";
-        listFiles(loose);
+    const bool loose = start[1] > 0;
+    if (loose) {
+        out.Append("\nIn no group\n");
+        listFiles(0, start[1]);
     }
-    if (nodes <= 1 && loose.empty())
-        out << "\nNo items.\n";
+    if (nodes <= 1 && !loose)
+        out.Append("\nNo items.\n");
 }
 
 } // namespace sortiva

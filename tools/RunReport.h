@@ -2,21 +2,27 @@
 
 #include "GroupBuilder.h"
 #include "GroupingRun.h"
+#include "IndexTable.h"
+#include "OutputBuffer.h"
+#include "PathStore.h"
 
-#include <nlohmann/json.hpp>
-#include <ostream>
+#include <vector>
 
 namespace sortiva {
 
-// The run as one JSON object: limits, groups, "Not grouped", and the item
-// table in its order after the run. A path that is not valid UTF-8 is shown
-// with replacement characters in "path" and kept exactly in "path_hex".
-[[nodiscard]] nlohmann::ordered_json RunToJson(const RunResult& result, const ItemTable& items);
+// Both writers take the table after the run (`items`, in its order) with the
+// paths in `paths`, and write as they go: the output is never built whole.
 
-// What a build did: {"folders": [...], "renamed": [{"path", "name"}], "problems": [{"group", "path", "what"}]}
-[[nodiscard]] nlohmann::ordered_json BuildToJson(const BuildReport& report);
+// The run as one JSON object on one line: group_size, lower_bound,
+// merge_limit, groups (number, total, caption), not_grouped (number, total,
+// or null), items (path, size, group), then build when `build` is given
+// (folders, renamed, problems, cancelled). A path that is not valid UTF-8 is
+// shown with U+FFFD in "path" and kept exactly in "path_hex".
+void WriteRunJson(OutputBuffer& out, const RunResult& result, const std::vector<ResultItem>& items,
+                  const PathStore& paths, const BuildReport* build);
 
 // The run as a readable listing: each group with its caption and files.
-void WriteListing(std::ostream& out, const RunResult& result, const ItemTable& items);
+void WriteListing(OutputBuffer& out, const RunResult& result, const std::vector<ResultItem>& items,
+                  const PathStore& paths);
 
 } // namespace sortiva

@@ -1,0 +1,252 @@
+// Item lists as files and as standard input: the checks of every line, and
+// the paths found again when a list file is read back after the run.
+
+#include "CliRun.h"
+#include "ItemListReader.h"
+#include "PathStore.h"
+#include "../TempFolder.h"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <unistd.h>
+
+namespace sortiva {
+namespace {
+
+using testing::Cli;
+using testing::CliRun;
+
+// The same list given as standard input and as a regular file: the two are
+// read by different code after the run (copies against the file read back).
+enum class Source { StandardInput, File };
+
+class ItemListSource : public ::testing::TestWithParam<Source> {
+protected:
+    CliRun Run(std::vector<std::string> args, const std::string& list)
+    {
+        if (GetParam() == Source::StandardInput) {
+            args.insert(args.begin(), {"--items", "-"});
+            return Cli(args, list);
+        }
+        std::ofstream(File(), std::ios::binary) << list;
+        args.insert(args.begin(), {"--items", File()});
+        return Cli(args);
+    }
+    // What the front calls the list in its messages.
+    std::string Name() const { return GetParam() == Source::StandardInput ? "items" : File(); }
+    std::string File() const { return (folder_.Path() / "list").string(); }
+
+    testing::TempFolder folder_{"item-list"};
+};
+
+INSTANTIATE_TEST_SUITE_P(BothSources, ItemListSource,
+                         ::testing::Values(Source::StandardInput, Source::File),
+                         [](const auto& info) {
+                             return info.param == Source::File ? "File" : "StandardInput";
+                         });
+
+TEST_P(ItemListSource, BadLinesAreRefusedWithTheirNumber)
+{
+    using namespace std::string_literals;
+    const std::string longPath(65535, 'p'); // "1 " + this = 65537 bytes: one over
+    const std::pair<std::string, std::string> cases[] = {
+        {"12\n", "line 1: expected one tab or space after the byte count, then the path"},
+        {"12 \n", "line 1: the path is missing"},
+        {"12 \r\n", "line 1: the path is missing"},
+        {"1 a\n\n-5 b\n", "line 3: does not start with a byte count"},
+        {"99999999999999999999 a\n", "line 1: the byte count is too large"},
+        {"18446744073709551615 a\n1 b\n", "line 2: the sizes add up to more than 16 EiB"},
+        {"12x a\n", "line 1: expected one tab or space after the byte count, then the path"},
+        // Cut at the NUL, the path would name another file ("a").
+        {"1 ok\n3 a\0x\n"s, "line 2: the path holds a NUL byte"},
+        {"3 \0\n"s, "line 1: the path holds a NUL byte"},
+        {"1.5 a\n", "line 1: the size must be a whole number of bytes"},
+        {"1 a\n1,5 b\n", "line 2: the size must be a whole number of bytes"},
+        {"1 a\n1 " + longPath + "\n2 b\n", "line 2: longer than 64 KiB"},
+        // Without a line end the line is refused before it is read whole.
+        {"1 a\n\n1 " + longPath, "line 3: longer than 64 KiB"},
+        {std::string(3 << 20, '7'), "line 1: longer than 64 KiB"},
+    };
+    for (const auto& [list, message] : cases) {
+        const CliRun run = Run({"--group-size", "1"}, list);
+        EXPECT_EQ(run.status, 2) << message;
+        EXPECT_EQ(run.out, "") << message;
+        EXPECT_EQ(run.err, "sortiva-cli: " + Name() + ": " + message + "\n");
+    }
+}
+
+TEST_P(ItemListSource, LineEndsAndTheLengthBound)
+{
+    const std::string longest(65534, 'q'); // "1 " + this = 65536 bytes: accepted
+    const struct {
+        std::string list;
+        std::vector<std::pair<std::string, ByteCount>> items; // in list order
+    } cases[] = {
+        {"10 a\r\n20\tb c\r\n\r\n30 d\n", {{"a", 10}, {"b c", 20}, {"d", 30}}},
+        {"10 a\r\n20 b\r", {{"a", 10}, {"b", 20}}},
+        {"10 a\rb\n", {{"a\rb", 10}}},   // a CR inside a path is part of it
+        {"10 a\r\r\n", {{"a\r", 10}}},   // one CR is the line end's
+        {"\n\r\n\n5 x", {{"x", 5}}},
+        {"1 " + longest + "\n", {{longest, 1}}},
+        {"1 " + longest, {{longest, 1}}},
+    };
+    for (const auto& c : cases) {
+        const CliRun run = Run({"--group-size", "1", "--unit", "Gb", "--merge", "none", "--json"}, c.list);
+        ASSERT_EQ(run.status, 0) << run.err;
+        auto items = nlohmann::json::parse(run.out)["items"];
+        std::vector<std::pair<std::string, ByteCount>> read;
+        for (const auto& item : items)
+            read.emplace_back(item["path"], item["size"]);
+        auto expected = c.items;
+        std::sort(read.begin(), read.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(read, expected) << c.list.substr(0, 40);
+    }
+}
+
+// Random lists with blank lines, CR LF ends, spaces, tabs and bytes that are
+// not UTF-8 in their paths: the front prints the same from a pipe and from a
+// file, every path comes out byte for byte, and the JSON is in the compact
+// form nlohmann::json writes.
+TEST(ItemListSources, PipeAndFileGiveTheSameResult)
+{
+    testing::TempFolder folder("item-list-random");
+    const std::string file = (folder.Path() / "list").string();
+    std::mt19937 random(20240615);
+    const std::string pathBytes = std::string("abc /._-\t\"\\\x01\x1f\x7f\r") + "\xc3\xa9\xe2\x82\xac\xe9\xff\xf0\x9f";
+    for (int round = 0; round < 40; ++round) {
+        std::string list;
+        std::vector<std::pair<std::string, ByteCount>> expected;
+        const int lines = std::uniform_int_distribution(0, 300)(random);
+        for (int i = 0; i < lines; ++i) {
+            if (random() % 10 == 0) {
+                list += random() % 2 ? "\n" : "\r\n";
+                continue;
+            }
+            const ByteCount size = random() % 3 == 0 ? random() % 2000 : random() % 5000000;
+            std::string path;
+            const int length = std::uniform_int_distribution(1, 60)(random);
+            for (int k = 0; k < length; ++k)
+                path += pathBytes[random() % pathBytes.size()];
+            if (path.back() == '\r')
+                path.back() = 'z';
+            list += std::to_string(size) + (random() % 2 ? " " : "\t") + path;
+            if (i + 1 < lines || random() % 2)
+                list += random() % 3 == 0 ? "\r\n" : "\n";
+            expected.emplace_back(path, size);
+        }
+        std::ofstream(file, std::ios::binary) << list;
+        const std::vector<std::string> options = {"--group-size", "5", "--unit", "Mb", "--json"};
+        auto fromPipe = options;
+        fromPipe.insert(fromPipe.end(), {"--items", "-"});
+        auto fromFile = options;
+        fromFile.insert(fromFile.end(), {"--items", file});
+        const CliRun piped = Cli(fromPipe, list);
+        const CliRun filed = Cli(fromFile);
+        ASSERT_EQ(piped.status, 0) << piped.err;
+        ASSERT_EQ(filed.status, 0) << filed.err;
+        EXPECT_EQ(piped.out, filed.out) << "round " << round;
+
+        const auto json = nlohmann::ordered_json::parse(filed.out);
+        EXPECT_EQ(json.dump() + "\n", filed.out) << "round " << round;
+        std::vector<std::pair<std::string, ByteCount>> read;
+        for (const auto& item : json["items"]) {
+            std::string path = item["path"];
+            if (item.contains("path_hex")) {
+                const std::string hex = item["path_hex"];
+                path.clear();
+                for (std::size_t k = 0; k < hex.size(); k += 2)
+                    path += static_cast<char>(std::stoi(hex.substr(k, 2), nullptr, 16));
+            }
+            read.emplace_back(path, item["size"]);
+        }
+        std::sort(read.begin(), read.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(read, expected) << "round " << round;
+    }
+}
+
+// Paths from a pipe beyond the first block of 1 MiB go to a temporary file
+// until the run is over; where none can be made they stay in memory. Either
+// way they come back whole, as from a list file.
+TEST(ItemListSources, LongPipeListsComeBackWhole)
+{
+    testing::TempFolder folder("item-list-long");
+    const std::string file = (folder.Path() / "list").string();
+    std::string list;
+    for (int i = 0; i < 40000; ++i)
+        list += std::to_string(i * 7919 % 100000) + "\t/archive/" + std::to_string(i % 97) +
+                "/a path long enough to fill several blocks, caf\xe9 " + std::to_string(i) + "\n";
+    std::ofstream(file, std::ios::binary) << list;
+    const std::vector<std::string> options = {"--group-size", "1", "--json", "--items"};
+    auto fromFile = options;
+    fromFile.push_back(file);
+    auto fromPipe = options;
+    fromPipe.push_back("-");
+
+    const CliRun filed = Cli(fromFile);
+    ASSERT_EQ(filed.status, 0) << filed.err;
+    EXPECT_EQ(nlohmann::json::parse(filed.out)["items"].size(), 40000u);
+    const char* before = std::getenv("TMPDIR");
+    const std::string saved = before ? before : "";
+    for (const char* tmp : {folder.Path().c_str(), "/nonexistent/folder"}) {
+        ::setenv("TMPDIR", tmp, 1);
+        const CliRun piped = Cli(fromPipe, list);
+        EXPECT_EQ(piped.status, 0) << piped.err;
+        EXPECT_TRUE(piped.out == filed.out) << "TMPDIR=" << tmp;
+    }
+    if (before)
+        ::setenv("TMPDIR", saved.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+}
+
+// A list file that changes between its reading and the reading back of its
+// paths after the run: its paths could name other files, so nothing is shown
+// or built from it.
+TEST(ItemListFile, ChangedBeforeItsPathsAreReadBack)
+{
+    testing::TempFolder folder("item-list-changed");
+    const std::string file = (folder.Path() / "list").string();
+    const std::string list = "10 /data/a\n20 /data/b\n";
+    const struct {
+        const char* change;
+        std::string content;
+    } cases[] = {
+        {"same size", "10 /data/x\n20 /data/b\n"},
+        {"appended", list + "30 /data/c\n"},
+        {"cut short", "10 /data/a\n"},
+        {"not touched", list},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(file, std::ios::binary) << list;
+        std::vector<ByteCount> sizes;
+        PathStore paths;
+        ReadItemList(::open(file.c_str(), O_RDONLY | O_CLOEXEC), sizes, paths);
+        ASSERT_EQ(paths.Count(), 2u);
+        if (c.content != list) {
+            std::ofstream rewrite(file, std::ios::binary | std::ios::in);
+            rewrite << c.content;
+        }
+        if (c.content.size() < list.size())
+            std::filesystem::resize_file(file, c.content.size());
+        if (c.content == list) {
+            paths.Load();
+            EXPECT_EQ(paths.Path(0), "/data/a");
+            EXPECT_EQ(paths.Path(1), "/data/b");
+        } else {
+            EXPECT_THROW(paths.Load(), PathStoreError) << c.change;
+        }
+    }
+}
+
+} // namespace
+} // namespace sortiva

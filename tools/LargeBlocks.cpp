@@ -1,0 +1,50 @@
+// Memory tuning of the sortiva-cli program (not of the library: tests and
+// the window keep the standard allocation).
+//
+// On millions of items most of the time goes into first touching the big
+// tables and into address translation when the output reads paths in group
+// order. On the development machine (a virtual machine, 2 cores) a run on
+// 2,000,000 items took 4.9 to 5.3 s of processor time with 4 KiB pages and
+// 2.0 to 2.1 s with blocks of 4 MiB and more on transparent huge pages, at
+// the same peak memory. The kernel gives them only where asked (its madvise
+// mode, the Debian default), so large blocks ask.
+
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <sys/mman.h>
+
+namespace {
+
+constexpr std::size_t kLargeBlockBytes = std::size_t{4} << 20;
+
+void AdviseHugePages(void* block, std::size_t size)
+{
+    constexpr std::uintptr_t kPage = 4096;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(block) + kPage - 1) & ~(kPage - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(block) + size) & ~(kPage - 1);
+    if (end > begin) // only a hint: a kernel without it simply goes on
+        (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    void* block = std::malloc(size > 0 ? size : 1);
+    if (!block)
+        throw std::bad_alloc();
+    if (size >= kLargeBlockBytes)
+        AdviseHugePages(block, size);
+    return block;
+}
+
+void operator delete(void* block) noexcept
+{
+    std::free(block);
+}
+
+void operator delete(void* block, std::size_t) noexcept
+{
+    std::free(block);
+}
