@@ -1,3 +1,4 @@
+#include "BuildWindow.h"
 #include "OptionsPanel.h"
 #include "TempFolder.h"
 #include "RunControl.h"
@@ -155,16 +156,18 @@ TEST_F(WindowBuild, WhatWasNotBuiltShowsItsPathsWhole)
     QTimer look;
     look.setInterval(20);
     QObject::connect(&look, &QTimer::timeout, &look, [&] {
-        auto* box = qobject_cast<SummaryBox*>(QApplication::activeModalWidget());
-        if (!box)
+        auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!modal || qobject_cast<BuildWindow*>(modal))
             return;
         look.stop();
-        QApplication::processEvents();
-        shown = box->Details->toPlainText();
-        sideways = box->Details->horizontalScrollBar()->maximum();
-        lines = box->Details->document()->lineCount();
-        blocks = box->Details->document()->blockCount();
-        box->accept();
+        if (auto* box = qobject_cast<SummaryBox*>(modal)) {
+            QApplication::processEvents();
+            shown = box->Details->toPlainText();
+            sideways = box->Details->horizontalScrollBar()->maximum();
+            lines = box->Details->document()->lineCount();
+            blocks = box->Details->document()->blockCount();
+        }
+        modal->accept();
     });
     look.start();
     form.Options->DefGroupPath->setText(QString::fromStdString((root_ / "out").string()));

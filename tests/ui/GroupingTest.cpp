@@ -581,12 +581,28 @@ TEST(Layout, ListColumnsFillTheListAndKeepTheirOrder)
     EXPECT_EQ(header->sectionSize(0) + header->sectionSize(1), form.FileList->viewport()->width());
     EXPECT_EQ(header->sectionSize(1), 60);
 
-    // "Files" pulled by its header past "Size" stays first.
+    // Either header pulled past the other: no column floats along with the
+    // pointer (Qt shows a moving column as a picture over the header), and
+    // the columns keep their order.
     const int y = header->height() / 2;
-    MouseDrag(header->viewport(), QPoint(header->sectionViewportPosition(0) + 40, y),
-              QPoint(header->sectionViewportPosition(1) + header->sectionSize(1) - 4, y));
-    EXPECT_EQ(header->visualIndex(0), 0);
-    EXPECT_EQ(header->visualIndex(1), 1);
+    const QPoint files(header->sectionViewportPosition(0) + header->sectionSize(0) / 2, y);
+    const QPoint size(header->sectionViewportPosition(1) + header->sectionSize(1) / 2, y);
+    const std::pair<QPoint, QPoint> pulls[] = {{files, size + QPoint(25, 0)}, {size, files}};
+    for (auto [from, to] : pulls) {
+        int floating = -1;
+        // Small steps: the pull of "Size" starts within its narrow header.
+        MouseDrag(
+            header->viewport(), from, to,
+            [&] {
+                floating = 0;
+                for (const QWidget* child : header->viewport()->findChildren<QWidget*>())
+                    floating += child->isVisible();
+            },
+            40);
+        EXPECT_EQ(floating, 0) << from.x();
+        EXPECT_EQ(header->visualIndex(0), 0);
+        EXPECT_EQ(header->visualIndex(1), 1);
+    }
 }
 
 TEST(Layout, BuildButtonFollowsTheTreePaneAtEverySplitterPosition)

@@ -11,6 +11,7 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,7 +23,9 @@ namespace sortiva::testing {
 // The points are where the pointer is on the screen, taken from the widget's
 // place at the press: a widget that moves under the pointer (a splitter's
 // handle) gets them as the pointer moves, not as the widget moves.
-inline void MouseDrag(QWidget* widget, QPoint from, QPoint to, int steps = 8)
+// whileHeld runs with the button still down at to.
+inline void MouseDrag(QWidget* widget, QPoint from, QPoint to, const std::function<void()>& whileHeld = {},
+                      int steps = 8)
 {
     const QPoint origin = widget->mapToGlobal(QPoint(0, 0));
     const auto send = [widget, origin](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
@@ -34,6 +37,8 @@ inline void MouseDrag(QWidget* widget, QPoint from, QPoint to, int steps = 8)
     send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
     for (int k = 1; k <= steps; ++k)
         send(QEvent::MouseMove, from + (to - from) * k / steps, Qt::NoButton, Qt::LeftButton);
+    if (whileHeld)
+        whileHeld();
     send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
 }
 
