@@ -247,9 +247,9 @@ void TMainForm::BuildStatusBar()
     for (int i = 1; i < 4; ++i) {
         auto* panel = new QLabel(bar);
         panel->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-        // At their widths while there is room; when the tree pane (and the
-        // Build button with it) is made very wide, they give way rather than
-        // pushing the window wider.
+        // At their widths while there is room. When the tree pane, and the
+        // Build button with it, is made so wide that they cannot all fit,
+        // they give way: fixed, they would be drawn over the button.
         panel->setMinimumWidth(1);
         panel->setMaximumWidth(widths[i]);
         panel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);

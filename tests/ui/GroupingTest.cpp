@@ -616,8 +616,11 @@ TEST(Layout, BuildButtonFollowsTheTreePaneAtEverySplitterPosition)
         const int pane = form.TreeGroups->width();
         EXPECT_EQ(form.StatusPanel0->width(), pane + 1) << where;
         EXPECT_EQ(form.BtBuild->width(), pane - 1) << where;
+        // All of it shows: inside the status bar, under no other panel.
         const QRect button(form.BtBuild->mapTo(form.statusBar(), QPoint(0, 0)), form.BtBuild->size());
-        EXPECT_TRUE(form.statusBar()->rect().contains(button)) << where; // all of it shows
+        EXPECT_TRUE(form.statusBar()->rect().contains(button)) << where;
+        for (int i = 1; i < 4; ++i)
+            EXPECT_FALSE(form.StatusPanels[i]->geometry().intersects(button)) << where << " panel " << i;
         EXPECT_EQ(form.width(), windowWidth) << where;                   // the window did not grow
     };
     EXPECT_EQ(form.TreeGroups->width(), 128);
