@@ -94,17 +94,11 @@ BuildReport BuildWindow::Build(const ItemTable& items, const BuildRequest& reque
 QString BuildWindow::Summary(const BuildReport& report)
 {
     QStringList lines;
-    constexpr int Shown = 40;
     if (report.Cancelled)
         lines << QStringLiteral("The build was cancelled.");
     if (!report.Problems.empty()) {
         lines << QStringLiteral("Not built:");
-        int shown = 0;
         for (const BuildProblem& p : report.Problems) {
-            if (shown++ == Shown) {
-                lines << QStringLiteral("    ... and %1 more").arg(report.Problems.size() - Shown);
-                break;
-            }
             lines << QStringLiteral("    group %1: %2: %3")
                          .arg(p.Group)
                          .arg(Text(p.Path), QString::fromStdString(p.What));

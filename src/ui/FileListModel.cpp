@@ -2,9 +2,12 @@
 
 #include "SizeText.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QMimeData>
 
 #include <algorithm>
+#include <numeric>
 
 using namespace sortiva;
 
@@ -65,6 +68,29 @@ Qt::ItemFlags FileListModel::flags(const QModelIndex& index) const
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
 }
 
+const QString FileListModel::RowsFormat = QStringLiteral("application/x-sortiva-rows");
+
+QByteArray FileListModel::DragTag() const
+{
+    return QByteArray::number(QCoreApplication::applicationPid()) + ':' +
+           QByteArray::number(reinterpret_cast<quintptr>(this));
+}
+
+QStringList FileListModel::mimeTypes() const
+{
+    return {RowsFormat};
+}
+
+QMimeData* FileListModel::mimeData(const QModelIndexList& indexes) const
+{
+    if (indexes.isEmpty())
+        return nullptr;
+    // What moves is the list's selection, not the dragged cells.
+    auto* data = new QMimeData;
+    data->setData(RowsFormat, DragTag());
+    return data;
+}
+
 void FileListModel::AppendRows(const std::vector<ItemIndex>& items)
 {
     if (items.empty())
@@ -113,7 +139,24 @@ void FileListModel::RemoveRows(std::vector<int> rows)
 
 void FileListModel::SortRows(const std::function<bool(ItemIndex, ItemIndex)>& before)
 {
-    emit layoutAboutToBeChanged();
-    std::stable_sort(rows_.begin(), rows_.end(), before);
-    emit layoutChanged();
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    std::vector<int> order(rows_.size()); // new position -> old position
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return before(rows_[static_cast<std::size_t>(a)], rows_[static_cast<std::size_t>(b)]); });
+    std::vector<int> moved(rows_.size()); // old position -> new position
+    std::vector<ItemIndex> sorted(rows_.size());
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        moved[static_cast<std::size_t>(order[k])] = static_cast<int>(k);
+        sorted[k] = rows_[static_cast<std::size_t>(order[k])];
+    }
+    rows_ = std::move(sorted);
+    // The selection and the current row follow their items to their new places.
+    const QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex& index : from)
+        to << createIndex(moved[static_cast<std::size_t>(index.row())], index.column());
+    changePersistentIndexList(from, to);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }

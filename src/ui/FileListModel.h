@@ -23,6 +23,12 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // Rows dragged towards the group tree carry DragTag() under RowsFormat,
+    // so the tree takes rows of this list only, not of another window.
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    static const QString RowsFormat;
+    [[nodiscard]] QByteArray DragTag() const;
 
     // Appends the rows of these items below the current rows, in one batch.
     void AppendRows(const std::vector<sortiva::ItemIndex>& items);
@@ -30,7 +36,7 @@ public:
     // Removes the rows at these positions (any order), in one batch.
     void RemoveRows(std::vector<int> rows);
     // Reorders the rows once by `before` (a strict weak order on item indices);
-    // equal rows keep their order.
+    // equal rows keep their order, and the selection stays on the same items.
     void SortRows(const std::function<bool(sortiva::ItemIndex, sortiva::ItemIndex)>& before);
     [[nodiscard]] sortiva::ItemIndex RowItem(int row) const { return rows_[static_cast<std::size_t>(row)]; }
     [[nodiscard]] const std::vector<sortiva::ItemIndex>& Rows() const { return rows_; }

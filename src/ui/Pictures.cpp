@@ -147,6 +147,24 @@ QIcon ListIcon(int index)
     }
 }
 
+QIcon OverfilledGroupIcon()
+{
+    return MakeIcon({16, 16}, [](QPainter& p) {
+        Diskette(p, QColor(70, 110, 180));
+        // A warning triangle over the lower right corner, with a white rim so
+        // that it stands apart from the diskette.
+        const QPolygonF triangle{{11.5, 6}, {16, 15.5}, {7, 15.5}};
+        p.setPen(QPen(Qt::white, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(QColor(245, 170, 20));
+        p.drawPolygon(triangle);
+        p.setPen(QPen(QColor(150, 70, 0), 0.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPolygon(triangle);
+        p.setPen(QPen(Qt::black, 1.4, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(11.5, 9), QPointF(11.5, 12));
+        p.drawPoint(QPointF(11.5, 14));
+    });
+}
+
 QIcon FlushIcon()
 {
     return MakeIcon({24, 24}, [](QPainter& p) {

@@ -11,6 +11,9 @@ namespace Pictures {
 enum ListPicture : int { RootNode = 0, GroupNode = 1, NotGrouped = 2, Stop = 3, Group = 4, Build = 5 };
 
 QIcon ListIcon(int index);
+// A group node's diskette with a warning sign: rows moved in by the user made
+// the group's total larger than the group size.
+QIcon OverfilledGroupIcon();
 QIcon FlushIcon();
 QIcon CancelIcon();
 QIcon QuitIcon();

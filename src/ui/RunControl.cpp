@@ -102,6 +102,9 @@ void RunControl::Sortiva()
         return;
     }
 
+    // From the press on, a drop would land in the table the run is about to
+    // replace: refuse it (the no-drop cursor) until the result is in.
+    form_.FileList->SetDropsAllowed(false);
     form_.Handlers->Cancel();
     Flags.Running = true;
     // The run works on a copy: the list keeps showing the window's table
@@ -169,13 +172,13 @@ void RunControl::Finish(RunResult result, ItemTable table, QString failure)
     form_.ItemTable = std::move(table);
     if (result.Ran) {
         form_.NotGroupedNumber = result.NotGroupedNumber;
-        form_.TreeGroups->Fill(result.Tree);
+        form_.TreeGroups->Fill(result.Tree, result.Limits.GroupSize, form_.DecimalSeparator());
         form_.ShowTotals();
         if (!result.ElapsedText.empty())
             form_.StatusPanels[3]->setText(QString::fromStdString(result.ElapsedText));
-        SetRunningLook(false);
         timer_->stop();
     }
+    SetRunningLook(false); // also takes drops again after a run that found nothing to group
     Flags.Running = false;
     emit RunEnded();
 }

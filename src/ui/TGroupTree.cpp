@@ -1,14 +1,27 @@
 #include "TGroupTree.h"
 
+#include "FileListModel.h"
 #include "Pictures.h"
+#include "SizeText.h"
 
 #include <QDropEvent>
+#include <QHeaderView>
+#include <QMimeData>
 
 using namespace sortiva;
 
 namespace {
 constexpr int TotalRole = Qt::UserRole;
+constexpr int ImageRole = Qt::UserRole + 1;
+
+QTreeWidgetItem* MakeNode(const TGroupNode& from)
+{
+    auto* node = new QTreeWidgetItem({QString::fromStdString(from.Caption)});
+    node->setData(0, TotalRole, QVariant::fromValue<qulonglong>(from.Data));
+    node->setData(0, ImageRole, from.ImageIndex);
+    return node;
 }
+} // namespace
 
 TGroupTree::TGroupTree(QWidget* parent) : QTreeWidget(parent)
 {
@@ -20,25 +33,31 @@ TGroupTree::TGroupTree(QWidget* parent) : QTreeWidget(parent)
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
     setDropIndicatorShown(false);
+    // The one column is as wide as its longest caption; a pane narrower than
+    // that scrolls sideways instead of cutting the captions.
+    header()->setStretchLastSection(false);
+    header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
 }
 
-void TGroupTree::Fill(const GroupTree& tree)
+void TGroupTree::Fill(const GroupTree& tree, ByteCount groupSize, char separator)
 {
     const QSignalBlocker quiet(this); // no node is selected by filling
     clear();
+    groupSize_ = groupSize;
+    separator_ = separator;
     if (tree.Nodes.empty())
         return;
-    auto* root = new QTreeWidgetItem(this, {QString::fromStdString(tree.Nodes[0].Caption)});
-    root->setIcon(0, Pictures::ListIcon(tree.Nodes[0].ImageIndex));
-    root->setData(0, TotalRole, QVariant::fromValue<qulonglong>(tree.Nodes[0].Data));
+    QTreeWidgetItem* root = MakeNode(tree.Nodes[0]);
+    addTopLevelItem(root);
+    ShowState(root);
     QList<QTreeWidgetItem*> children;
-    for (std::size_t i = 1; i < tree.Nodes.size(); ++i) {
-        auto* node = new QTreeWidgetItem({QString::fromStdString(tree.Nodes[i].Caption)});
-        node->setIcon(0, Pictures::ListIcon(tree.Nodes[i].ImageIndex));
-        node->setData(0, TotalRole, QVariant::fromValue<qulonglong>(tree.Nodes[i].Data));
-        children << node;
-    }
+    for (std::size_t i = 1; i < tree.Nodes.size(); ++i)
+        children << MakeNode(tree.Nodes[i]);
     root->addChildren(children);
+    for (QTreeWidgetItem* node : children)
+        ShowState(node);
     root->setExpanded(true); // one level
     setCurrentItem(nullptr);
 }
@@ -55,16 +74,47 @@ ByteCount TGroupTree::NodeTotal(const QTreeWidgetItem* node)
     return node ? node->data(0, TotalRole).toULongLong() : 0;
 }
 
-void TGroupTree::SetNodeTotal(QTreeWidgetItem* node, ByteCount total, char separator)
+void TGroupTree::SetNodeTotal(QTreeWidgetItem* node, ByteCount total)
 {
     node->setData(0, TotalRole, QVariant::fromValue<qulonglong>(total));
     if (node->parent())
-        node->setText(0, QString::fromStdString(GroupCaption(NodeNumber(node), total, separator)));
+        node->setText(0, QString::fromStdString(GroupCaption(NodeNumber(node), total, separator_)));
+    ShowState(node);
+}
+
+bool TGroupTree::Overfilled(const QTreeWidgetItem* node) const
+{
+    return node && node->parent() && node->data(0, ImageRole).toInt() == ImageGroup &&
+           NodeTotal(node) > groupSize_;
+}
+
+void TGroupTree::ShowState(QTreeWidgetItem* node) const
+{
+    QString tip = node->text(0);
+    if (Overfilled(node)) {
+        const ByteCount over = NodeTotal(node) - groupSize_;
+        const QString amount = QString::fromStdString(SizeToText(over, separator_));
+        tip += QLatin1Char('\n') + (over <= 1023 ? QStringLiteral("%1 bytes over the group size")
+                                                 : QStringLiteral("%1 over the group size"))
+                                       .arg(amount);
+        node->setIcon(0, Pictures::OverfilledGroupIcon());
+        node->setForeground(0, QColor(175, 70, 0));
+    } else {
+        node->setIcon(0, Pictures::ListIcon(node->data(0, ImageRole).toInt()));
+        node->setData(0, Qt::ForegroundRole, QVariant()); // the palette's own
+    }
+    node->setToolTip(0, tip);
+}
+
+bool TGroupTree::FromRows(const QDropEvent* event) const
+{
+    const QMimeData* data = event->mimeData();
+    return !RowsTag.isEmpty() && data && data->data(FileListModel::RowsFormat) == RowsTag;
 }
 
 void TGroupTree::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (event->source() && event->source() == RowSource)
+    if (FromRows(event))
         event->acceptProposedAction(); // where it may land is decided on the move
     else
         event->ignore();
@@ -72,7 +122,7 @@ void TGroupTree::dragEnterEvent(QDragEnterEvent* event)
 
 void TGroupTree::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (event->source() == RowSource && AcceptFiles && AcceptFiles(event->position().toPoint()))
+    if (FromRows(event) && AcceptFiles && AcceptFiles(event->position().toPoint()))
         event->accept();
     else
         event->ignore();
@@ -81,11 +131,18 @@ void TGroupTree::dragMoveEvent(QDragMoveEvent* event)
 void TGroupTree::dropEvent(QDropEvent* event)
 {
     const QPoint point = event->position().toPoint();
-    if (event->source() != RowSource || !AcceptFiles || !AcceptFiles(point)) {
+    if (!FromRows(event) || !AcceptFiles || !AcceptFiles(point)) {
         event->ignore();
         return;
     }
     event->setDropAction(Qt::CopyAction); // the rows' own view must not remove anything
     event->accept();
     MoveFiles(point);
+}
+
+void TGroupTree::resizeEvent(QResizeEvent* event)
+{
+    QTreeWidget::resizeEvent(event);
+    if (OnResize)
+        OnResize();
 }

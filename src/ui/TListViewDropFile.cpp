@@ -91,7 +91,11 @@ void TListViewDropFile::dropEvent(QDropEvent* event)
         return;
     }
     event->acceptProposedAction();
-    DropFiles(LocalPaths(event->mimeData()));
+    std::vector<std::string> paths = LocalPaths(event->mimeData());
+    if (OnDropPaths)
+        OnDropPaths(std::move(paths));
+    else
+        DropFiles(std::move(paths));
 }
 
 void TListViewDropFile::keyPressEvent(QKeyEvent* event)

@@ -24,6 +24,10 @@ public:
     std::string FileName;
     bool NoMoreFiles = false;
     std::function<void(TListViewDropFile*)> OnDropFile;
+    // The local paths of a drop event, handed to the owner, which takes them
+    // as a drop (DropFiles) when it may; without an owner's hook the list
+    // takes them itself.
+    std::function<void(std::vector<std::string>)> OnDropPaths;
     // Key presses, before the list's own processing; and size changes.
     std::function<void(int key, Qt::KeyboardModifiers modifiers)> OnKeyDown;
     std::function<void()> OnResize;

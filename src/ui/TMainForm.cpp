@@ -10,6 +10,7 @@
 #include "Pictures.h"
 #include "RunControl.h"
 #include "SettingsStore.h"
+#include "SummaryBox.h"
 #include "TGroupTree.h"
 #include "TreeListHandlers.h"
 #include "WindowStyle.h"
@@ -110,7 +111,11 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), separator_(LocaleSe
     FileList->header()->setStretchLastSection(false);
     FileList->header()->resizeSection(0, 210);
     FileList->header()->resizeSection(1, 60);
+    // A click on a column sorts by it; the columns keep their order.
+    FileList->header()->setSectionsClickable(true);
+    FileList->header()->setSectionsMovable(false);
     FileList->OnDropFile = [this](TListViewDropFile* sender) { DropFromExplorer(sender); };
+    FileList->OnDropPaths = [this](std::vector<std::string> paths) { DropPaths(std::move(paths)); };
     SplitterVert->addWidget(TreeGroups);
     SplitterVert->addWidget(FileList);
     SplitterVert->setStretchFactor(1, 1);
@@ -122,7 +127,14 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), separator_(LocaleSe
     BuildStatusBar();
 
     ReportError = [this](const QString& message) { Dialogs::ErrorBox(this, message); };
-    ReportSummary = [this](const QString& summary) { QMessageBox::warning(this, windowTitle(), summary); };
+    ReportSummary = [this](const QString& summary) {
+        // The first line says what happened; the paths below it scroll.
+        const qsizetype cut = summary.indexOf(QLatin1Char('\n'));
+        QString details = cut < 0 ? QString() : summary.mid(cut + 1);
+        while (details.startsWith(QLatin1Char('\n')))
+            details.remove(0, 1);
+        SummaryBox::Show(this, windowTitle(), cut < 0 ? summary : summary.left(cut), details);
+    };
     BrowseForDirectory = [this](const QString& title, const QString& start) {
         return QFileDialog::getExistingDirectory(this, title, start);
     };
@@ -135,7 +147,10 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), separator_(LocaleSe
     connect(BtClear, &QToolButton::clicked, Handlers, &TreeListHandlers::Clear);
     connect(TreeGroups, &QTreeWidget::currentItemChanged, Handlers,
             [this](QTreeWidgetItem* node) { Handlers->ShowFiles(node); });
-    TreeGroups->RowSource = FileList;
+    TreeGroups->RowsTag = Rows->DragTag();
+    // The Build button and its status panel stay as wide as the tree pane,
+    // whether the splitter or a narrower window changed it.
+    TreeGroups->OnResize = [this] { Handlers->SplitMoved(TreeGroups->width()); };
     TreeGroups->AcceptFiles = [this](QPoint p) { return Handlers->AcceptFiles(p); };
     TreeGroups->MoveFiles = [this](QPoint p) { Handlers->MoveFiles(p); };
     FileList->OnKeyDown = [this](int key, Qt::KeyboardModifiers m) { Handlers->ProcessKey(key, m); };
@@ -152,6 +167,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), separator_(LocaleSe
     Options->ResetOptions();
     LoadSettings();
 
+    MainPanel->installEventFilter(this);
     HelpBox = new THelpBox(this);
     HelpBox->hide();
     ShowTotals();
@@ -231,19 +247,27 @@ void TMainForm::BuildStatusBar()
     for (int i = 1; i < 4; ++i) {
         auto* panel = new QLabel(bar);
         panel->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-        panel->setFixedWidth(widths[i]);
+        // At their widths while there is room. When the tree pane, and the
+        // Build button with it, is made so wide that they cannot all fit,
+        // they give way: fixed, they would be drawn over the button.
+        panel->setMinimumWidth(1);
+        panel->setMaximumWidth(widths[i]);
+        panel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         panel->setContentsMargins(2, 0, 2, 0);
         bar->addWidget(panel);
         StatusPanels[i] = panel;
     }
 }
 
-void TMainForm::resizeEvent(QResizeEvent* event)
+bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 {
-    QMainWindow::resizeEvent(event);
-    // The two etched lines stretch with the width.
-    Bevel1->resize(MainPanel->width(), 2);
-    Bevel2->resize(MainPanel->width(), 2);
+    // The two etched lines stretch with the panel, once the layout has given
+    // it its new width (the window's own resize comes before that).
+    if (watched == MainPanel && event->type() == QEvent::Resize) {
+        Bevel1->resize(MainPanel->width(), Bevel1->height());
+        Bevel2->resize(MainPanel->width(), Bevel2->height());
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 bool TMainForm::Busy() const
@@ -328,12 +352,47 @@ void TMainForm::BuildGroups()
     BuildWindow window(this);
     const BuildReport report = window.Build(ItemTable, request);
     const QString summary = BuildWindow::Summary(report);
-    if (!summary.isEmpty())
+    if (!report.Problems.empty() || report.Cancelled) {
         ReportSummary(summary);
+        return;
+    }
+    const auto folders = static_cast<qsizetype>(report.Folders.size());
+    const QString built =
+        QStringLiteral("Built %1 group folder%2 in %3 (items %4).")
+            .arg(folders)
+            .arg(folders == 1 ? QString() : QStringLiteral("s"))
+            .arg(QFile::decodeName(QByteArray::fromStdString(WithoutTrailingSeparator(request.Target))),
+                 request.Move ? QStringLiteral("moved") : QStringLiteral("copied"));
+    if (summary.isEmpty())
+        ShowBuilt(built);
+    else // all built, some under another name: one box says both
+        ReportSummary(built + QLatin1Char('\n') + summary);
+}
+
+void TMainForm::ShowBuilt(const QString& text)
+{
+    // Not modal: the user goes on at once and closes it when it suits.
+    if (auto* old = findChild<QMessageBox*>(QStringLiteral("BuiltNote")))
+        old->close();
+    auto* note = new QMessageBox(QMessageBox::Information, windowTitle(), text, QMessageBox::Ok, this);
+    note->setObjectName(QStringLiteral("BuiltNote"));
+    note->setAttribute(Qt::WA_DeleteOnClose);
+    note->setWindowModality(Qt::NonModal);
+    note->show();
+}
+
+bool TMainForm::DropPaths(std::vector<std::string> paths)
+{
+    if (Busy() || !FileList->DropsAllowed())
+        return false;
+    FileList->DropFiles(std::move(paths));
+    return true;
 }
 
 void TMainForm::DropFromExplorer(TListViewDropFile* sender)
 {
+    if (Busy())
+        return; // the run's result is about to replace the table
     activateWindow();
     raise();
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -374,11 +433,10 @@ void TMainForm::DropFromExplorer(TListViewDropFile* sender)
 
 void TMainForm::ReportIncomplete(const QStringList& items)
 {
-    QMessageBox::warning(
-        this, windowTitle(),
-        QStringLiteral("Some items could not be read in full. Their sizes count only what "
-                       "could be read, so a group holding them may not fit:\n\n%1")
-            .arg(items.join(QLatin1Char('\n'))));
+    SummaryBox::Show(this, windowTitle(),
+                     QStringLiteral("Some items could not be read in full. Their sizes count only what "
+                                    "could be read, so a group holding them may not fit:"),
+                     items.join(QLatin1Char('\n')));
 }
 
 ByteCount TMainForm::ShowTotals()

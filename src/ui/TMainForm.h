@@ -5,6 +5,8 @@
 #include <QMainWindow>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 class FileListModel;
 class OptionsPanel;
@@ -46,6 +48,11 @@ public:
     std::function<void(const QString&)> ReportSummary;
     // The folder browser; replaceable by tests. Empty = cancelled.
     std::function<QString(const QString& title, const QString& start)> BrowseForDirectory;
+    // Takes these paths as one drop on the list: the same intake, measuring
+    // and rows as dropping them from a file manager. Both a real drop and the
+    // paths given on the command line come here. Refused (false) while a
+    // grouping run owns the table.
+    bool DropPaths(std::vector<std::string> paths);
     void DropFromExplorer(TListViewDropFile* sender);
     sortiva::ByteCount ShowTotals();
     void ShowTotalSize(sortiva::ByteCount total);
@@ -90,7 +97,7 @@ public:
     RunControl* Run = nullptr;
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -100,6 +107,8 @@ private:
     void LoadSettings();
     void SaveSettings();
     void ReportIncomplete(const QStringList& items);
+    // A short note, not modal, that every group folder was built.
+    void ShowBuilt(const QString& text);
 
     char separator_ = '.';
 };

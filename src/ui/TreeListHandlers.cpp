@@ -72,8 +72,8 @@ void TreeListHandlers::MoveFiles(QPoint point)
     const ByteCount moved = TakeSelectedRows([&](ItemIndex item) { form_.ItemTable[item].Group = number; });
     const ByteCount listed = form_.ShowTotals();
     if (QTreeWidgetItem* selected = form_.TreeGroups->currentItem())
-        TGroupTree::SetNodeTotal(selected, listed, form_.DecimalSeparator());
-    TGroupTree::SetNodeTotal(target, TGroupTree::NodeTotal(target) + moved, form_.DecimalSeparator());
+        form_.TreeGroups->SetNodeTotal(selected, listed);
+    form_.TreeGroups->SetNodeTotal(target, TGroupTree::NodeTotal(target) + moved);
 }
 
 void TreeListHandlers::ProcessKey(int key, Qt::KeyboardModifiers shift)
@@ -91,7 +91,7 @@ void TreeListHandlers::DeleteFiles()
     TakeSelectedRows([&](ItemIndex item) { form_.ItemTable[item].Removed = true; });
     const ByteCount listed = form_.ShowTotals();
     if (QTreeWidgetItem* selected = form_.TreeGroups->currentItem())
-        TGroupTree::SetNodeTotal(selected, listed, form_.DecimalSeparator());
+        form_.TreeGroups->SetNodeTotal(selected, listed);
 }
 
 void TreeListHandlers::SelectAllFiles()

@@ -1,13 +1,22 @@
+#include "BuildWindow.h"
 #include "OptionsPanel.h"
 #include "TempFolder.h"
 #include "RunControl.h"
+#include "SummaryBox.h"
 #include "TListViewDropFile.h"
 #include "TMainForm.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QTest>
+#include <QTextDocument>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -54,6 +63,9 @@ TEST_F(WindowBuild, BuildsTheGroupsAndSumsUpTheClash)
     EXPECT_TRUE(fs::exists(root_ / "out/Sortiva.1/readme (2).txt"));
     EXPECT_FALSE(fs::exists(root_ / "out/Sortiva.2")); // the "Not grouped" node
     ASSERT_EQ(summaries.size(), 1);
+    // Every group was built, one item under another name: one box says both.
+    EXPECT_TRUE(summaries[0].startsWith(QStringLiteral("Built 1 group folder in %1 (items copied).\n")
+                                            .arg(QString::fromStdString((root_ / "out").string()))));
     EXPECT_TRUE(summaries[0].contains(QStringLiteral("readme (2).txt")));
     EXPECT_TRUE(fs::exists(root_ / "x/readme.txt")); // copied
 
@@ -64,6 +76,105 @@ TEST_F(WindowBuild, BuildsTheGroupsAndSumsUpTheClash)
     form.BtBuild->click();
     EXPECT_FALSE(fs::exists(root_ / "x/readme.txt"));
     EXPECT_TRUE(fs::exists(root_ / "out/Sortiva.1/readme.txt"));
+}
+
+// Drops the items, groups them by 1 Kb, and builds into out with the mode.
+void GroupAndBuild(TMainForm& form, const std::vector<std::string>& items, const fs::path& out, int mode)
+{
+    form.DropPaths(items);
+    form.Edit->setText(QStringLiteral("1"));
+    form.CbUnit->setCurrentIndex(1);
+    QSignalSpy ended(form.Run, &RunControl::RunEnded);
+    QTest::mouseClick(form.BtGroup, Qt::LeftButton);
+    ASSERT_TRUE(ended.wait(10000));
+    SelectItem(form.Options->DefGroupType, mode);
+    form.Options->DefGroupPath->setText(QString::fromStdString(out.string()));
+    QTest::mouseClick(form.BtBuild, Qt::LeftButton);
+}
+
+TEST_F(WindowBuild, AFinishedBuildSaysSoWithoutStoppingTheUser)
+{
+    struct Case {
+        int mode;
+        const char* done;
+    };
+    for (const Case c : {Case{0, "copied"}, Case{1, "moved"}}) {
+        const fs::path from = root_ / c.done;
+        fs::create_directories(from);
+        std::ofstream(from / "a") << std::string(600, 'a');
+        std::ofstream(from / "b") << std::string(600, 'b');
+        const fs::path out = root_ / "out" / c.done;
+        fs::create_directories(out);
+        TMainForm form;
+        form.show();
+        QStringList summaries;
+        form.ReportSummary = [&](const QString& s) { summaries << s; };
+        GroupAndBuild(form, {(from / "a").string(), (from / "b").string()}, out, c.mode);
+        EXPECT_TRUE(fs::exists(out / "Sortiva.2"));
+        EXPECT_TRUE(summaries.isEmpty()) << c.done;
+        auto* note = form.findChild<QMessageBox*>(QStringLiteral("BuiltNote"));
+        ASSERT_NE(note, nullptr) << c.done;
+        EXPECT_TRUE(note->isVisible());
+        EXPECT_EQ(note->windowModality(), Qt::NonModal);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_EQ(note->text(), QStringLiteral("Built 2 group folders in %1 (items %2).")
+                                    .arg(QString::fromStdString(out.string()), QString::fromLatin1(c.done)));
+
+        // Built again after a move, the items are gone: the summary box, no note.
+        note->close();
+        QApplication::processEvents();
+        if (c.mode == 1) {
+            QTest::mouseClick(form.BtBuild, Qt::LeftButton);
+            ASSERT_EQ(summaries.size(), 1);
+            EXPECT_TRUE(summaries[0].startsWith(QStringLiteral("Not built:")));
+            EXPECT_EQ(form.findChild<QMessageBox*>(QStringLiteral("BuiltNote")), nullptr);
+        }
+    }
+}
+
+TEST_F(WindowBuild, WhatWasNotBuiltShowsItsPathsWhole)
+{
+    fs::path deep = root_;
+    for (char c : {'p', 'q', 'r'})
+        deep /= std::string(120, c);
+    fs::create_directories(deep);
+    const fs::path item = deep / "gone.txt";
+    std::ofstream(item) << "x";
+    TMainForm form;
+    form.show();
+    form.DropPaths({item.string()});
+    form.Edit->setText(QStringLiteral("1"));
+    form.CbUnit->setCurrentIndex(1);
+    QSignalSpy ended(form.Run, &RunControl::RunEnded);
+    QTest::mouseClick(form.BtGroup, Qt::LeftButton);
+    ASSERT_TRUE(ended.wait(10000));
+    fs::remove(item);
+
+    // The real box, read while it is up, then closed as the user would.
+    QString shown;
+    int sideways = -1, lines = 0, blocks = 0;
+    QTimer look;
+    look.setInterval(20);
+    QObject::connect(&look, &QTimer::timeout, &look, [&] {
+        auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!modal || qobject_cast<BuildWindow*>(modal))
+            return;
+        look.stop();
+        if (auto* box = qobject_cast<SummaryBox*>(modal)) {
+            QApplication::processEvents();
+            shown = box->Details->toPlainText();
+            sideways = box->Details->horizontalScrollBar()->maximum();
+            lines = box->Details->document()->lineCount();
+            blocks = box->Details->document()->blockCount();
+        }
+        modal->accept();
+    });
+    look.start();
+    form.Options->DefGroupPath->setText(QString::fromStdString((root_ / "out").string()));
+    QTest::mouseClick(form.BtBuild, Qt::LeftButton);
+    EXPECT_TRUE(shown.contains(QString::fromStdString(item.string()))) << shown.toStdString();
+    EXPECT_EQ(sideways, 0);     // nothing runs out of sight to the right
+    EXPECT_GT(lines, blocks);   // the long line wraps instead
 }
 
 TEST_F(WindowBuild, TargetThatIsNoFolderIsReplacedVisibly)

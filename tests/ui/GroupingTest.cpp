@@ -6,6 +6,8 @@
 #include "TListViewDropFile.h"
 #include "TMainForm.h"
 #include "TreeListHandlers.h"
+#include "Pictures.h"
+#include "UserEvents.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -13,8 +15,11 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -30,6 +35,10 @@ namespace {
 
 using sortiva::ByteCount;
 using sortiva::ItemIndex;
+using sortiva::testing::DragAndDrop;
+using sortiva::testing::DragOutcome;
+using sortiva::testing::FileUrls;
+using sortiva::testing::MouseDrag;
 
 // Items put straight into the window, as a drop would leave them.
 void Fill(TMainForm& form, const std::vector<std::pair<std::string, ByteCount>>& items)
@@ -248,40 +257,174 @@ TEST(GroupingFromTheWindow, EmptyMinutesBecomeZeroAndBadSizesStartNoRun)
     EXPECT_EQ(form.TreeGroups->Root()->child(0)->text(0), QStringLiteral("Not grouped"));
 }
 
-// group 1 (100) lists 10, 20 and 70; group 2 holds 50.
+TEST(GroupingFromTheWindow, DropsAreRefusedFromThePressOfGroup)
+{
+    namespace fs = std::filesystem;
+    const sortiva::testing::TempFolder folder("late-drop");
+    const std::string late = (folder.Path() / "late").string();
+    std::ofstream(late) << "late";
+    const std::unique_ptr<QMimeData> files = FileUrls({late});
+
+    struct Moment {
+        const char* when;
+        bool running; // the Group button already shows Stop
+    };
+    for (const Moment m : {Moment{"between the press and the start", false}, Moment{"during the run", true}}) {
+        TMainForm form;
+        form.show();
+        Fill(form, {{"a", 70}, {"b", 45}, {"c", 28}, {"d", 25}, {"e", 24}});
+        ExactBytes(form, QStringLiteral("100"));
+        Gate gate;
+        form.Run->Hooks = &gate;
+        QSignalSpy ended(form.Run, &RunControl::RunEnded);
+        QTest::mouseClick(form.BtGroup, Qt::LeftButton);
+        if (m.running)
+            ASSERT_TRUE(QTest::qWaitFor([&] { return form.BtGroup->text() == QStringLiteral("Stop"); }, 5000));
+        else
+            ASSERT_EQ(form.BtGroup->text(), QStringLiteral("Group")); // the run has not started yet
+
+        const DragOutcome drop = DragAndDrop(form.FileList->viewport(), *files, QPoint(10, 10));
+        EXPECT_FALSE(drop.Entered) << m.when; // the no-drop cursor
+        EXPECT_FALSE(drop.Hovered) << m.when;
+        EXPECT_FALSE(drop.Dropped) << m.when;
+        EXPECT_EQ(form.ItemTable.size(), 5u) << m.when;
+        EXPECT_EQ(form.Rows->rowCount(), 5) << m.when;
+        EXPECT_FALSE(form.DropPaths({late})) << m.when; // nor do paths handed over otherwise
+        EXPECT_EQ(form.ItemTable.size(), 5u) << m.when;
+
+        ASSERT_TRUE(QTest::qWaitFor([&] { return gate.Reached(); }, 10000));
+        gate.Release();
+        ASSERT_TRUE(ended.wait(10000));
+        ASSERT_EQ(form.ItemTable.size(), 5u) << m.when;
+        for (const auto& item : form.ItemTable)
+            EXPECT_NE(item.Path, late) << m.when;
+
+        // Once the result is in, the same drop is taken.
+        EXPECT_TRUE(DragAndDrop(form.FileList->viewport(), *files, QPoint(10, 10)).Dropped) << m.when;
+        ASSERT_EQ(form.ItemTable.size(), 6u) << m.when;
+        EXPECT_EQ(form.ItemTable.back().Path, late);
+    }
+}
+
+TEST(GroupingFromTheWindow, EveryCaptionCanBeReadAtTheDesignSize)
+{
+    TMainForm form;
+    form.show(); // 413 x 513, the tree pane 128 wide
+    constexpr ByteCount Mb = ByteCount{1} << 20;
+    Fill(form, {{"/data/a", 990 * Mb}, {"/data/b", 700 * Mb}, {"/data/c", 300 * Mb}, {"/data/d", 950 * Mb},
+                {"/data/e", 60 * Mb}, {"/data/huge", 1900 * Mb}});
+    form.Edit->setText(QStringLiteral("1"));
+    form.CbUnit->setCurrentIndex(3); // 1 Gb
+    ASSERT_TRUE(RunAndWait(form));
+    QApplication::processEvents();
+    QTreeWidgetItem* root = form.TreeGroups->Root();
+    ASSERT_GE(root->childCount(), 3);
+    ASSERT_EQ(root->child(root->childCount() - 1)->text(0), QStringLiteral("Not grouped"));
+
+    // Nothing is cut: each node has the room its picture and caption need,
+    // and the pane scrolls sideways to the widest.
+    QTreeWidget* tree = form.TreeGroups;
+    const QModelIndex top = tree->model()->index(0, 0);
+    std::vector<std::pair<QTreeWidgetItem*, QModelIndex>> nodes{{root, top}};
+    for (int i = 0; i < root->childCount(); ++i)
+        nodes.emplace_back(root->child(i), tree->model()->index(i, 0, top));
+    for (const auto& [node, index] : nodes) {
+        EXPECT_GE(tree->visualItemRect(node).width(), tree->sizeHintForIndex(index).width()) << node->text(0).toStdString();
+        // Each says its caption in its tooltip; "Not grouped", past the group
+        // size by nature, carries no warning.
+        EXPECT_EQ(node->toolTip(0), node->text(0));
+    }
+    ASSERT_GT(tree->columnWidth(0), tree->viewport()->width());
+    EXPECT_GE(tree->horizontalScrollBar()->maximum(), tree->columnWidth(0) - tree->viewport()->width());
+}
+
+// The user's hand on the list and the tree.
+
+QPoint RowPoint(TMainForm& form, int row)
+{
+    return form.FileList->visualRect(form.Rows->index(row, 0)).center();
+}
+
+// Clicks the first of the named rows and Ctrl+clicks the others.
+void SelectRows(TMainForm& form, const QStringList& names)
+{
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+    for (int r = 0; r < form.Rows->rowCount(); ++r) {
+        if (!names.contains(form.Rows->index(r, 0).data().toString()))
+            continue;
+        QTest::mouseClick(form.FileList->viewport(), Qt::LeftButton, modifiers, RowPoint(form, r));
+        modifiers = Qt::ControlModifier;
+    }
+}
+
+QStringList SelectedNames(TMainForm& form)
+{
+    QStringList names;
+    for (int r = 0; r < form.Rows->rowCount(); ++r)
+        if (form.FileList->selectionModel()->isRowSelected(r, {}))
+            names << form.Rows->index(r, 0).data().toString();
+    return names;
+}
+
+void ClickHeader(TMainForm& form, int column)
+{
+    QHeaderView* header = form.FileList->header();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                             header->height() / 2));
+}
+
+// group 1 (100) lists 10, 20 and 70; group 2 holds 50. The window shows:
+// clicks and drags need its geometry.
 struct TwoGroups : ::testing::Test {
     TMainForm form;
     void SetUp() override
     {
+        form.show();
         Fill(form, {{"seventy", 70}, {"fifty", 50}, {"twenty", 20}, {"ten", 10}});
         ExactBytes(form, QStringLiteral("100"));
         ASSERT_TRUE(RunAndWait(form));
         ASSERT_EQ(Group(1)->text(0), QStringLiteral("1.  100"));
         ASSERT_EQ(Group(2)->text(0), QStringLiteral("2.  50"));
-        form.TreeGroups->setCurrentItem(Group(1));
+        ClickNode(Group(1));
+        ASSERT_EQ(form.TreeGroups->currentItem(), Group(1));
     }
     QTreeWidgetItem* Group(int n) { return form.TreeGroups->Root()->child(n - 1); }
     QPoint PointOf(QTreeWidgetItem* node) { return form.TreeGroups->visualItemRect(node).center(); }
-    void Select(const QStringList& names)
+    void ClickNode(QTreeWidgetItem* node)
     {
-        form.FileList->clearSelection();
-        for (int r = 0; r < form.Rows->rowCount(); ++r)
-            if (names.contains(form.Rows->index(r, 0).data().toString()))
-                form.FileList->selectionModel()->select(
-                    form.Rows->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QTest::mouseClick(form.TreeGroups->viewport(), Qt::LeftButton, Qt::NoModifier, PointOf(node));
     }
+    // What the list hands to the drag when the user pulls its selected rows.
+    std::unique_ptr<QMimeData> DraggedRows()
+    {
+        QMimeData* rows = form.Rows->mimeData(form.FileList->selectionModel()->selectedIndexes());
+        return std::unique_ptr<QMimeData>(rows ? rows : new QMimeData);
+    }
+    DragOutcome DragRowsTo(QPoint point) { return DragAndDrop(form.TreeGroups->viewport(), *DraggedRows(), point); }
+    DragOutcome DragRowsTo(QTreeWidgetItem* node) { return DragRowsTo(PointOf(node)); }
 };
 
-TEST_F(TwoGroups, MovingRowsRewritesBothTotals)
+TEST_F(TwoGroups, RowsDraggedOntoANodeMoveThere)
 {
-    form.show();
     EXPECT_EQ(Listed(form), (QStringList{"seventy", "twenty", "ten"}));
-    EXPECT_FALSE(form.Handlers->AcceptFiles(PointOf(Group(1)))); // the selected node
-    EXPECT_FALSE(form.Handlers->AcceptFiles(QPoint(5, 1000)));   // empty space
-    ASSERT_TRUE(form.Handlers->AcceptFiles(PointOf(Group(2))));
+    SelectRows(form, {"twenty", "ten"});
 
-    Select({"twenty", "ten"});
-    form.Handlers->MoveFiles(PointOf(Group(2)));
+    // Refused: the node already shown, empty tree space, files from a file
+    // manager, rows of another Sortiva window.
+    const DragOutcome ontoItself = DragRowsTo(Group(1));
+    EXPECT_FALSE(ontoItself.Hovered);
+    EXPECT_FALSE(ontoItself.Dropped);
+    EXPECT_FALSE(DragRowsTo(QPoint(5, form.TreeGroups->viewport()->height() - 2)).Dropped);
+    EXPECT_FALSE(DragAndDrop(form.TreeGroups->viewport(), *FileUrls({"/tmp"}), PointOf(Group(2))).Entered);
+    QMimeData foreign;
+    foreign.setData(FileListModel::RowsFormat, QByteArray("1:1"));
+    EXPECT_FALSE(DragAndDrop(form.TreeGroups->viewport(), foreign, PointOf(Group(2))).Entered);
+    EXPECT_EQ(Listed(form), (QStringList{"seventy", "twenty", "ten"}));
+    EXPECT_EQ(Group(2)->text(0), QStringLiteral("2.  50"));
+
+    const DragOutcome moved = DragRowsTo(Group(2));
+    EXPECT_TRUE(moved.Entered && moved.Hovered && moved.Dropped);
     EXPECT_EQ(Group(1)->text(0), QStringLiteral("1.  70"));
     EXPECT_EQ(Group(2)->text(0), QStringLiteral("2.  80"));
     EXPECT_EQ(Listed(form), QStringList{"seventy"});
@@ -290,12 +433,61 @@ TEST_F(TwoGroups, MovingRowsRewritesBothTotals)
     EXPECT_EQ(form.ItemTable[2].Group, 2u);
 
     // Onto the root: group 0, and the root keeps its caption.
-    Select({"seventy"});
-    form.Handlers->MoveFiles(PointOf(form.TreeGroups->Root()));
+    SelectRows(form, {"seventy"});
+    EXPECT_TRUE(DragRowsTo(form.TreeGroups->Root()).Dropped);
     EXPECT_EQ(form.ItemTable[0].Group, 0u);
     EXPECT_EQ(form.TreeGroups->Root()->text(0), QStringLiteral("Groups"));
     EXPECT_EQ(TGroupTree::NodeTotal(form.TreeGroups->Root()), 70u);
     EXPECT_EQ(Group(1)->text(0), QStringLiteral("1.  0 Kb"));
+}
+
+TEST_F(TwoGroups, AGroupFilledPastTheGroupSizeShowsAWarning)
+{
+    const QImage plain = Pictures::ListIcon(Pictures::GroupNode).pixmap(16, 16).toImage();
+    const auto looksPlain = [&](QTreeWidgetItem* node) {
+        return node->icon(0).pixmap(16, 16).toImage() == plain;
+    };
+    for (QTreeWidgetItem* node : {Group(1), Group(2)}) {
+        EXPECT_TRUE(looksPlain(node));
+        EXPECT_EQ(node->toolTip(0), node->text(0));
+    }
+
+    // Group 2's 50 bytes dragged into group 1 (100 of 100).
+    ClickNode(Group(2));
+    SelectRows(form, {"fifty"});
+    ASSERT_TRUE(DragRowsTo(Group(1)).Dropped);
+    EXPECT_EQ(Group(1)->text(0), QStringLiteral("1.  150")); // the caption as ever
+    EXPECT_FALSE(looksPlain(Group(1)));
+    EXPECT_EQ(Group(1)->toolTip(0), QStringLiteral("1.  150\n50 bytes over the group size"));
+    EXPECT_TRUE(looksPlain(Group(2)));
+    EXPECT_EQ(Group(2)->toolTip(0), QStringLiteral("2.  0 Kb"));
+
+    // Taking some back out still leaves it over; taking enough ends the warning.
+    struct Step {
+        QStringList rows;
+        const char* caption;
+        bool over;
+    };
+    const Step steps[] = {{{"ten"}, "1.  140", true}, {{"seventy"}, "1.  70", false}};
+    ClickNode(Group(1));
+    for (const Step& s : steps) {
+        SelectRows(form, s.rows);
+        ASSERT_TRUE(DragRowsTo(Group(2)).Dropped);
+        EXPECT_EQ(Group(1)->text(0), QString::fromLatin1(s.caption));
+        EXPECT_EQ(looksPlain(Group(1)), !s.over) << s.caption;
+        EXPECT_EQ(Group(1)->toolTip(0).contains(QStringLiteral("over the group size")), s.over) << s.caption;
+    }
+    // Group 2 (ten and seventy, 80) takes the fifty: over by 30. Deleting a
+    // row from it ends that.
+    SelectRows(form, {"fifty"});
+    ASSERT_TRUE(DragRowsTo(Group(2)).Dropped);
+    EXPECT_EQ(Group(2)->toolTip(0), QStringLiteral("2.  130\n30 bytes over the group size"));
+    EXPECT_FALSE(looksPlain(Group(2)));
+    ClickNode(Group(2));
+    SelectRows(form, {"seventy"});
+    QTest::keyClick(form.FileList, Qt::Key_Delete);
+    EXPECT_TRUE(looksPlain(Group(2)));
+    EXPECT_EQ(Group(2)->toolTip(0), QStringLiteral("2.  60"));
 }
 
 TEST_F(TwoGroups, DeleteAndSelectAllKeys)
@@ -303,7 +495,7 @@ TEST_F(TwoGroups, DeleteAndSelectAllKeys)
     struct KeyCase {
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
-        int selectedAfter; // -1: rows were deleted
+        int selectedAfter;
     };
     const KeyCase cases[] = {
         {Qt::Key_A, Qt::ControlModifier, 3},
@@ -312,39 +504,40 @@ TEST_F(TwoGroups, DeleteAndSelectAllKeys)
     };
     for (const KeyCase& c : cases) {
         form.FileList->clearSelection();
-        form.Handlers->ProcessKey(c.key, c.modifiers);
+        QTest::keyClick(form.FileList, c.key, c.modifiers);
         EXPECT_EQ(form.FileList->selectionModel()->selectedRows().size(), c.selectedAfter);
     }
-    Select({"ten"});
+    SelectRows(form, {"ten"});
     QTest::keyClick(form.FileList, Qt::Key_Delete, Qt::ShiftModifier);
     EXPECT_EQ(Listed(form), (QStringList{"seventy", "twenty"}));
     EXPECT_TRUE(form.ItemTable[3].Removed);
     EXPECT_EQ(Group(1)->text(0), QStringLiteral("1.  90"));
-    Select({"twenty"});
+    SelectRows(form, {"twenty"});
     QTest::keyClick(form.FileList, Qt::Key_Delete);
     EXPECT_EQ(Listed(form), QStringList{"seventy"});
     EXPECT_EQ(form.StatusPanels[1]->text(), QStringLiteral("1 file"));
     EXPECT_EQ(Group(1)->text(0), QStringLiteral("1.  70"));
 
     // Cancel lists every item that is not removed, in table order, in group 0.
-    form.BtCancel->click();
+    QTest::mouseClick(form.BtCancel, Qt::LeftButton);
     EXPECT_EQ(form.TreeGroups->topLevelItemCount(), 0);
     EXPECT_EQ(Listed(form), (QStringList{"seventy", "fifty"}));
     EXPECT_EQ(form.ItemTable[0].Group, 0u);
     EXPECT_EQ(form.ItemTable[3].Group, 1u); // removed entries keep theirs
-    form.BtCancel->click();                 // nothing to dissolve: nothing changes
+    QTest::mouseClick(form.BtCancel, Qt::LeftButton); // nothing to dissolve: nothing changes
     EXPECT_EQ(Listed(form), (QStringList{"seventy", "fifty"}));
 
-    form.BtClear->click();
+    QTest::mouseClick(form.BtClear, Qt::LeftButton);
     EXPECT_TRUE(form.ItemTable.empty());
     EXPECT_EQ(form.Rows->rowCount(), 0);
     EXPECT_EQ(form.StatusPanels[1]->text(), QStringLiteral("0 file"));
     EXPECT_EQ(form.StatusPanels[2]->text(), QStringLiteral("0 Kb"));
 }
 
-TEST(ListSorting, ColumnsAndDirections)
+TEST(ListSorting, HeaderClicksSortAndTheSelectionStaysOnItsItems)
 {
     TMainForm form;
+    form.show();
     Fill(form, {{"beta", 5}, {"Alpha", 50}, {"_z", 500}, {"alpha2", 50}, {"B", 7}});
     struct SortCase {
         int column;
@@ -357,16 +550,28 @@ TEST(ListSorting, ColumnsAndDirections)
         {0, {"_z", "beta", "B", "alpha2", "Alpha"}},
     };
     for (const SortCase& c : cases) {
-        form.Handlers->SortColumn(c.column);
+        ClickHeader(form, c.column);
         EXPECT_EQ(Listed(form), c.order);
     }
+
+    // Two rows selected, a sort that moves them, then Delete: those two go.
+    SelectRows(form, {"beta", "_z"});
+    ClickHeader(form, 1);
+    ASSERT_EQ(Listed(form), (QStringList{"_z", "alpha2", "Alpha", "B", "beta"}));
+    EXPECT_EQ(SelectedNames(form), (QStringList{"_z", "beta"}));
+    QTest::keyClick(form.FileList, Qt::Key_Delete);
+    EXPECT_EQ(Listed(form), (QStringList{"alpha2", "Alpha", "B"}));
+    EXPECT_TRUE(form.ItemTable[0].Removed);
+    EXPECT_TRUE(form.ItemTable[2].Removed);
+    EXPECT_FALSE(form.ItemTable[1].Removed || form.ItemTable[3].Removed || form.ItemTable[4].Removed);
+
     EXPECT_EQ(CompareText("abc", "ABD"), 'C' - 'D');
     EXPECT_EQ(CompareText("abc", "ABC"), 0);
     EXPECT_EQ(CompareText("ab", "abcd"), -2);
     EXPECT_EQ(CompareText("\xe9", "\xc9"), 0xe9 - 0xc9); // only a to z fold
 }
 
-TEST(Layout, ListColumnsAndSplitterFollowTheirRules)
+TEST(Layout, ListColumnsFillTheListAndKeepTheirOrder)
 {
     TMainForm form;
     form.show();
@@ -376,9 +581,82 @@ TEST(Layout, ListColumnsAndSplitterFollowTheirRules)
     EXPECT_EQ(header->sectionSize(0) + header->sectionSize(1), form.FileList->viewport()->width());
     EXPECT_EQ(header->sectionSize(1), 60);
 
-    form.Handlers->SplitMoved(150);
-    EXPECT_EQ(form.StatusPanel0->width(), 151);
-    EXPECT_EQ(form.BtBuild->width(), 149);
+    // Either header pulled past the other: no column floats along with the
+    // pointer (Qt shows a moving column as a picture over the header), and
+    // the columns keep their order.
+    const int y = header->height() / 2;
+    const QPoint files(header->sectionViewportPosition(0) + header->sectionSize(0) / 2, y);
+    const QPoint size(header->sectionViewportPosition(1) + header->sectionSize(1) / 2, y);
+    const std::pair<QPoint, QPoint> pulls[] = {{files, size + QPoint(25, 0)}, {size, files}};
+    for (auto [from, to] : pulls) {
+        int floating = -1;
+        // Small steps: the pull of "Size" starts within its narrow header.
+        MouseDrag(
+            header->viewport(), from, to,
+            [&] {
+                floating = 0;
+                for (const QWidget* child : header->viewport()->findChildren<QWidget*>())
+                    floating += child->isVisible();
+            },
+            40);
+        EXPECT_EQ(floating, 0) << from.x();
+        EXPECT_EQ(header->visualIndex(0), 0);
+        EXPECT_EQ(header->visualIndex(1), 1);
+    }
+}
+
+TEST(Layout, BuildButtonFollowsTheTreePaneAtEverySplitterPosition)
+{
+    TMainForm form;
+    form.show();
+    QApplication::processEvents();
+    const int windowWidth = form.width();
+    const auto followsThePane = [&](const char* where) {
+        QApplication::processEvents();
+        const int pane = form.TreeGroups->width();
+        EXPECT_EQ(form.StatusPanel0->width(), pane + 1) << where;
+        EXPECT_EQ(form.BtBuild->width(), pane - 1) << where;
+        // All of it shows: inside the status bar, under no other panel.
+        const QRect button(form.BtBuild->mapTo(form.statusBar(), QPoint(0, 0)), form.BtBuild->size());
+        EXPECT_TRUE(form.statusBar()->rect().contains(button)) << where;
+        for (int i = 1; i < 4; ++i)
+            EXPECT_FALSE(form.StatusPanels[i]->geometry().intersects(button)) << where << " panel " << i;
+        EXPECT_EQ(form.width(), windowWidth) << where;                   // the window did not grow
+    };
+    EXPECT_EQ(form.TreeGroups->width(), 128);
+    followsThePane("design");
+
+    struct Move {
+        const char* where;
+        int by;             // pixels the user drags the splitter's handle
+        int least, most;    // where the pane's width ends up
+    };
+    const Move moves[] = {{"a little right", 40, 166, 170},
+                          {"as far left as it goes", -400, 64, 64},
+                          {"as far right as it goes", 600, 300, 413},
+                          {"back to the middle", -150, 150, 263}};
+    QSplitterHandle* handle = form.SplitterVert->handle(1);
+    for (const Move& m : moves) {
+        const QPoint grip = handle->rect().center();
+        MouseDrag(handle, grip, grip + QPoint(m.by, 0));
+        followsThePane(m.where);
+        EXPECT_GE(form.TreeGroups->width(), m.least) << m.where;
+        EXPECT_LE(form.TreeGroups->width(), m.most) << m.where;
+    }
+
+    // A wide pane in a window made narrower again: the splitter squeezes the
+    // pane, the button follows.
+    form.resize(900, form.height());
+    QApplication::processEvents();
+    const QPoint grip = handle->rect().center();
+    MouseDrag(handle, grip, grip + QPoint(700, 0));
+    QApplication::processEvents();
+    form.resize(413, form.height());
+    QApplication::processEvents();
+    ASSERT_LT(form.TreeGroups->width(), 413);
+    const int pane = form.TreeGroups->width();
+    EXPECT_EQ(form.StatusPanel0->width(), pane + 1);
+    EXPECT_EQ(form.BtBuild->width(), pane - 1);
 }
 
 } // namespace

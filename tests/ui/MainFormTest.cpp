@@ -1,3 +1,4 @@
+#include "CommandLine.h"
 #include "FileListModel.h"
 #include "TempFolder.h"
 #include "OptionsPanel.h"
@@ -5,6 +6,8 @@
 #include "THelpBox.h"
 #include "TListViewDropFile.h"
 #include "TMainForm.h"
+#include "UserEvents.h"
+#include "Version.h"
 
 #include <QAction>
 #include <QApplication>
@@ -13,6 +16,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -28,6 +32,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using sortiva::testing::DragAndDrop;
+using sortiva::testing::FileUrls;
 
 TEST(MainForm, StartsFoldedWithTheDefaults)
 {
@@ -330,6 +336,80 @@ TEST_F(Drops, RealDropEventKeepsTheBytesAndIsRefusedDuringARun)
     ASSERT_EQ(form.ItemTable.size(), 1u);
     EXPECT_EQ(form.ItemTable[0].Path, P(odd_));
     EXPECT_EQ(form.ItemTable[0].Size, 1000u);
+}
+
+TEST_F(Drops, PathsGivenOnTheCommandLineArriveAsTheirDrop)
+{
+    const std::vector<std::string> paths{P("folder"), P("empty"), P(odd_), P("missing")};
+    TMainForm dropped;
+    dropped.show();
+    ASSERT_TRUE(DragAndDrop(dropped.FileList->viewport(), *FileUrls(paths), QPoint(10, 10)).Dropped);
+    ASSERT_EQ(dropped.ItemTable.size(), 4u);
+
+    // As a terminal passes them: relative to its folder, written loosely.
+    const CommandLine line =
+        ReadCommandLine({"sortiva", "folder", "./empty", odd_, "missing/"}, root_.string());
+    ASSERT_FALSE(line.Exit);
+    EXPECT_EQ(line.Paths, paths);
+    TMainForm given;
+    given.show();
+    EXPECT_TRUE(given.DropPaths(line.Paths));
+    EXPECT_EQ(given.ItemTable, dropped.ItemTable);
+    ASSERT_EQ(given.Rows->rowCount(), dropped.Rows->rowCount());
+    for (int r = 0; r < given.Rows->rowCount(); ++r)
+        for (int column : {0, 1})
+            EXPECT_EQ(given.Rows->index(r, column).data(), dropped.Rows->index(r, column).data());
+    EXPECT_EQ(given.StatusPanels[1]->text(), dropped.StatusPanels[1]->text());
+    EXPECT_EQ(given.StatusPanels[2]->text(), dropped.StatusPanels[2]->text());
+}
+
+TEST(CommandLine, VersionHelpPathsAndStrayOptions)
+{
+    const std::string here = "/home/u/d";
+    const std::string version = std::string("sortiva ") + sortiva::kVersion + "\n";
+    struct Case {
+        std::vector<std::string> arguments;
+        bool exit;
+        std::string output; // its start
+        std::vector<std::string> paths;
+        bool warned;
+    };
+    const Case cases[] = {
+        {{"sortiva", "--version"}, true, version, {}, false},
+        {{"sortiva", "-v", "/a"}, true, version, {}, false},
+        {{"sortiva", "--help"}, true, "Usage: sortiva", {}, false},
+        {{"sortiva"}, false, "", {}, false},
+        {{"sortiva", "/a/b", "rel", "./x/", "y//z/.", "../up", "caf\xe9", "/"},
+         false,
+         "",
+         {"/a/b", here + "/rel", here + "/x", here + "/y/z", here + "/../up", here + "/caf\xe9", "/"},
+         false},
+        {{"sortiva", "--frobnicate", "/a", "-q"}, false, "", {"/a"}, true},
+        {{"sortiva", "--", "--version", "-h"}, false, "", {here + "/--version", here + "/-h"}, false},
+    };
+    for (const Case& c : cases) {
+        const CommandLine line = ReadCommandLine(c.arguments, here);
+        const std::string shown = c.arguments.size() > 1 ? c.arguments[1] : "(none)";
+        EXPECT_EQ(line.Exit, c.exit) << shown;
+        EXPECT_EQ(line.Output.substr(0, c.output.size()), c.output) << shown;
+        EXPECT_EQ(line.Paths, c.paths) << shown;
+        EXPECT_EQ(!line.Warning.empty(), c.warned) << shown;
+    }
+    EXPECT_EQ(ReadCommandLine({"sortiva", "--version"}, here).ExitCode, 0);
+}
+
+TEST(Look, BevelsStretchWithTheWindow)
+{
+    TMainForm form;
+    form.show();
+    form.mnOptions->trigger(); // both lines in sight
+    for (int width : {700, 413, 1000, 520}) {
+        form.resize(width, 513);
+        QApplication::processEvents();
+        EXPECT_EQ(form.MainPanel->width(), width);
+        EXPECT_EQ(form.Bevel1->width(), width);
+        EXPECT_EQ(form.Bevel2->width(), width);
+    }
 }
 
 TEST(AboutBox, ShowsNameAndVersion)
