@@ -33,6 +33,7 @@ public:
         all << in.rdbuf();
         return all.str();
     }
+
 protected:
     void SetUp() override
     {

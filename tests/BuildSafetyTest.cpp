@@ -29,7 +29,8 @@ const char* ModeName(Mode mode)
     return mode == Mode::Copy ? "Copy" : mode == Mode::Move ? "Move" : "MoveAcross";
 }
 
-using Expectations = std::vector<std::pair<std::string, std::string>>; // path under the root: testing::BuildFixture::At
+using Expectations = std::vector<std::pair<std::string, std::string>>; // path under the root:
+                                                                       // testing::BuildFixture::At
 
 class BuildSafety : public testing::BuildFixture {
 protected:
@@ -54,10 +55,14 @@ struct DestinationCase {
     std::function<void(const fs::path& root)> Prepare; // the sources, and what was left before
     std::vector<std::string> Items;                    // under src, all in group 1
     Expectations Expect;
-    bool Fails = false;                    // the item is reported, and a moved item stays
-    std::vector<std::string> Names = {};   // temporary-name parts the build is handed first
-    std::vector<std::string> Kept = {};    // entries named like temporaries that must stay
+    bool Fails = false;                  // the item is reported, and a moved item stays
+    std::vector<std::string> Names = {}; // temporary-name parts the build is handed first
+    std::vector<std::string> Kept = {};  // entries named like temporaries that must stay
 };
+void PrintTo(const DestinationCase& c, std::ostream* out)
+{
+    *out << c.Name;
+}
 
 const std::string Victim = "victim's";
 
@@ -160,8 +165,7 @@ const DestinationCase DestinationCases[] = {
      {{"out/Sortiva.1/a.sortiva-partial", "first"}, {"out/Sortiva.1/a", "second"}}},
 };
 
-class Destinations : public BuildSafety,
-                     public ::testing::WithParamInterface<std::tuple<DestinationCase, Mode>> {};
+class Destinations : public BuildSafety, public ::testing::WithParamInterface<std::tuple<DestinationCase, Mode>> {};
 
 TEST_P(Destinations, NothingThroughALinkNothingLost)
 {
@@ -190,8 +194,7 @@ INSTANTIATE_TEST_SUITE_P(, Destinations,
                          ::testing::Combine(::testing::ValuesIn(DestinationCases),
                                             ::testing::Values(Mode::Copy, Mode::Move, Mode::MoveAcross)),
                          [](const auto& info) {
-                             return std::string(std::get<0>(info.param).Name) + "_" +
-                                    ModeName(std::get<1>(info.param));
+                             return std::string(std::get<0>(info.param).Name) + "_" + ModeName(std::get<1>(info.param));
                          });
 
 // ---------------------------------------------------------------------------
@@ -202,14 +205,14 @@ struct PathCase {
     std::string Item;  // under the root unless it starts with "/"
     std::string Built; // its name in the group folder; empty: refused
 };
+void PrintTo(const PathCase& c, std::ostream* out)
+{
+    *out << c.Name;
+}
 
 const PathCase PathCases[] = {
-    {"DotDot", "src/A/sub/..", "A"},
-    {"Dot", "src/A/.", "A"},
-    {"TrailingSlash", "src/A/", "A"},
-    {"DotDotTwice", "src/A/sub/../..", "src"},
-    {"Root", "/", ""},
-    {"DotDotOfTheRoot", "/..", ""},
+    {"DotDot", "src/A/sub/..", "A"},           {"Dot", "src/A/.", "A"}, {"TrailingSlash", "src/A/", "A"},
+    {"DotDotTwice", "src/A/sub/../..", "src"}, {"Root", "/", ""},       {"DotDotOfTheRoot", "/..", ""},
 };
 
 class ItemPaths : public BuildSafety, public ::testing::WithParamInterface<std::tuple<PathCase, Mode>> {};
@@ -248,8 +251,7 @@ INSTANTIATE_TEST_SUITE_P(, ItemPaths,
                          ::testing::Combine(::testing::ValuesIn(PathCases),
                                             ::testing::Values(Mode::Copy, Mode::Move, Mode::MoveAcross)),
                          [](const auto& info) {
-                             return std::string(std::get<0>(info.param).Name) + "_" +
-                                    ModeName(std::get<1>(info.param));
+                             return std::string(std::get<0>(info.param).Name) + "_" + ModeName(std::get<1>(info.param));
                          });
 
 // ---------------------------------------------------------------------------
@@ -261,15 +263,31 @@ struct NestedCase {
     Expectations Expect;
     std::string Problem = {}; // the one problem expected, in part; empty: none
 };
+void PrintTo(const NestedCase& c, std::ostream* out)
+{
+    *out << c.Name;
+}
 
 const NestedCase NestedCases[] = {
-    {"FolderThenFileInIt", {{"A", 1}, {"A/f", 1}}, {{"out/Sortiva.1/f", "f"}, {"out/Sortiva.1/A/keep", "k"}, {"out/Sortiva.1/A/f", "<none>"}}},
-    {"FileThenItsFolder", {{"A/f", 1}, {"A", 1}}, {{"out/Sortiva.1/f", "f"}, {"out/Sortiva.1/A/keep", "k"}, {"out/Sortiva.1/A/f", "<none>"}}},
-    {"InOtherGroups", {{"A", 1}, {"A/f", 2}}, {{"out/Sortiva.2/f", "f"}, {"out/Sortiva.1/A/keep", "k"}, {"out/Sortiva.1/A/f", "<none>"}}},
+    {"FolderThenFileInIt",
+     {{"A", 1}, {"A/f", 1}},
+     {{"out/Sortiva.1/f", "f"}, {"out/Sortiva.1/A/keep", "k"}, {"out/Sortiva.1/A/f", "<none>"}}},
+    {"FileThenItsFolder",
+     {{"A/f", 1}, {"A", 1}},
+     {{"out/Sortiva.1/f", "f"}, {"out/Sortiva.1/A/keep", "k"}, {"out/Sortiva.1/A/f", "<none>"}}},
+    {"InOtherGroups",
+     {{"A", 1}, {"A/f", 2}},
+     {{"out/Sortiva.2/f", "f"}, {"out/Sortiva.1/A/keep", "k"}, {"out/Sortiva.1/A/f", "<none>"}}},
     {"ThreeDeep",
      {{"A", 1}, {"A/B", 2}, {"A/B/g", 3}},
-     {{"out/Sortiva.3/g", "g"}, {"out/Sortiva.2/B", "<folder>"}, {"out/Sortiva.2/B/g", "<none>"}, {"out/Sortiva.1/A/keep", "k"}}},
-    {"SameItemTwice", {{"A", 1}, {"A/", 2}}, {{"out/Sortiva.1/A/f", "f"}, {"out/Sortiva.2", "<folder>"}}, "listed twice"},
+     {{"out/Sortiva.3/g", "g"},
+      {"out/Sortiva.2/B", "<folder>"},
+      {"out/Sortiva.2/B/g", "<none>"},
+      {"out/Sortiva.1/A/keep", "k"}}},
+    {"SameItemTwice",
+     {{"A", 1}, {"A/", 2}},
+     {{"out/Sortiva.1/A/f", "f"}, {"out/Sortiva.2", "<folder>"}},
+     "listed twice"},
 };
 
 class NestedItems : public BuildSafety, public ::testing::WithParamInterface<std::tuple<NestedCase, Mode>> {};
@@ -304,8 +322,7 @@ INSTANTIATE_TEST_SUITE_P(, NestedItems,
                          ::testing::Combine(::testing::ValuesIn(NestedCases),
                                             ::testing::Values(Mode::Move, Mode::MoveAcross)),
                          [](const auto& info) {
-                             return std::string(std::get<0>(info.param).Name) + "_" +
-                                    ModeName(std::get<1>(info.param));
+                             return std::string(std::get<0>(info.param).Name) + "_" + ModeName(std::get<1>(info.param));
                          });
 
 // ---------------------------------------------------------------------------
@@ -314,9 +331,13 @@ INSTANTIATE_TEST_SUITE_P(, NestedItems,
 struct ReadOnlyCase {
     const char* Name;
     Mode How;
-    bool Twice = false;     // a second copy into what the first left
-    bool FromShm = false;   // the source on /dev/shm, a file system of its own
+    bool Twice = false;   // a second copy into what the first left
+    bool FromShm = false; // the source on /dev/shm, a file system of its own
 };
+void PrintTo(const ReadOnlyCase& c, std::ostream* out)
+{
+    *out << c.Name;
+}
 
 const ReadOnlyCase ReadOnlyCases[] = {
     {"Copy", Mode::Copy},

@@ -22,11 +22,15 @@ enum class Source { Here, AcrossByTest, DevShm };
 struct WriteFault {
     const char* Name;
     bool Move;
-    Source From;          // AcrossByTest: renames out of the sources fail with EXDEV
-    bool Plain;           // reads and writes instead of the kernel's copy
+    Source From; // AcrossByTest: renames out of the sources fail with EXDEV
+    bool Plain;  // reads and writes instead of the kernel's copy
     FaultyFileCalls::On On;
-    int Error;            // ECANCELED: the user cancels there
+    int Error; // ECANCELED: the user cancels there
 };
+void PrintTo(const WriteFault& c, std::ostream* out)
+{
+    *out << c.Name;
+}
 
 const WriteFault WriteFaults[] = {
     {"CopyDiskFull", false, Source::Here, false, FaultyFileCalls::On::Write, ENOSPC},

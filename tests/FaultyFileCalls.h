@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <deque>
+#include <fcntl.h>
 #include <string>
 #include <unistd.h>
 
@@ -24,10 +25,10 @@ public:
     On FailOn = On::Write; // which calls are counted
     int Error = ENOSPC;    // ECANCELED: the n-th call succeeds, and the build is cancelled
     std::size_t Piece = 4096;
-    bool Plain = false;                 // no kernel copy: reads and writes only
-    std::string Across;                 // renames out of this folder (or beneath) give EXDEV
-    std::deque<std::string> Names;      // handed out before random ones
-    bool Hit = false;                   // the fault happened
+    bool Plain = false;            // no kernel copy: reads and writes only
+    std::string Across;            // renames of what lies beneath this folder give EXDEV
+    std::deque<std::string> Names; // handed out before random ones
+    bool Hit = false;              // the fault happened
     bool CancelRequested = false;
 
     ssize_t CopyRange(int in, int out, std::size_t size) override
@@ -55,8 +56,8 @@ public:
     int RenameAt(int fromFolder, const char* from, int toFolder, const char* to) override
     {
         if (!Across.empty()) {
-            const std::string folder = FolderPath(fromFolder);
-            if (folder == Across || folder.rfind(Across + "/", 0) == 0) {
+            const std::string path = fromFolder == AT_FDCWD ? from : FolderPath(fromFolder) + "/" + from;
+            if (path.rfind(Across + "/", 0) == 0) {
                 errno = EXDEV;
                 return -1;
             }

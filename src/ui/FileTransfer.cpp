@@ -167,36 +167,27 @@ int FileTransfer::Stage(const std::string& avoid)
     return -1;
 }
 
-FileHandle FileTransfer::OpenSource(const std::string& source, const std::string& name, std::string& base)
+bool FileTransfer::Start(const std::string& source, const std::string& name)
 {
-    const auto slash = source.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : source.substr(0, slash);
-    base = slash == std::string::npos ? source : source.substr(slash + 1);
-    if (!IsEntryName(base) || !IsEntryName(name)) {
+    const auto slash = source.find_last_of('/');
+    if (!IsEntryName(slash == std::string::npos ? source : source.substr(slash + 1)) || !IsEntryName(name)) {
         Problem(source, "does not name a file or folder inside a folder");
-        return {};
+        return false;
     }
-    if (!Continue(source))
-        return {};
-    FileHandle parent(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!parent)
-        Problem(source, errno);
-    return parent;
+    return Continue(source);
 }
 
 bool FileTransfer::Copy(const std::string& source, const std::string& name)
 {
-    std::string base;
-    const FileHandle parent = OpenSource(source, name, base);
-    if (!parent)
+    if (!Start(source, name))
         return false;
     const int stage = Stage(name);
     if (stage < 0)
         return false;
     const std::string staged = std::to_string(++staged_);
-    bool all = CopyEntry(parent.Get(), base, source, stage, staged, nullptr);
+    bool all = CopyEntry(AT_FDCWD, source, source, stage, staged, nullptr);
     struct stat st;
-    if (fstatat(stage, staged.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    if (!all && fstatat(stage, staged.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return false; // nothing of it could be copied, and the reason is told
     if (cancelled_) {
         RemoveOwn(stage, staged);
@@ -214,18 +205,16 @@ bool FileTransfer::Copy(const std::string& source, const std::string& name)
 
 bool FileTransfer::Move(const std::string& source, const std::string& name)
 {
-    std::string base;
-    const FileHandle parent = OpenSource(source, name, base);
-    if (!parent)
+    if (!Start(source, name))
         return false;
     if (stage_ && stageName_ == name)
         Finish(); // never rename an item onto our own (empty) staging folder
     const std::size_t before = problems_.size();
-    switch (Place(parent.Get(), base, source, folder_, name, Join(folderPath_, name))) {
+    switch (Place(AT_FDCWD, source, source, folder_, name, Join(folderPath_, name))) {
     case Placed::Done:
         return true;
     case Placed::CrossDevice:
-        return MoveAcross(parent.Get(), base, source, name) && problems_.size() == before;
+        return MoveAcross(AT_FDCWD, source, source, name) && problems_.size() == before;
     case Placed::Failed:
         break;
     }
@@ -247,7 +236,8 @@ bool FileTransfer::MoveAcross(int from, const std::string& name, const std::stri
     if (!copied || cancelled_) {
         RemoveOwn(stage, staged);
         if (!cancelled_)
-            Problem(path, "not moved: it could not be copied in full to the other file system; the source was kept");
+            Problem(path, "not moved: it could not be copied in full to the other file system; the "
+                          "source was kept");
         return false;
     }
     if (Place(stage, staged, path, folder_, toName, Join(folderPath_, toName)) != Placed::Done) {
@@ -282,8 +272,8 @@ bool FileTransfer::CopyEntry(int from, const std::string& name, const std::strin
     return false;
 }
 
-bool FileTransfer::CopyFolder(int from, const std::string& name, const std::string& path, const struct stat& st,
-                              int to, const std::string& toName, CopiedEntry* record)
+bool FileTransfer::CopyFolder(int from, const std::string& name, const std::string& path, const struct stat& st, int to,
+                              const std::string& toName, CopiedEntry* record)
 {
     FileHandle source = OpenFolderAt(from, name);
     if (!source) {
@@ -336,8 +326,8 @@ bool FileTransfer::CopyFolder(int from, const std::string& name, const std::stri
     return all;
 }
 
-bool FileTransfer::CopyFile(int from, const std::string& name, const std::string& path, const struct stat& st,
-                            int to, const std::string& toName)
+bool FileTransfer::CopyFile(int from, const std::string& name, const std::string& path, const struct stat& st, int to,
+                            const std::string& toName)
 {
     // Not blocking: should a pipe have taken the file's place meanwhile.
     FileHandle in(openat(from, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
@@ -427,8 +417,8 @@ bool FileTransfer::CopyData(int in, int out, const std::string& path, ByteCount 
     }
 }
 
-bool FileTransfer::CopyLink(int from, const std::string& name, const std::string& path, const struct stat& st,
-                            int to, const std::string& toName)
+bool FileTransfer::CopyLink(int from, const std::string& name, const std::string& path, const struct stat& st, int to,
+                            const std::string& toName)
 {
     std::string target(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 256, '\0');
     for (;;) {
@@ -471,8 +461,7 @@ FileTransfer::Placed FileTransfer::Place(int from, const std::string& name, cons
             // A folder onto a file or link of that name: that one is replaced,
             // a link removed, never followed.
             struct stat there;
-            if (!replaced && fstatat(to, toName.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
-                !S_ISDIR(there.st_mode)) {
+            if (!replaced && fstatat(to, toName.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(there.st_mode)) {
                 if (unlinkat(to, toName.c_str(), 0) != 0) {
                     Problem(toPath, errno);
                     return Placed::Failed;
@@ -530,8 +519,7 @@ FileTransfer::Placed FileTransfer::Merge(int from, const std::string& name, cons
         }
         for (const std::string& entry : names) {
             const std::string entryPath = Join(path, entry);
-            if (Place(source.Get(), entry, entryPath, target.Get(), entry, Join(toPath, entry)) ==
-                Placed::CrossDevice)
+            if (Place(source.Get(), entry, entryPath, target.Get(), entry, Join(toPath, entry)) == Placed::CrossDevice)
                 Problem(entryPath, EXDEV); // a mount point inside the item
         }
     }
@@ -555,7 +543,8 @@ void FileTransfer::RemoveCopied(int from, const std::string& name, const std::st
         return;
     }
     if (st.st_ino != record.Inode || S_ISDIR(st.st_mode) != record.Folder) {
-        Problem(path, "is copied to the group folder; what is here now took its place during the move and was kept");
+        Problem(path, "is copied to the group folder; what is here now took its place during the "
+                      "move and was kept");
         return;
     }
     if (!record.Folder) {
@@ -576,7 +565,8 @@ void FileTransfer::RemoveCopied(int from, const std::string& name, const std::st
     }
     if (unlinkat(from, name.c_str(), AT_REMOVEDIR) != 0 && problems_.size() == before) {
         if (errno == ENOTEMPTY)
-            Problem(path, "is copied to the group folder; entries that appeared in it during the move were kept here");
+            Problem(path, "is copied to the group folder; entries that appeared in it during the "
+                          "move were kept here");
         else
             notRemoved(errno);
     }

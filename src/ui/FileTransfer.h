@@ -85,11 +85,11 @@ private:
     bool Continue(const std::string& path);
     void Problem(const std::string& path, const std::string& what);
     void Problem(const std::string& path, int error);
-    // The folder holding source, open, and source's name in it.
-    FileHandle OpenSource(const std::string& source, const std::string& name, std::string& base);
+    // Whether source and name are names of entries, and the build goes on.
+    bool Start(const std::string& source, const std::string& name);
     int Stage(const std::string& avoid);
-    bool CopyEntry(int from, const std::string& name, const std::string& path, int to,
-                   const std::string& toName, CopiedEntry* record);
+    bool CopyEntry(int from, const std::string& name, const std::string& path, int to, const std::string& toName,
+                   CopiedEntry* record);
     bool CopyFolder(int from, const std::string& name, const std::string& path, const struct stat& st, int to,
                     const std::string& toName, CopiedEntry* record);
     bool CopyFile(int from, const std::string& name, const std::string& path, const struct stat& st, int to,

@@ -95,7 +95,9 @@ struct Member {
 // "A/sub/.." names the folder A: built as A, never as ".." (which would put
 // its content beside the group folder). A trailing "/" names the folder a
 // link points to, built under the link's name, as cp -r does.
-Member Resolve(const TFileItem& item, ItemIndex group)
+// folders: resolved folders by their path as given, since items tend to
+// share them and realpath reads every link on the way.
+Member Resolve(const TFileItem& item, ItemIndex group, std::unordered_map<std::string, std::string>& folders)
 {
     Member m;
     m.Item = &item;
@@ -131,7 +133,11 @@ Member Resolve(const TFileItem& item, ItemIndex group)
         m.Source = path;
         m.Name = last;
     }
-    const std::string folder = Canonical(ParentOf(m.Source));
+    const std::string parent = ParentOf(m.Source);
+    auto known = folders.find(parent);
+    if (known == folders.end())
+        known = folders.emplace(parent, Canonical(parent)).first;
+    const std::string& folder = known->second;
     if (!folder.empty())
         m.Key = (folder == "/" ? "" : folder) + "/" + BaseName(m.Source);
     return m;
@@ -148,11 +154,12 @@ public:
     void Run(const ItemTable& items)
     {
         std::vector<std::vector<Member>> groups(request_.NodeCount);
+        std::unordered_map<std::string, std::string> folders;
         for (const TFileItem& item : items) {
             if (item.Removed || item.Group == 0 || item.Group >= request_.NodeCount ||
                 item.Group == request_.NotGroupedNumber)
                 continue;
-            groups[item.Group].push_back(Resolve(item, item.Group));
+            groups[item.Group].push_back(Resolve(item, item.Group, folders));
             total_ += item.Size;
         }
         for (std::vector<Member>& members : groups)
@@ -318,8 +325,8 @@ private:
             return;
         }
         struct stat existing;
-        if (fstatat(folder, m.Name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 &&
-            existing.st_dev == source.st_dev && existing.st_ino == source.st_ino) {
+        if (fstatat(folder, m.Name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && existing.st_dev == source.st_dev &&
+            existing.st_ino == source.st_ino) {
             Problem(m.Item->Path, "is already in its group folder");
             return;
         }
