@@ -43,7 +43,8 @@ public:
 // renamed into or out of them, then closed again.
 //
 // Messages name the source entry, or the destination entry when that is in
-// the way.
+// the way. A staging folder that a crash left behind is ".sortiva-" and 16
+// hex digits; nothing removes it but the user.
 class FileTransfer {
 public:
     // folder: the destination, open; folderPath: its path, for messages.
@@ -58,10 +59,12 @@ public:
     // even when some of its files could not be read, but nothing on cancel.
     bool Copy(const std::string& source, const std::string& name);
 
-    // Moves source to name in the folder: a rename within one file system;
-    // across file systems a complete copy first, which then takes the
-    // source's place, and only then are the source entries that were copied
-    // removed. A failed move keeps the source whole and leaves no copy.
+    // Moves source to name in the folder: a rename within one file system
+    // (merging into a folder there entry by entry: what cannot be renamed
+    // stays where it was); across file systems a complete copy first, which
+    // then takes the source's place, and only then are the source entries
+    // that were copied removed. A failed move across file systems keeps the
+    // source whole, leaves no copy, and says that the source was kept.
     bool Move(const std::string& source, const std::string& name);
 
     // Removes the staging folder; reports it when it cannot.
@@ -87,7 +90,11 @@ private:
     void Problem(const std::string& path, int error);
     // Whether source and name are names of entries, and the build goes on.
     bool Start(const std::string& source, const std::string& name);
+    // The staging folder, made on first use under a name other than avoid
+    // (the name of the item at hand); -1 when none can be made.
     int Stage(const std::string& avoid);
+    // Copies the entry name of folder from (AT_FDCWD: name is a path) to the
+    // new name toName in to; record, when given, notes what was copied.
     bool CopyEntry(int from, const std::string& name, const std::string& path, int to, const std::string& toName,
                    CopiedEntry* record);
     bool CopyFolder(int from, const std::string& name, const std::string& path, const struct stat& st, int to,
@@ -97,12 +104,17 @@ private:
     bool CopyLink(int from, const std::string& name, const std::string& path, const struct stat& st, int to,
                   const std::string& toName);
     bool CopyData(int in, int out, const std::string& path, ByteCount size);
+    // Renames into place: merges folders, replaces files and links; on
+    // CrossDevice nothing was done.
     Placed Place(int from, const std::string& name, const std::string& path, int to, const std::string& toName,
                  const std::string& toPath);
     Placed Merge(int from, const std::string& name, const std::string& path, int to, const std::string& toName,
                  const std::string& toPath);
     bool MoveAcross(int from, const std::string& name, const std::string& path, const std::string& toName);
+    // Removes the source entries that a move across file systems copied,
+    // and only those: an entry replaced meanwhile, or a new one, stays.
     void RemoveCopied(int from, const std::string& name, const std::string& path, const CopiedEntry& record);
+    // Removes what the transfer made in its staging folder, links unfollowed.
     bool RemoveOwn(int folder, const std::string& name);
 
     int folder_;
@@ -111,12 +123,12 @@ private:
     TransferProgress* progress_;
     FileHandle stage_;
     std::string stageName_;
-    unsigned staged_ = 0;
+    unsigned staged_ = 0;  // names the items in the staging folder
     std::vector<char> buffer_;
     std::vector<TransferProblem> problems_;
     ByteCount copied_ = 0;
     bool cancelled_ = false;
-    bool failFast_ = false;
+    bool failFast_ = false; // a move across file systems gives up at the first failure
 };
 
 } // namespace sortiva
