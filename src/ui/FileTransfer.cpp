@@ -36,33 +36,26 @@ bool IsEntryName(const std::string& name)
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
 }
 
-// The names in an open folder but "." and ".."; false, errno set, when it
-// cannot be read in full.
+// The names in a folder but "." and "..", read from a handle just opened;
+// false, errno set, when they cannot be read in full.
 bool ListFolder(int folder, std::vector<std::string>& names)
 {
     names.clear();
-    const int copy = fcntl(folder, F_DUPFD_CLOEXEC, 0);
-    if (copy < 0)
-        return false;
-    DIR* dir = fdopendir(copy);
-    if (!dir) {
-        const int error = errno;
-        close(copy);
-        errno = error;
-        return false;
+    alignas(dirent64) char buffer[32768];
+    for (;;) {
+        const ssize_t n = getdents64(folder, buffer, sizeof buffer);
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        for (ssize_t at = 0; at < n;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+            const char* name = entry->d_name;
+            if (!(name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))))
+                names.emplace_back(name);
+            at += entry->d_reclen;
+        }
     }
-    rewinddir(dir); // the copy shares its position with the handle
-    errno = 0;
-    while (const dirent* entry = readdir(dir)) {
-        const char* name = entry->d_name;
-        if (!(name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))))
-            names.emplace_back(name);
-        errno = 0;
-    }
-    const int error = errno;
-    closedir(dir);
-    errno = error;
-    return error == 0;
 }
 
 // While it lives, a folder of our own that lacks owner write or search
@@ -311,6 +304,8 @@ bool FileTransfer::CopyFolder(int from, const std::string& name, const std::stri
         if (cancelled_)
             return false;
     }
+    if ((mode & S_IRWXU) == S_IRWXU)
+        return all; // made with the source's own mode
     // mkdir applied the umask and may have set the group's sticky bit:
     // keep both, take the owner bits from the source.
     struct stat made;
