@@ -1,14 +1,11 @@
 #include "AsOtherUser.h"
-#include "GroupBuilder.h"
-#include "TempFolder.h"
+#include "BuildFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace sortiva {
@@ -16,52 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class GroupBuilderTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        fs::create_directories(root_ / "src");
-        fs::create_directories(root_ / "out");
-    }
-
-    std::string Src(const std::string& name, const std::string& content = "data")
-    {
-        const fs::path path = root_ / "src" / name;
-        fs::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << content;
-        return path.string();
-    }
-    static std::string Read(const fs::path& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream all;
-        all << in.rdbuf();
-        return all.str();
-    }
-    TFileItem Item(const std::string& path, ItemIndex group, bool removed = false)
-    {
-        TFileItem item;
-        item.Path = path;
-        item.Size = fs::exists(path) && fs::is_regular_file(path) ? fs::file_size(path) : 0;
-        item.Group = group;
-        item.Removed = removed;
-        return item;
-    }
-    BuildRequest Request(std::size_t nodes, ItemIndex notGrouped = 0, bool move = false,
-                         std::string target = {})
-    {
-        BuildRequest r;
-        r.Target = target.empty() ? (root_ / "out").string() : target;
-        r.Move = move;
-        r.NodeCount = nodes;
-        r.NotGroupedNumber = notGrouped;
-        return r;
-    }
-    fs::path Out(const std::string& relative) const { return root_ / "out" / relative; }
-
-    testing::TempFolder folder_{"build"};
-    const fs::path& root_ = folder_.Path();
-};
+using GroupBuilderTest = testing::BuildFixture;
 
 TEST_F(GroupBuilderTest, FoldersPerGroupAndWhatGoesInThem)
 {

@@ -1,12 +1,17 @@
 #include "GroupBuilder.h"
 
+#include "FileHandle.h"
+#include "FileTransfer.h"
+
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace sortiva {
 
@@ -50,22 +55,6 @@ std::string NumberedName(const std::string& name, int k)
     return name.substr(0, dot) + tag + name.substr(dot);
 }
 
-// The names in a folder but "." and ".."; false when it cannot be read.
-bool ListNames(const std::string& folder, std::vector<std::string>& names)
-{
-    DIR* dir = opendir(folder.c_str());
-    if (!dir)
-        return false;
-    names.clear();
-    while (const dirent* entry = readdir(dir)) {
-        const char* name = entry->d_name;
-        if (!(name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))))
-            names.emplace_back(name);
-    }
-    closedir(dir);
-    return true;
-}
-
 std::string Canonical(const std::string& path)
 {
     char* real = realpath(path.c_str(), nullptr);
@@ -83,332 +72,298 @@ bool Inside(const std::string& inner, const std::string& outer)
                                                  (outer == "/" || inner[outer.size()] == '/')));
 }
 
-class Builder {
+std::string ParentOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+const char* const RootRefused = "the root folder cannot be built as an item";
+const char* const CancelledText = "not built: the build was cancelled";
+
+// An item as it is built.
+struct Member {
+    const TFileItem* Item = nullptr;
+    ItemIndex Group = 0;
+    std::string Source;  // its path, "." and ".." resolved: the last component is a name
+    std::string Name;    // its name in the group folder
+    std::string Key;     // where it is: its folder resolved, and its name
+    std::string Refused; // why it is not built
+    bool Done = false;
+};
+
+// "A/sub/.." names the folder A: built as A, never as ".." (which would put
+// its content beside the group folder). A trailing "/" names the folder a
+// link points to, built under the link's name, as cp -r does.
+// folders: resolved folders by their path as given, since items tend to
+// share them and realpath reads every link on the way.
+Member Resolve(const TFileItem& item, ItemIndex group, std::unordered_map<std::string, std::string>& folders)
+{
+    Member m;
+    m.Item = &item;
+    m.Group = group;
+    std::string path = item.Path;
+    if (path.empty()) {
+        m.Refused = "an empty path names nothing to build";
+        return m;
+    }
+    bool slash = false;
+    while (path.size() > 1 && path.back() == '/') {
+        path.pop_back();
+        slash = true;
+    }
+    if (path == "/") {
+        m.Refused = RootRefused;
+        return m;
+    }
+    const std::string last = BaseName(path);
+    if (slash || last == "." || last == "..") {
+        const std::string real = Canonical(path);
+        if (real.empty()) {
+            m.Refused = std::strerror(errno);
+            return m;
+        }
+        if (real == "/") {
+            m.Refused = RootRefused;
+            return m;
+        }
+        m.Source = real;
+        m.Name = last == "." || last == ".." ? BaseName(real) : last;
+    } else {
+        m.Source = path;
+        m.Name = last;
+    }
+    const std::string parent = ParentOf(m.Source);
+    auto known = folders.find(parent);
+    if (known == folders.end())
+        known = folders.emplace(parent, Canonical(parent)).first;
+    const std::string& folder = known->second;
+    if (!folder.empty())
+        m.Key = (folder == "/" ? "" : folder) + "/" + BaseName(m.Source);
+    return m;
+}
+
+class Builder : public TransferProgress {
 public:
-    Builder(BuildReport& report, BuildProgress* progress, ByteCount total)
-        : report_(report), progress_(progress), total_(total)
+    Builder(const BuildRequest& request, BuildReport& report, BuildProgress* progress, FileCalls& calls)
+        : request_(request), report_(report), progress_(progress), calls_(calls),
+          target_(WithoutTrailingSeparator(request.Target))
     {
     }
 
-    bool Cancelled() const { return report_.Cancelled; }
-
-    void Problem(const std::string& path, const std::string& what)
+    void Run(const ItemTable& items)
     {
-        report_.Problems.push_back({group_, path, what});
+        std::vector<std::vector<Member>> groups(request_.NodeCount);
+        std::unordered_map<std::string, std::string> folders;
+        for (const TFileItem& item : items) {
+            if (item.Removed || item.Group == 0 || item.Group >= request_.NodeCount ||
+                item.Group == request_.NotGroupedNumber)
+                continue;
+            groups[item.Group].push_back(Resolve(item, item.Group, folders));
+            total_ += item.Size;
+        }
+        for (std::vector<Member>& members : groups)
+            Name(members);
+        targetFolder_ = FileHandle(open(target_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        targetError_ = errno;
+        if (request_.Move)
+            MoveNestedFirst(groups);
+        for (ItemIndex n = 1; n < request_.NodeCount; ++n) {
+            if (n == request_.NotGroupedNumber)
+                continue;
+            group_ = n;
+            if (report_.Cancelled) {
+                for (Member& m : groups[n])
+                    if (!m.Done)
+                        Problem(m.Item->Path, CancelledText);
+                continue;
+            }
+            BuildGroup(n, groups[n]);
+        }
     }
-    void Problem(const std::string& path, int error) { Problem(path, std::strerror(error)); }
 
-    bool Tick(const std::string& item)
+    bool Continue(const std::string& path, ByteCount copied) override
     {
-        if (report_.Cancelled)
-            return false;
-        if (progress_ && !progress_->Continue(group_, item, done_, total_))
+        if (!report_.Cancelled && progress_ &&
+            !progress_->Continue(group_, path, done_ + (copied - copiedBefore_), total_))
             report_.Cancelled = true;
         return !report_.Cancelled;
     }
 
-    void BuildGroup(ItemIndex group, const std::string& folder, const std::vector<const TFileItem*>& members,
-                    bool move)
-    {
-        group_ = group;
-        if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
-            // The target is checked to exist; a parent can still vanish.
-            if (!MakeParents(folder)) {
-                Problem(folder, errno);
-                return;
-            }
-        }
-        if (!FolderExists(folder)) {
-            Problem(folder, "is not a folder");
-            return;
-        }
-        report_.Folders.push_back(folder);
-        const std::string realFolder = Canonical(folder);
-        std::set<std::string> written;
-        for (std::size_t m = 0; m < members.size(); ++m) {
-            const TFileItem* item = members[m];
-            if (!Tick(item->Path)) {
-                for (; m < members.size(); ++m)
-                    Problem(members[m]->Path, "not built: the build was cancelled");
-                return;
-            }
-            std::string name = BaseName(item->Path);
-            for (int k = 2; written.count(name); ++k)
-                name = NumberedName(BaseName(item->Path), k);
-            if (name != BaseName(item->Path))
-                report_.Renamed.emplace_back(item->Path, name);
-            written.insert(name);
-            const std::string destination = folder + "/" + name;
-
-            struct stat source;
-            if (lstat(item->Path.c_str(), &source) != 0) {
-                Problem(item->Path, errno);
-                continue;
-            }
-            if (S_ISDIR(source.st_mode) && Inside(realFolder, Canonical(item->Path))) {
-                Problem(item->Path, "the group folder lies inside it: it cannot go into itself");
-                continue;
-            }
-            struct stat existing;
-            if (lstat(destination.c_str(), &existing) == 0 && existing.st_dev == source.st_dev &&
-                existing.st_ino == source.st_ino) {
-                Problem(item->Path, "is already in its group folder");
-                continue;
-            }
-            if (move)
-                Move(item->Path, destination, item->Size);
-            else
-                Copy(item->Path, destination);
-            done_ = std::max(done_, doneBefore_ + item->Size);
-            doneBefore_ = done_;
-        }
-    }
-
 private:
-    static bool MakeParents(const std::string& folder)
+    void Problem(const std::string& path, const std::string& what) { report_.Problems.push_back({group_, path, what}); }
+
+    // Two items of one group with the same name are both kept.
+    void Name(std::vector<Member>& members)
     {
-        for (std::size_t slash = folder.find('/', 1); slash != std::string::npos;
-             slash = folder.find('/', slash + 1)) {
-            const std::string part = folder.substr(0, slash);
-            if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)
-                return false;
+        std::set<std::string> taken;
+        for (Member& m : members) {
+            if (!m.Refused.empty())
+                continue;
+            const std::string own = m.Name;
+            for (int k = 2; taken.count(m.Name); ++k)
+                m.Name = NumberedName(own, k);
+            if (m.Name != own)
+                report_.Renamed.emplace_back(m.Item->Path, m.Name);
+            taken.insert(m.Name);
         }
-        return mkdir(folder.c_str(), 0777) == 0 || errno == EEXIST;
     }
 
-    // Copies one file's data; the kernel does the work where it can.
-    bool CopyData(int in, int out, const std::string& path)
+    FileHandle OpenGroupFolder(ItemIndex n, std::string& why) const
     {
-        for (;;) {
-            const ssize_t n = copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
-            if (n > 0) {
-                done_ += static_cast<ByteCount>(n);
-                continue;
-            }
-            if (n == 0)
-                return true;
-            if (errno == EINTR)
-                continue;
-            if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) {
-                Problem(path, errno);
-                return false;
-            }
-            break; // not supported here: plain reads and writes
+        if (!targetFolder_) {
+            why = "the target folder cannot be opened: " + std::string(std::strerror(targetError_));
+            return {};
         }
-        std::vector<char> buffer(1 << 20);
-        for (;;) {
-            const ssize_t n = read(in, buffer.data(), buffer.size());
-            if (n == 0)
-                return true;
-            if (n < 0) {
-                if (errno == EINTR)
+        const std::string name = "Sortiva." + std::to_string(n);
+        if (mkdirat(targetFolder_.Get(), name.c_str(), 0777) != 0 && errno != EEXIST) {
+            why = std::strerror(errno);
+            return {};
+        }
+        FileHandle folder(openat(targetFolder_.Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!folder) {
+            const int error = errno;
+            struct stat st;
+            if (fstatat(targetFolder_.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode))
+                why = S_ISLNK(st.st_mode) ? "is a link, and nothing is built through a link" : "is not a folder";
+            else
+                why = std::strerror(error);
+        }
+        return folder;
+    }
+
+    void BuildGroup(ItemIndex n, std::vector<Member>& members)
+    {
+        const std::string path = GroupFolder(target_, n);
+        std::string why;
+        const FileHandle folder = OpenGroupFolder(n, why);
+        if (!folder) {
+            Problem(path, why);
+            for (Member& m : members)
+                if (!m.Done)
+                    Problem(m.Item->Path, "not built: its group folder could not be made");
+            return;
+        }
+        report_.Folders.push_back(path);
+        FileTransfer transfer(folder.Get(), path, calls_, this);
+        const std::string real = Canonical(path);
+        for (Member& m : members)
+            BuildMember(m, folder.Get(), real, transfer);
+        transfer.Finish();
+        TakeProblems(transfer);
+    }
+
+    // A folder moved before the items inside it would take them along into
+    // its own group folder, and they would be missing at their turn: the
+    // innermost go first. The same item listed twice moves once.
+    void MoveNestedFirst(std::vector<std::vector<Member>>& groups)
+    {
+        std::unordered_map<std::string, const Member*> byKey;
+        std::vector<Member*> listed;
+        for (ItemIndex n = 1; n < groups.size(); ++n) {
+            if (n == request_.NotGroupedNumber)
+                continue;
+            for (Member& m : groups[n]) {
+                if (!m.Refused.empty() || m.Key.empty())
                     continue;
-                Problem(path, errno);
-                return false;
+                const auto [first, fresh] = byKey.emplace(m.Key, &m);
+                if (fresh)
+                    listed.push_back(&m);
+                else
+                    m.Refused = "not built: it is listed twice, and moves as " + first->second->Item->Path +
+                                " to group " + std::to_string(first->second->Group);
             }
-            for (ssize_t written = 0; written < n;) {
-                const ssize_t w = write(out, buffer.data() + written, static_cast<std::size_t>(n - written));
-                if (w < 0) {
-                    if (errno == EINTR)
-                        continue;
-                    Problem(path, errno);
-                    return false;
+        }
+        std::vector<Member*> nested;
+        for (Member* m : listed)
+            for (auto slash = m->Key.rfind('/'); slash != std::string::npos && slash > 0;
+                 slash = m->Key.rfind('/', slash - 1))
+                if (byKey.count(m->Key.substr(0, slash))) {
+                    nested.push_back(m);
+                    break;
                 }
-                written += w;
-            }
-            done_ += static_cast<ByteCount>(n);
-        }
-    }
-
-    // Copies a file, link or folder to `to`, replacing files of the same
-    // name; reports every failure and goes on. True when all was copied.
-    bool Copy(const std::string& from, const std::string& to)
-    {
-        if (report_.Cancelled)
-            return false;
-        struct stat st;
-        if (lstat(from.c_str(), &st) != 0) {
-            Problem(from, errno);
-            return false;
-        }
-        if (S_ISDIR(st.st_mode)) {
-            if (mkdir(to.c_str(), st.st_mode & 07777) != 0 && errno != EEXIST) {
-                Problem(to, errno);
-                return false;
-            }
-            std::vector<std::string> names;
-            if (!ListNames(from, names)) {
-                Problem(from, errno);
-                return false;
-            }
-            bool all = true;
-            for (const std::string& name : names) {
-                if (!Tick(from + "/" + name))
-                    return false;
-                all = Copy(from + "/" + name, to + "/" + name) && all;
-            }
-            return all;
-        }
-        if (S_ISLNK(st.st_mode)) {
-            std::string target(static_cast<std::size_t>(st.st_size) + 1, '\0');
-            const ssize_t n = readlink(from.c_str(), target.data(), target.size());
-            if (n < 0) {
-                Problem(from, errno);
-                return false;
-            }
-            target.resize(static_cast<std::size_t>(n));
-            unlink(to.c_str()); // replace what an earlier build left
-            if (symlink(target.c_str(), to.c_str()) != 0) {
-                Problem(to, errno);
-                return false;
-            }
-            done_ += static_cast<ByteCount>(st.st_size);
-            return true;
-        }
-        if (!S_ISREG(st.st_mode)) {
-            Problem(from, "is a special file (device, pipe or socket) and was not copied");
-            return false;
-        }
-        const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
-        if (in < 0) {
-            Problem(from, errno);
-            return false;
-        }
-        struct stat there;
-        if (lstat(to.c_str(), &there) == 0 && !S_ISREG(there.st_mode)) {
-            // A folder or link of that name from an earlier build: not ours to empty.
-            close(in);
-            Problem(to, "exists and is not a file");
-            return false;
-        }
-        const int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 0777);
-        if (out < 0) {
-            Problem(to, errno);
-            close(in);
-            return false;
-        }
-        bool ok = CopyData(in, out, from);
-        close(in);
-        if (close(out) != 0 && ok) {
-            Problem(to, errno);
-            ok = false;
-        }
-        return ok;
-    }
-
-    // Removes what a failed or finished copy leaves: never follows links.
-    bool RemoveTree(const std::string& path)
-    {
-        struct stat st;
-        if (lstat(path.c_str(), &st) != 0)
-            return errno == ENOENT;
-        if (S_ISDIR(st.st_mode)) {
-            std::vector<std::string> names;
-            if (!ListNames(path, names))
-                return false;
-            bool all = true;
-            for (const std::string& name : names)
-                all = RemoveTree(path + "/" + name) && all;
-            return rmdir(path.c_str()) == 0 && all;
-        }
-        return unlink(path.c_str()) == 0;
-    }
-
-    void Move(const std::string& from, const std::string& to, ByteCount size)
-    {
-        if (rename(from.c_str(), to.c_str()) == 0) {
-            done_ += size;
-            return;
-        }
-        if (errno == EEXIST || errno == ENOTEMPTY) {
-            // A folder of that name from an earlier build: move into it piece by piece.
-            MergeMove(from, to);
-            return;
-        }
-        if (errno != EXDEV) {
-            Problem(from, errno);
-            return;
-        }
-        // Another file system: copy all, and only then remove the source.
-        const std::string partial = to + ".sortiva-partial";
-        RemoveTree(partial);
-        const std::size_t problemsBefore = report_.Problems.size();
-        const bool copied = Copy(from, partial);
-        if (!copied || report_.Cancelled) {
-            RemoveTree(partial);
-            if (report_.Problems.size() == problemsBefore)
-                Problem(from, "not moved: the copy did not complete; the source is untouched");
-            return;
-        }
-        struct stat there;
-        if (lstat(to.c_str(), &there) == 0 && S_ISDIR(there.st_mode)) {
-            Problem(to, "exists from an earlier build; the item was not moved");
-            RemoveTree(partial);
-            return;
-        }
-        if (rename(partial.c_str(), to.c_str()) != 0) {
-            Problem(to, errno);
-            RemoveTree(partial);
-            return;
-        }
-        if (!RemoveTree(from))
-            Problem(from, "copied to its group folder, but the source could not be removed in full");
-    }
-
-    void MergeMove(const std::string& from, const std::string& to)
-    {
-        struct stat st;
-        if (lstat(from.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-            Problem(to, "exists from an earlier build and is not a folder");
-            return;
-        }
-        std::vector<std::string> names;
-        if (!ListNames(from, names)) {
-            Problem(from, errno);
-            return;
-        }
-        for (const std::string& name : names) {
-            if (!Tick(from + "/" + name))
+        const auto depth = [](const Member* m) { return std::count(m->Key.begin(), m->Key.end(), '/'); };
+        std::stable_sort(nested.begin(), nested.end(),
+                         [&](const Member* a, const Member* b) { return depth(a) > depth(b); });
+        for (Member* m : nested) {
+            if (report_.Cancelled)
                 return;
-            Move(from + "/" + name, to + "/" + name, 0);
+            group_ = m->Group;
+            std::string why;
+            const FileHandle folder = OpenGroupFolder(m->Group, why);
+            if (!folder)
+                continue; // reported with its group
+            const std::string path = GroupFolder(target_, m->Group);
+            FileTransfer transfer(folder.Get(), path, calls_, this);
+            BuildMember(*m, folder.Get(), Canonical(path), transfer);
+            transfer.Finish();
+            TakeProblems(transfer);
         }
-        rmdir(from.c_str()); // empty now, unless something stayed behind
     }
 
+    void BuildMember(Member& m, int folder, const std::string& realFolder, FileTransfer& transfer)
+    {
+        if (m.Done)
+            return;
+        m.Done = true;
+        if (report_.Cancelled) {
+            Problem(m.Item->Path, CancelledText);
+            return;
+        }
+        copiedBefore_ = transfer.Copied();
+        if (!m.Refused.empty()) {
+            Problem(m.Item->Path, m.Refused);
+            return;
+        }
+        struct stat source;
+        if (lstat(m.Source.c_str(), &source) != 0) {
+            Problem(m.Item->Path, std::strerror(errno));
+            return;
+        }
+        if (S_ISDIR(source.st_mode) && Inside(realFolder, m.Key)) {
+            Problem(m.Item->Path, "the group folder lies inside it: it cannot go into itself");
+            return;
+        }
+        struct stat existing;
+        if (fstatat(folder, m.Name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && existing.st_dev == source.st_dev &&
+            existing.st_ino == source.st_ino) {
+            Problem(m.Item->Path, "is already in its group folder");
+            return;
+        }
+        const bool built = request_.Move ? transfer.Move(m.Source, m.Name) : transfer.Copy(m.Source, m.Name);
+        TakeProblems(transfer);
+        if (!built && transfer.Cancelled())
+            Problem(m.Item->Path, CancelledText);
+        done_ += m.Item->Size;
+    }
+
+    void TakeProblems(FileTransfer& transfer)
+    {
+        for (TransferProblem& p : transfer.TakeProblems())
+            Problem(p.Path, p.What);
+    }
+
+    const BuildRequest& request_;
     BuildReport& report_;
     BuildProgress* progress_;
-    ByteCount total_;
-    ByteCount done_ = 0;
-    ByteCount doneBefore_ = 0;
+    FileCalls& calls_;
+    std::string target_;
+    FileHandle targetFolder_;
+    int targetError_ = 0;
     ItemIndex group_ = 0;
+    ByteCount total_ = 0;
+    ByteCount done_ = 0;
+    ByteCount copiedBefore_ = 0;
 };
 
 } // namespace
 
-BuildReport BuildGroups(const ItemTable& items, const BuildRequest& request, BuildProgress* progress)
+BuildReport BuildGroups(const ItemTable& items, const BuildRequest& request, BuildProgress* progress, FileCalls* calls)
 {
     BuildReport report;
-    std::vector<std::vector<const TFileItem*>> members(request.NodeCount);
-    ByteCount total = 0;
-    for (const TFileItem& item : items) {
-        if (item.Removed || item.Group == 0 || item.Group >= request.NodeCount ||
-            item.Group == request.NotGroupedNumber)
-            continue;
-        members[item.Group].push_back(&item);
-        total += item.Size;
-    }
-    const std::string target = WithoutTrailingSeparator(request.Target);
-    Builder builder(report, progress, total);
-    for (ItemIndex n = 1; n < request.NodeCount; ++n) {
-        if (n == request.NotGroupedNumber)
-            continue;
-        if (builder.Cancelled()) {
-            for (const TFileItem* item : members[n])
-                report.Problems.push_back({n, item->Path, "not built: the build was cancelled"});
-            continue;
-        }
-        builder.BuildGroup(n, GroupFolder(target, n), members[n], request.Move);
-    }
+    FileCalls system;
+    Builder builder(request, report, progress, calls ? *calls : system);
+    builder.Run(items);
     return report;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FileCalls.h"
 #include "ItemTable.h"
 
 #include <string>
@@ -48,14 +49,25 @@ public:
 // One folder per group (1 .. NodeCount - 1 but NotGroupedNumber), holding
 // copies of its items (or the items themselves, moved) under their own
 // names, folders whole. Removed items and items in no group are left alone.
-// A failure in one item or group does not stop the others and is reported;
-// a move never loses data: within one file system it is a rename, across
-// file systems the data is copied in full before the source is removed, and
-// any failure leaves the source in place. Links are copied as links. Two
+// A failure in one item or group does not stop the others and is reported.
+//
+// Nothing is written through a link or outside a group folder: a group
+// folder that is a link or a file is reported and not built into, and every
+// name inside it is opened relative to it (see FileTransfer). Copies appear
+// under their final names only when complete; a move within one file system
+// is a rename, across file systems a complete copy before the source goes,
+// and a failed move keeps its source whole. Links are copied as links. Two
 // items of one group with the same name are both kept ("readme (2).txt");
-// files an earlier build left in a group folder are replaced. An item is
-// never copied or moved into itself or onto itself.
+// what an earlier build left in a group folder is merged into (folders) or
+// replaced (files, links). An item path ending in "." or ".." (or "/") is
+// built as the folder it names, under that folder's name; the root folder
+// is refused. An item is never copied or moved into itself or onto itself.
+// When moving, an item that lies inside another item of the build goes
+// first, so that each reaches its own group folder.
+//
+// calls: the system calls used for the data and the renames; tests put
+// faults there. Null: the system's own.
 [[nodiscard]] BuildReport BuildGroups(const ItemTable& items, const BuildRequest& request,
-                                      BuildProgress* progress = nullptr);
+                                      BuildProgress* progress = nullptr, FileCalls* calls = nullptr);
 
 } // namespace sortiva

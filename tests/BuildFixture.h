@@ -1,0 +1,107 @@
+#pragma once
+
+#include "GroupBuilder.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace sortiva::testing {
+
+namespace fs = std::filesystem;
+
+// A temporary folder with a source folder "src" and a target "out", and
+// what a build test needs around them.
+class BuildFixture : public ::testing::Test {
+public:
+    static std::string Write(const fs::path& path, const std::string& content)
+    {
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << content;
+        return path.string();
+    }
+    static std::string Read(const fs::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream all;
+        all << in.rdbuf();
+        return all.str();
+    }
+
+protected:
+    void SetUp() override
+    {
+        fs::create_directories(root_ / "src");
+        fs::create_directories(root_ / "out");
+    }
+
+    std::string Src(const std::string& name, const std::string& content = "data")
+    {
+        return Write(root_ / "src" / name, content);
+    }
+    static TFileItem Item(const std::string& path, ItemIndex group, bool removed = false)
+    {
+        TFileItem item;
+        item.Path = path;
+        std::error_code ignored;
+        item.Size = fs::is_regular_file(path, ignored) ? fs::file_size(path, ignored) : 0;
+        item.Group = group;
+        item.Removed = removed;
+        return item;
+    }
+    BuildRequest Request(std::size_t nodes, ItemIndex notGrouped = 0, bool move = false, std::string target = {})
+    {
+        BuildRequest r;
+        r.Target = target.empty() ? (root_ / "out").string() : target;
+        r.Move = move;
+        r.NodeCount = nodes;
+        r.NotGroupedNumber = notGrouped;
+        return r;
+    }
+    fs::path Out(const std::string& relative) const { return root_ / "out" / relative; }
+
+    // What is at path, not following a link: "<none>", "<folder>",
+    // "-> target" for a link, or a file's content.
+    static std::string At(const fs::path& path)
+    {
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0)
+            return "<none>";
+        if (S_ISDIR(st.st_mode))
+            return "<folder>";
+        if (S_ISLNK(st.st_mode))
+            return "-> " + fs::read_symlink(path).string();
+        return Read(path);
+    }
+
+    // Entries named like a build's temporary ones, anywhere beneath folder.
+    static std::vector<std::string> Temporaries(const fs::path& folder)
+    {
+        std::vector<std::string> found;
+        std::error_code ignored;
+        for (auto it = fs::recursive_directory_iterator(folder, ignored); it != fs::recursive_directory_iterator();
+             it.increment(ignored))
+            if (it->path().filename().string().rfind(".sortiva-", 0) == 0)
+                found.push_back(it->path().string());
+        return found;
+    }
+
+    static std::string Problems(const BuildReport& report)
+    {
+        std::string all;
+        for (const BuildProblem& p : report.Problems)
+            all += "group " + std::to_string(p.Group) + ": " + p.Path + ": " + p.What + "\n";
+        return all;
+    }
+
+    TempFolder folder_{"build"};
+    const fs::path& root_ = folder_.Path();
+};
+
+} // namespace sortiva::testing
