@@ -1,4 +1,5 @@
 #include "ItemSize.h"
+#include "MediumPresets.h"
 #include "AsOtherUser.h"
 #include "TempFolder.h"
 
@@ -6,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -84,6 +86,65 @@ TEST_F(ItemSizeTest, UnreadableFolderIsReportedIncomplete)
         return m.Size == 8 && !m.Complete && m.Problem.find("locked") != std::string::npos;
     };
     testing::ExpectAsOrdinaryUser(check);
+}
+
+// Every kind of entry on a medium of 2048-byte blocks, 100 bytes per entry
+// and 4096 more per folder, measured in the same walk as the plain length.
+TEST_F(ItemSizeTest, SizeOnMediumBesideThePlainLength)
+{
+    Write("item/empty", 0);
+    Write("item/one", 1);
+    Write("item/block", 2048);
+    Write("item/over", 2049);
+    Write("item/sub/deep", 5000);
+    fs::create_symlink("one", root_ / "item/link"); // 3 bytes of target text
+    ASSERT_EQ(mkfifo(Path("item/fifo").c_str(), 0600), 0);
+
+    Medium disc;
+    disc.AllocationUnit = 2048;
+    disc.EntryOverhead = 100;
+    disc.FolderOverhead = 4096;
+    const ByteCount folder = 100 + 4096;
+    const struct {
+        const char* Name;
+        ByteCount Size;
+        ByteCount OnMedium;
+    } cases[] = {
+        {"item", 0 + 1 + 2048 + 2049 + 5000 + 3,
+         folder + folder + 100 + 2148 + 2148 + 4196 + 6244 + 2148 + 100},
+        {"item/sub", 5000, folder + 6244},
+        {"item/over", 2049, 4196},
+        {"item/empty", 0, 100},
+        {"item/link", 3, 2148},
+        {"item/fifo", 0, 100},
+        {"missing", 0, 0},
+    };
+    for (const auto& c : cases) {
+        const ItemMeasure m = ItemSize(Path(c.Name), disc);
+        EXPECT_EQ(m.Size, c.Size) << c.Name;
+        EXPECT_EQ(m.OnMedium, c.OnMedium) << c.Name;
+        EXPECT_TRUE(m.Complete) << c.Name;
+        // Without a medium both figures are the plain length, as before.
+        const ItemMeasure plain = ItemSize(Path(c.Name));
+        EXPECT_EQ(plain.Size, c.Size) << c.Name;
+        EXPECT_EQ(plain.OnMedium, c.Size) << c.Name;
+    }
+}
+
+// Sparse files: 4 GiB - 1 still fits FAT32, 4 GiB does not.
+TEST_F(ItemSizeTest, FilesOfFourGiBAreFound)
+{
+    Write("videos/fits", 0);
+    Write("videos/deep/big", 0);
+    fs::resize_file(root_ / "videos/fits", LargeFileLength - 1);
+    fs::resize_file(root_ / "videos/deep/big", LargeFileLength);
+
+    const ItemMeasure folder = ItemSize(Path("videos"), FindMediumPreset("fat32-32k")->Figures);
+    EXPECT_EQ(folder.Size, 2 * LargeFileLength - 1);
+    EXPECT_EQ(folder.LargeFiles, std::vector<std::string>{Path("videos/deep/big")});
+    EXPECT_EQ(ItemSize(Path("videos/deep/big")).LargeFiles,
+              std::vector<std::string>{Path("videos/deep/big")});
+    EXPECT_TRUE(ItemSize(Path("videos/fits")).LargeFiles.empty());
 }
 
 struct StopAfter : MeasureProgress {

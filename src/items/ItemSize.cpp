@@ -14,7 +14,10 @@ namespace {
 
 class Walk {
 public:
-    Walk(ItemMeasure& result, MeasureProgress* progress) : result_(result), progress_(progress) {}
+    Walk(ItemMeasure& result, const Medium& medium, MeasureProgress* progress)
+        : result_(result), medium_(medium), progress_(progress)
+    {
+    }
 
     void Problem(const std::string& path, int error)
     {
@@ -23,17 +26,29 @@ public:
         result_.Complete = false;
     }
 
-    // Counts one entry found by fstatat; returns true when it is a folder.
-    bool Count(const struct stat& st)
+    // Counts one entry found by fstatat, named name in folder parent (or
+    // parent itself when name is null); returns true when it is a folder.
+    bool Count(const struct stat& st, const std::string& parent, const char* name)
     {
-        if (S_ISDIR(st.st_mode))
+        if (S_ISDIR(st.st_mode)) {
+            CountFolder();
             return true;
+        }
         if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) {
-            result_.Size += static_cast<ByteCount>(st.st_size);
+            const auto length = static_cast<ByteCount>(st.st_size);
+            result_.Size = SaturatingAdd(result_.Size, length);
+            result_.OnMedium = SaturatingAdd(result_.OnMedium, FileOnMedium(medium_, length));
             ++result_.Files;
+            if (length >= LargeFileLength)
+                result_.LargeFiles.push_back(name ? parent + "/" + name : parent);
+        } else {
+            // A device, pipe or socket: no data, but an entry where it is kept.
+            result_.OnMedium = SaturatingAdd(result_.OnMedium, medium_.EntryOverhead);
         }
         return false;
     }
+
+    void CountFolder() { result_.OnMedium = SaturatingAdd(result_.OnMedium, FolderOnMedium(medium_)); }
 
     bool Stopped(const std::string& folder)
     {
@@ -87,6 +102,7 @@ public:
             }
             const int at = dirfd(level.Dir);
             if (entry->d_type == DT_DIR) {
+                CountFolder();
                 open(at, name, level.Path + "/" + name);
                 continue;
             }
@@ -95,13 +111,14 @@ public:
                 Problem(level.Path + "/" + name, errno);
                 continue;
             }
-            if (Count(st))
+            if (Count(st, level.Path, name))
                 open(at, name, level.Path + "/" + name);
         }
     }
 
 private:
     ItemMeasure& result_;
+    const Medium& medium_;
     MeasureProgress* progress_;
     std::uint64_t ticks_ = 0;
 };
@@ -110,16 +127,21 @@ private:
 
 ItemMeasure ItemSize(const std::string& path, MeasureProgress* progress)
 {
+    return ItemSize(path, Medium{}, progress);
+}
+
+ItemMeasure ItemSize(const std::string& path, const Medium& medium, MeasureProgress* progress)
+{
     ItemMeasure result;
+    Walk walk(result, medium, progress);
     struct stat st;
     if (lstat(path.c_str(), &st) != 0) {
         // Gone since the drop, or never there: listed with size 0.
         if (errno != ENOENT && errno != ENOTDIR)
-            Walk(result, progress).Problem(path, errno);
+            walk.Problem(path, errno);
         return result;
     }
-    Walk walk(result, progress);
-    if (walk.Count(st)) {
+    if (walk.Count(st, path, nullptr)) {
         result.Folder = true;
         walk.Folder(path);
     }

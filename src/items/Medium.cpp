@@ -1,0 +1,55 @@
+#include "Medium.h"
+
+#include <string>
+
+namespace sortiva {
+
+void CheckMedium(const Medium& medium)
+{
+    if (medium.AllocationUnit == 0)
+        throw MediumError("the allocation unit must be at least 1 byte");
+}
+
+ByteCount FileOnMedium(const Medium& medium, ByteCount length)
+{
+    const ByteCount unit = medium.AllocationUnit == 0 ? 1 : medium.AllocationUnit;
+    const ByteCount units = length / unit + (length % unit != 0 ? 1 : 0);
+    return SaturatingAdd(SaturatingMultiply(units, unit), medium.EntryOverhead);
+}
+
+ByteCount FolderOnMedium(const Medium& medium)
+{
+    return SaturatingAdd(medium.EntryOverhead, medium.FolderOverhead);
+}
+
+ByteCount MediumReserve(const Medium& medium, ByteCount capacity)
+{
+    ByteCount tables = 0;
+    if (medium.TableBitsPerUnit != 0) {
+        const ByteCount unit = medium.AllocationUnit == 0 ? 1 : medium.AllocationUnit;
+        // Counting the whole capacity in units, tables included, errs on the
+        // safe side by a few entries.
+        const ByteCount units = capacity / unit + (capacity % unit != 0 ? 1 : 0);
+        const ByteCount bits = SaturatingMultiply(units, medium.TableBitsPerUnit);
+        tables = bits / 8 + (bits % 8 != 0 ? 1 : 0);
+    }
+    return SaturatingAdd(medium.Reserve, tables);
+}
+
+ByteCount UsableGroupSize(const Medium& medium, ByteCount capacity)
+{
+    CheckMedium(medium);
+    const ByteCount reserve = MediumReserve(medium, capacity);
+    if (reserve >= capacity)
+        throw MediumError("the medium keeps " + std::to_string(reserve) +
+                          " bytes for itself, which leaves no room in " +
+                          std::to_string(capacity) + " bytes");
+    return capacity - reserve;
+}
+
+bool FileTooLarge(const Medium& medium, ByteCount length)
+{
+    return medium.MaxFileLength != 0 && length > medium.MaxFileLength;
+}
+
+} // namespace sortiva
