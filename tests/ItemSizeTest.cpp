@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
@@ -89,7 +90,8 @@ TEST_F(ItemSizeTest, UnreadableFolderIsReportedIncomplete)
 }
 
 // Every kind of entry on a medium of 2048-byte blocks, 100 bytes per entry
-// and 4096 more per folder, measured in the same walk as the plain length.
+// and 10 per name byte, two blocks more per folder, measured in the same
+// walk as the plain length.
 TEST_F(ItemSizeTest, SizeOnMediumBesideThePlainLength)
 {
     Write("item/empty", 0);
@@ -103,20 +105,25 @@ TEST_F(ItemSizeTest, SizeOnMediumBesideThePlainLength)
     Medium disc;
     disc.AllocationUnit = 2048;
     disc.EntryOverhead = 100;
-    disc.FolderOverhead = 4096;
-    const ByteCount folder = 100 + 4096;
+    disc.NameOverhead = 10;
+    disc.NameChunk = 1;
+    disc.FolderUnits = 2;
+    const auto entry = [](const char* name) { return 100 + 10 * std::strlen(name); };
+    const ByteCount sub = entry("sub") + 4096 + 6144 + entry("deep");
     const struct {
         const char* Name;
         ByteCount Size;
         ByteCount OnMedium;
     } cases[] = {
         {"item", 0 + 1 + 2048 + 2049 + 5000 + 3,
-         folder + folder + 100 + 2148 + 2148 + 4196 + 6244 + 2148 + 100},
-        {"item/sub", 5000, folder + 6244},
-        {"item/over", 2049, 4196},
-        {"item/empty", 0, 100},
-        {"item/link", 3, 2148},
-        {"item/fifo", 0, 100},
+         entry("item") + 4096 + entry("empty") + 2048 + entry("one") + 2048 + entry("block") +
+             4096 + entry("over") + sub + 2048 + entry("link") + entry("fifo")},
+        {"item/sub", 5000, sub},
+        {"item/sub/", 5000, sub}, // named for its last component
+        {"item/over", 2049, 4096 + entry("over")},
+        {"item/empty", 0, entry("empty")},
+        {"item/link", 3, 2048 + entry("link")},
+        {"item/fifo", 0, entry("fifo")},
         {"missing", 0, 0},
     };
     for (const auto& c : cases) {
@@ -129,6 +136,9 @@ TEST_F(ItemSizeTest, SizeOnMediumBesideThePlainLength)
         EXPECT_EQ(plain.Size, c.Size) << c.Name;
         EXPECT_EQ(plain.OnMedium, c.Size) << c.Name;
     }
+    // ".." tells nothing of the folder's name: counted as the longest name.
+    EXPECT_EQ(ItemSize(Path("item/sub/.."), disc).OnMedium,
+              ItemSize(Path("item"), disc).OnMedium - entry("item") + 100 + 10 * LongestName);
 }
 
 // Sparse files: 4 GiB - 1 still fits FAT32, 4 GiB does not.

@@ -14,7 +14,8 @@ Medium Disc()
     Medium m;
     m.AllocationUnit = 2048;
     m.EntryOverhead = 100;
-    m.FolderOverhead = 4096;
+    m.FolderUnits = 2; // two directory trees
+    m.FolderOverhead = 10;
     return m;
 }
 
@@ -43,10 +44,34 @@ TEST(MediumTest, FileRoundedToWholeUnitsPlusItsEntry)
         {oddUnit, ByteCountMax - 1, ByteCountMax},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(FileOnMedium(c.M, c.Length), c.Expected)
+        EXPECT_EQ(FileOnMedium(c.M, c.Length, 8), c.Expected)
             << "unit " << c.M.AllocationUnit << ", length " << c.Length;
-    EXPECT_EQ(FolderOnMedium(none), 0u);
-    EXPECT_EQ(FolderOnMedium(disc), 4196u);
+    EXPECT_EQ(FolderOnMedium(none, 8), 0u);
+    EXPECT_EQ(FolderOnMedium(disc, 8), 100u + 4096 + 10);
+}
+
+// FAT's long names: one 32-byte entry per 13 characters begun, beside the
+// 8.3 entry.
+TEST(MediumTest, LongerNamesTakeMoreEntries)
+{
+    Medium fat;
+    fat.AllocationUnit = 4096;
+    fat.EntryOverhead = 32;
+    fat.NameOverhead = 32;
+    fat.NameChunk = 13;
+    fat.FolderUnits = 1;
+    fat.FolderOverhead = 64;
+    const std::pair<std::size_t, ByteCount> cases[] = {
+        {0, 32}, {1, 64}, {13, 64}, {14, 96}, {26, 96}, {27, 128}, {255, 32 + 20 * 32},
+    };
+    for (const auto& [name, entry] : cases) {
+        EXPECT_EQ(EntryOnMedium(fat, name), entry) << name;
+        EXPECT_EQ(FileOnMedium(fat, 1, name), 4096 + entry) << name;
+        EXPECT_EQ(FolderOnMedium(fat, name), 4096 + 64 + entry) << name;
+    }
+    // Without a chunk, names cost nothing more.
+    fat.NameChunk = 0;
+    EXPECT_EQ(EntryOnMedium(fat, 255), 32u);
 }
 
 TEST(MediumTest, ReserveGrowsWithTheTablesOfTheCapacity)
@@ -59,6 +84,8 @@ TEST(MediumTest, ReserveGrowsWithTheTablesOfTheCapacity)
     exfat.TableBitsPerUnit = 33;
     Medium huge = fat;
     huge.Reserve = ByteCountMax - 100;
+    Medium rootAndTail = fat;
+    rootAndTail.ReserveUnits = 2;
     struct Case {
         const Medium& M;
         ByteCount Capacity;
@@ -67,6 +94,7 @@ TEST(MediumTest, ReserveGrowsWithTheTablesOfTheCapacity)
         {Medium{}, 1000, 0},
         {fat, 4096 * 1000, 20000 + 8000},
         {fat, 4096 * 1000 + 1, 20000 + 8008}, // a part unit still has its entry
+        {rootAndTail, 4096 * 1000, 20000 + 8192 + 8000},
         {exfat, 4096 * 8, 20000 + 33},
         {exfat, 4096 * 9, 20000 + 38}, // 297 bits: 38 bytes
         {fat, ByteCountMax, (ByteCount{1} << 55) + 20000}, // 2^52 units of 8 bytes

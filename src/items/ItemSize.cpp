@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,6 +12,19 @@
 namespace sortiva {
 
 namespace {
+
+// The name a dropped item keeps where it is copied or grafted; "." and ".."
+// say nothing of it, so they count as the longest name.
+std::size_t ItemNameLength(std::string_view path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.remove_suffix(1);
+    const auto slash = path.rfind('/');
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    if (name.empty() || name == "." || name == ".." || name == "/")
+        return LongestName;
+    return name.size();
+}
 
 class Walk {
 public:
@@ -27,28 +41,31 @@ public:
     }
 
     // Counts one entry found by fstatat, named name in folder parent (or
-    // parent itself when name is null); returns true when it is a folder.
-    bool Count(const struct stat& st, const std::string& parent, const char* name)
+    // parent itself, whose name is nameLength bytes long, when name is
+    // null); returns true when it is a folder.
+    bool Count(const struct stat& st, const std::string& parent, const char* name,
+               std::size_t nameLength)
     {
         if (S_ISDIR(st.st_mode)) {
-            CountFolder();
+            CountFolder(nameLength);
             return true;
         }
         if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) {
             const auto length = static_cast<ByteCount>(st.st_size);
             result_.Size = SaturatingAdd(result_.Size, length);
-            result_.OnMedium = SaturatingAdd(result_.OnMedium, FileOnMedium(medium_, length));
+            Add(FileOnMedium(medium_, length, nameLength));
             ++result_.Files;
             if (length >= LargeFileLength)
                 result_.LargeFiles.push_back(name ? parent + "/" + name : parent);
         } else {
             // A device, pipe or socket: no data, but an entry where it is kept.
-            result_.OnMedium = SaturatingAdd(result_.OnMedium, medium_.EntryOverhead);
+            Add(EntryOnMedium(medium_, nameLength));
         }
         return false;
     }
 
-    void CountFolder() { result_.OnMedium = SaturatingAdd(result_.OnMedium, FolderOnMedium(medium_)); }
+    void CountFolder(std::size_t nameLength) { Add(FolderOnMedium(medium_, nameLength)); }
+    void Add(ByteCount room) { result_.OnMedium = SaturatingAdd(result_.OnMedium, room); }
 
     bool Stopped(const std::string& folder)
     {
@@ -101,8 +118,9 @@ public:
                 return;
             }
             const int at = dirfd(level.Dir);
+            const std::size_t nameLength = std::strlen(name);
             if (entry->d_type == DT_DIR) {
-                CountFolder();
+                CountFolder(nameLength);
                 open(at, name, level.Path + "/" + name);
                 continue;
             }
@@ -111,7 +129,7 @@ public:
                 Problem(level.Path + "/" + name, errno);
                 continue;
             }
-            if (Count(st, level.Path, name))
+            if (Count(st, level.Path, name, nameLength))
                 open(at, name, level.Path + "/" + name);
         }
     }
@@ -141,7 +159,7 @@ ItemMeasure ItemSize(const std::string& path, const Medium& medium, MeasureProgr
             walk.Problem(path, errno);
         return result;
     }
-    if (walk.Count(st, path, nullptr)) {
+    if (walk.Count(st, path, nullptr, ItemNameLength(path))) {
         result.Folder = true;
         walk.Folder(path);
     }

@@ -47,7 +47,9 @@ public:
 // The same walk, also adding up the room the item takes on `medium`: each
 // file (and link) rounded up to whole allocation units plus its entry, each
 // folder, the item itself if it is one, its entry and its directory; other
-// entries (devices, pipes) their entry. Sums saturate instead of wrapping.
+// entries (devices, pipes) their entry. Entries are counted for their own
+// names, the item for its last path component (what a build or a graft list
+// names it). Sums saturate instead of wrapping.
 [[nodiscard]] ItemMeasure ItemSize(const std::string& path, const Medium& medium,
                                    MeasureProgress* progress = nullptr);
 

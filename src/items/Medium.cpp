@@ -10,16 +10,27 @@ void CheckMedium(const Medium& medium)
         throw MediumError("the allocation unit must be at least 1 byte");
 }
 
-ByteCount FileOnMedium(const Medium& medium, ByteCount length)
+ByteCount EntryOnMedium(const Medium& medium, std::size_t nameLength)
+{
+    if (medium.NameChunk == 0)
+        return medium.EntryOverhead;
+    const ByteCount chunks = nameLength / medium.NameChunk + (nameLength % medium.NameChunk != 0);
+    return SaturatingAdd(medium.EntryOverhead, SaturatingMultiply(chunks, medium.NameOverhead));
+}
+
+ByteCount FileOnMedium(const Medium& medium, ByteCount length, std::size_t nameLength)
 {
     const ByteCount unit = medium.AllocationUnit == 0 ? 1 : medium.AllocationUnit;
     const ByteCount units = length / unit + (length % unit != 0 ? 1 : 0);
-    return SaturatingAdd(SaturatingMultiply(units, unit), medium.EntryOverhead);
+    return SaturatingAdd(SaturatingMultiply(units, unit), EntryOnMedium(medium, nameLength));
 }
 
-ByteCount FolderOnMedium(const Medium& medium)
+ByteCount FolderOnMedium(const Medium& medium, std::size_t nameLength)
 {
-    return SaturatingAdd(medium.EntryOverhead, medium.FolderOverhead);
+    const ByteCount directory =
+        SaturatingAdd(SaturatingMultiply(medium.FolderUnits, medium.AllocationUnit),
+                      medium.FolderOverhead);
+    return SaturatingAdd(EntryOnMedium(medium, nameLength), directory);
 }
 
 ByteCount MediumReserve(const Medium& medium, ByteCount capacity)
@@ -33,7 +44,8 @@ ByteCount MediumReserve(const Medium& medium, ByteCount capacity)
         const ByteCount bits = SaturatingMultiply(units, medium.TableBitsPerUnit);
         tables = bits / 8 + (bits % 8 != 0 ? 1 : 0);
     }
-    return SaturatingAdd(medium.Reserve, tables);
+    const ByteCount units = SaturatingMultiply(medium.ReserveUnits, medium.AllocationUnit);
+    return SaturatingAdd(SaturatingAdd(medium.Reserve, units), tables);
 }
 
 ByteCount UsableGroupSize(const Medium& medium, ByteCount capacity)

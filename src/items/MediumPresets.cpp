@@ -10,19 +10,24 @@ constexpr ByteCount KiB = 1024;
 constexpr ByteCount MiB = 1024 * KiB;
 
 // ISO 9660 with Rock Ridge and Joliet as xorriso -as mkisofs -r -J writes it
-// (ISO level 1, Joliet names of up to 64 characters, no relocation of deep
-// folders). Bounds over names of up to 255 bytes, checked against images.
+// (no relocation of deep folders), with or without -iso-level 3 and
+// -joliet-long. Upper bounds, checked against images of generated trees.
 constexpr ByteCount DiscSector = 2048;
-// A directory record never crosses a sector, so up to 254 bytes of each
-// sector go unused: records count 2048/1794 of their size.
-// ISO record with Rock Ridge (at most 255 bytes) and the rest of a long name
-// in a continuation area (at most 150), plus the Joliet record (at most 162).
-constexpr ByteCount DiscEntry = 640;
+// One entry's records: the ISO record with its ISO name (up to 12 characters
+// at level 1, 31 at level 3, and ";1") and its Rock Ridge fields (PX, TF, NM
+// with the whole name): 102 bytes, the ISO name and the name; up to 34 more
+// where a long name spills into a continuation area; and the Joliet record
+// (34 bytes and two per character, at most 64, or 103 with -joliet-long). A
+// record never crosses a sector, so up to 254 bytes of a sector stay
+// unused: records count 2048/1794 of their size. Over every name length up to 255 bytes,
+// 190 bytes and 3.5 per byte of the name bound that.
+constexpr ByteCount DiscEntry = 190;
 // A folder's ISO directory, Joliet directory and continuation area each end
-// in a partly used sector (3 x 2048), its "." and ".." records in both trees
-// (260 bytes, 297 with the sector rule) and its records in the four path
-// tables (2 x 16 + 2 x 136): 6745, rounded up.
-constexpr ByteCount DiscFolder = 6800;
+// in a partly used sector; its "." and ".." records in both trees (260
+// bytes, 297 with the sector rule) and its records in the four path tables
+// (2 x 16 + 2 x 214 with 103-character Joliet names): 757, rounded up.
+constexpr ByteCount DiscFolderUnits = 3;
+constexpr ByteCount DiscFolder = 768;
 // An image of one empty file: 16 sectors of system area, the volume
 // descriptors, path tables, root directories and the block of empty files
 // (33 sectors), and xorriso's 300 KiB of padding (150 sectors); then 32
@@ -35,28 +40,39 @@ constexpr Medium DataDisc()
     Medium m;
     m.AllocationUnit = DiscSector;
     m.EntryOverhead = DiscEntry;
+    m.NameOverhead = 7;
+    m.NameChunk = 2;
+    m.FolderUnits = DiscFolderUnits;
     m.FolderOverhead = DiscFolder;
     m.Reserve = DiscReserve;
     return m;
 }
 
-// FAT: a name that is not a plain upper-case 8.3 name takes one 32-byte
-// entry per 13 UTF-16 characters plus its 8.3 entry; 255 characters: 21.
-constexpr ByteCount FatEntry = 32 * (1 + (255 + 12) / 13);
+// FAT: an entry of 32 bytes holds the 8.3 name; a name that is not a plain
+// upper-case 8.3 name adds one 32-byte entry per 13 UTF-16 characters.
+constexpr void FatEntries(Medium& m)
+{
+    m.EntryOverhead = 32;
+    m.NameOverhead = 32;
+    m.NameChunk = 13;
+}
 constexpr ByteCount FatFileLimit = 4 * 1024 * MiB - 1;
 
 // FAT32: 32 reserved sectors (boot sector, FSInfo, backup), two FATs of 4
 // bytes per cluster each rounded up to a sector, with two reserved entries;
-// the root directory in the cluster heap; `alignment` for formatters that
-// start the data on a boundary of the flash's erase blocks.
+// the root directory's first cluster; the part of a cluster left over at the
+// end; `alignment` for formatters that start the data on a boundary of the
+// flash's erase blocks.
 constexpr Medium Fat32(ByteCount cluster, ByteCount alignment)
 {
     Medium m;
     m.AllocationUnit = cluster;
-    m.EntryOverhead = FatEntry;
+    FatEntries(m);
     // Its directory in whole clusters, with "." and "..".
-    m.FolderOverhead = cluster + 64;
-    m.Reserve = 32 * 512 + 2 * 512 + 2 * 2 * 4 + cluster + alignment;
+    m.FolderUnits = 1;
+    m.FolderOverhead = 64;
+    m.Reserve = 32 * 512 + 2 * 512 + 2 * 2 * 4 + alignment;
+    m.ReserveUnits = 2;
     m.TableBitsPerUnit = 2 * 32;
     m.MaxFileLength = FatFileLimit;
     return m;
@@ -64,33 +80,41 @@ constexpr Medium Fat32(ByteCount cluster, ByteCount alignment)
 
 // The 1.44 MB diskette: FAT12, 512-byte clusters, one boot sector, two FATs
 // of 12 bits per cluster (9 sectors each), a fixed root directory of 224
-// entries (14 sectors). Entries in the root are counted again as though
-// they took clusters: safe, if a little generous.
+// entries (14 sectors), each FAT rounded up to a sector with two reserved
+// entries, and a part sector at the end. Entries in the root are counted
+// again as though they took clusters: safe, if a little generous.
 constexpr Medium Diskette()
 {
     Medium m;
     m.AllocationUnit = 512;
-    m.EntryOverhead = FatEntry;
-    m.FolderOverhead = 512 + 64;
+    FatEntries(m);
+    m.FolderUnits = 1;
+    m.FolderOverhead = 64;
     m.Reserve = 512 + 14 * 512 + 2 * 512 + 6;
+    m.ReserveUnits = 1;
     m.TableBitsPerUnit = 2 * 12;
     m.MaxFileLength = FatFileLimit;
     return m;
 }
 
-// exFAT: one file takes a file entry, a stream entry and one 32-byte name
-// entry per 15 UTF-16 characters: 19 entries for 255. A FAT of 4 bytes and
-// a bitmap of 1 bit per cluster; the up-case table (5836 bytes), the bitmap
-// and the root directory start in whole clusters; boot regions of 24
-// sectors; and `alignment`, as the FAT and the cluster heap start on
-// boundaries of the flash's erase blocks. No file-length limit.
+// exFAT: one file takes a file entry and a stream entry, and one 32-byte
+// name entry per 15 UTF-16 characters; a folder has no "." or "..". A FAT
+// of 4 bytes and a bitmap of 1 bit per cluster; boot regions of 24 sectors;
+// the up-case table (5836 bytes); four clusters for the up-case table's and
+// the bitmap's last clusters, the root directory and the part of a cluster
+// left over at the end; and `alignment`, as the FAT and the cluster heap
+// start on boundaries of the flash's erase blocks. No limit on a file's
+// length.
 constexpr Medium ExFat(ByteCount cluster, ByteCount alignment)
 {
     Medium m;
     m.AllocationUnit = cluster;
-    m.EntryOverhead = 32 * (2 + (255 + 14) / 15);
-    m.FolderOverhead = cluster;
-    m.Reserve = 24 * 512 + (5836 + cluster - 1) / cluster * cluster + 2 * cluster + alignment;
+    m.EntryOverhead = 64;
+    m.NameOverhead = 32;
+    m.NameChunk = 15;
+    m.FolderUnits = 1;
+    m.Reserve = 24 * 512 + 5836 + alignment;
+    m.ReserveUnits = 4;
     m.TableBitsPerUnit = 32 + 1;
     return m;
 }
