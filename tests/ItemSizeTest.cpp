@@ -1,11 +1,14 @@
 #include "ItemSize.h"
+#include "MediumPresets.h"
 #include "AsOtherUser.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -84,6 +87,74 @@ TEST_F(ItemSizeTest, UnreadableFolderIsReportedIncomplete)
         return m.Size == 8 && !m.Complete && m.Problem.find("locked") != std::string::npos;
     };
     testing::ExpectAsOrdinaryUser(check);
+}
+
+// Every kind of entry on a medium of 2048-byte blocks, 100 bytes per entry
+// and 10 per name byte, two blocks more per folder, measured in the same
+// walk as the plain length.
+TEST_F(ItemSizeTest, SizeOnMediumBesideThePlainLength)
+{
+    Write("item/empty", 0);
+    Write("item/one", 1);
+    Write("item/block", 2048);
+    Write("item/over", 2049);
+    Write("item/sub/deep", 5000);
+    fs::create_symlink("one", root_ / "item/link"); // 3 bytes of target text
+    ASSERT_EQ(mkfifo(Path("item/fifo").c_str(), 0600), 0);
+
+    Medium disc;
+    disc.AllocationUnit = 2048;
+    disc.EntryOverhead = 100;
+    disc.NameOverhead = 10;
+    disc.NameChunk = 1;
+    disc.FolderUnits = 2;
+    const auto entry = [](const char* name) { return 100 + 10 * std::strlen(name); };
+    const ByteCount sub = entry("sub") + 4096 + 6144 + entry("deep");
+    const struct {
+        const char* Name;
+        ByteCount Size;
+        ByteCount OnMedium;
+    } cases[] = {
+        {"item", 0 + 1 + 2048 + 2049 + 5000 + 3,
+         entry("item") + 4096 + entry("empty") + 2048 + entry("one") + 2048 + entry("block") +
+             4096 + entry("over") + sub + 2048 + entry("link") + entry("fifo")},
+        {"item/sub", 5000, sub},
+        {"item/sub/", 5000, sub}, // named for its last component
+        {"item/over", 2049, 4096 + entry("over")},
+        {"item/empty", 0, entry("empty")},
+        {"item/link", 3, 2048 + entry("link")},
+        {"item/fifo", 0, entry("fifo")},
+        {"missing", 0, 0},
+    };
+    for (const auto& c : cases) {
+        const ItemMeasure m = ItemSize(Path(c.Name), disc);
+        EXPECT_EQ(m.Size, c.Size) << c.Name;
+        EXPECT_EQ(m.OnMedium, c.OnMedium) << c.Name;
+        EXPECT_TRUE(m.Complete) << c.Name;
+        // Without a medium both figures are the plain length, as before.
+        const ItemMeasure plain = ItemSize(Path(c.Name));
+        EXPECT_EQ(plain.Size, c.Size) << c.Name;
+        EXPECT_EQ(plain.OnMedium, c.Size) << c.Name;
+    }
+    // ".." tells nothing of the folder's name: counted as the longest name.
+    EXPECT_EQ(ItemSize(Path("item/sub/.."), disc).OnMedium,
+              ItemSize(Path("item"), disc).OnMedium - entry("item") + 100 + 10 * LongestName);
+}
+
+// Sparse files: 4 GiB - 1 still fits FAT32, 4 GiB does not.
+TEST_F(ItemSizeTest, FilesOfFourGiBAreFound)
+{
+    Write("videos/fits", 0);
+    Write("videos/deep/big", 0);
+    fs::resize_file(root_ / "videos/fits", LargeFileLength - 1);
+    fs::resize_file(root_ / "videos/deep/big", LargeFileLength);
+
+    const ItemMeasure folder = ItemSize(Path("videos"), FindMediumPreset("fat32-32k")->Figures);
+    EXPECT_EQ(folder.Size, 2 * LargeFileLength - 1);
+    EXPECT_EQ(folder.LargeFiles, std::vector<std::string>{Path("videos/deep/big")});
+    EXPECT_EQ(ItemSize(Path("videos/deep/big")).LargeFiles,
+              std::vector<std::string>{Path("videos/deep/big")});
+    EXPECT_TRUE(ItemSize(Path("videos/fits")).LargeFiles.empty());
 }
 
 struct StopAfter : MeasureProgress {

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,9 +13,25 @@ namespace sortiva {
 
 namespace {
 
+// The name a dropped item keeps where it is copied or grafted; "." and ".."
+// say nothing of it, so they count as the longest name.
+std::size_t ItemNameLength(std::string_view path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.remove_suffix(1);
+    const auto slash = path.rfind('/');
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    if (name.empty() || name == "." || name == ".." || name == "/")
+        return LongestName;
+    return name.size();
+}
+
 class Walk {
 public:
-    Walk(ItemMeasure& result, MeasureProgress* progress) : result_(result), progress_(progress) {}
+    Walk(ItemMeasure& result, const Medium& medium, MeasureProgress* progress)
+        : result_(result), medium_(medium), progress_(progress)
+    {
+    }
 
     void Problem(const std::string& path, int error)
     {
@@ -23,17 +40,32 @@ public:
         result_.Complete = false;
     }
 
-    // Counts one entry found by fstatat; returns true when it is a folder.
-    bool Count(const struct stat& st)
+    // Counts one entry found by fstatat, named name in folder parent (or
+    // parent itself, whose name is nameLength bytes long, when name is
+    // null); returns true when it is a folder.
+    bool Count(const struct stat& st, const std::string& parent, const char* name,
+               std::size_t nameLength)
     {
-        if (S_ISDIR(st.st_mode))
+        if (S_ISDIR(st.st_mode)) {
+            CountFolder(nameLength);
             return true;
+        }
         if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) {
-            result_.Size += static_cast<ByteCount>(st.st_size);
+            const auto length = static_cast<ByteCount>(st.st_size);
+            result_.Size = SaturatingAdd(result_.Size, length);
+            Add(FileOnMedium(medium_, length, nameLength));
             ++result_.Files;
+            if (length >= LargeFileLength)
+                result_.LargeFiles.push_back(name ? parent + "/" + name : parent);
+        } else {
+            // A device, pipe or socket: no data, but an entry where it is kept.
+            Add(EntryOnMedium(medium_, nameLength));
         }
         return false;
     }
+
+    void CountFolder(std::size_t nameLength) { Add(FolderOnMedium(medium_, nameLength)); }
+    void Add(ByteCount room) { result_.OnMedium = SaturatingAdd(result_.OnMedium, room); }
 
     bool Stopped(const std::string& folder)
     {
@@ -86,7 +118,9 @@ public:
                 return;
             }
             const int at = dirfd(level.Dir);
+            const std::size_t nameLength = std::strlen(name);
             if (entry->d_type == DT_DIR) {
+                CountFolder(nameLength);
                 open(at, name, level.Path + "/" + name);
                 continue;
             }
@@ -95,13 +129,14 @@ public:
                 Problem(level.Path + "/" + name, errno);
                 continue;
             }
-            if (Count(st))
+            if (Count(st, level.Path, name, nameLength))
                 open(at, name, level.Path + "/" + name);
         }
     }
 
 private:
     ItemMeasure& result_;
+    const Medium& medium_;
     MeasureProgress* progress_;
     std::uint64_t ticks_ = 0;
 };
@@ -110,16 +145,21 @@ private:
 
 ItemMeasure ItemSize(const std::string& path, MeasureProgress* progress)
 {
+    return ItemSize(path, Medium{}, progress);
+}
+
+ItemMeasure ItemSize(const std::string& path, const Medium& medium, MeasureProgress* progress)
+{
     ItemMeasure result;
+    Walk walk(result, medium, progress);
     struct stat st;
     if (lstat(path.c_str(), &st) != 0) {
         // Gone since the drop, or never there: listed with size 0.
         if (errno != ENOENT && errno != ENOTDIR)
-            Walk(result, progress).Problem(path, errno);
+            walk.Problem(path, errno);
         return result;
     }
-    Walk walk(result, progress);
-    if (walk.Count(st)) {
+    if (walk.Count(st, path, nullptr, ItemNameLength(path))) {
         result.Folder = true;
         walk.Folder(path);
     }

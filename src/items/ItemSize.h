@@ -1,20 +1,26 @@
 #pragma once
 
 #include "ByteCount.h"
+#include "Medium.h"
 
 #include <string>
+#include <vector>
 
 namespace sortiva {
 
 // What measuring one dropped item found.
 struct ItemMeasure {
-    ByteCount Size = 0;
+    ByteCount Size = 0; // plain byte length
+    // Room the item takes on the medium it was measured for; Size without one.
+    ByteCount OnMedium = 0;
     // False when part of a folder could not be read: Size then counts only
     // what could, and a disc filled by it could overflow.
     bool Complete = true;
     std::string Problem; // the first path that could not be read, and why
     std::uint64_t Files = 0; // files counted, for progress
     bool Folder = false;     // the item is a folder (a link to one is not)
+    // Files of LargeFileLength (4 GiB) or more, which FAT32 cannot hold.
+    std::vector<std::string> LargeFiles;
 };
 
 // Called now and then while a large folder is measured, with the figures so
@@ -37,5 +43,14 @@ public:
 // building writes each name. Memory stays flat in the number of files: one
 // open directory per level of depth.
 [[nodiscard]] ItemMeasure ItemSize(const std::string& path, MeasureProgress* progress = nullptr);
+
+// The same walk, also adding up the room the item takes on `medium`: each
+// file (and link) rounded up to whole allocation units plus its entry, each
+// folder, the item itself if it is one, its entry and its directory; other
+// entries (devices, pipes) their entry. Entries are counted for their own
+// names, the item for its last path component (what a build or a graft list
+// names it). Sums saturate instead of wrapping.
+[[nodiscard]] ItemMeasure ItemSize(const std::string& path, const Medium& medium,
+                                   MeasureProgress* progress = nullptr);
 
 } // namespace sortiva

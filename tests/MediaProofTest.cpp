@@ -1,0 +1,328 @@
+// Groups made for a medium, written by the real tools: every ISO image that
+// xorriso makes from a group's graft list is at most the medium's size, and
+// every group copies into a FAT32 image of that size with mtools. The same
+// items grouped by plain byte totals overflow, so the checks cannot pass by
+// accident. Needs xorriso and mtools (scripts/setup installs them).
+
+#include "GroupListWriter.h"
+#include "GroupingRun.h"
+#include "ItemSize.h"
+#include "MediumPresets.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace sortiva {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr ByteCount MiB = 1024 * 1024;
+
+// Runs a program without a shell; its output goes to `log`. The exit code,
+// or -1 when it could not be started or did not exit.
+int RunTool(const std::vector<std::string>& args, const fs::path& log)
+{
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+std::string ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A tree like a user's: folders of photos, documents and small notes at a
+// few levels, loose files beside them; names of 1 to 40 characters, a few
+// longer; many files smaller than one block. Fixed seed: the same tree on
+// every run. About 60 MB in 2700 files.
+class MediaProofTest : public ::testing::Test {
+protected:
+    testing::TempFolder folder_{"media"};
+    const fs::path& root_ = folder_.Path();
+    fs::path log_ = root_ / "tools.log";
+    ItemTable items_;
+
+    void SetUp() override
+    {
+        for (const char* tool : {"xorriso", "mformat", "mcopy"})
+            ASSERT_EQ(RunTool({tool, tool == std::string("xorriso") ? "-version" : "--version"}, log_), 0)
+                << tool << " is missing: scripts/setup installs xorriso and mtools";
+    }
+
+    std::string Name(std::mt19937& random, int shortest, int longest)
+    {
+        static constexpr char letters[] =
+            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 -_.";
+        const int length = std::uniform_int_distribution<int>(shortest, longest)(random);
+        std::string name;
+        for (int i = 0; i < length; ++i)
+            name += letters[std::uniform_int_distribution<int>(0, sizeof letters - 2)(random)];
+        // Leading or trailing blanks and dots are not kept by every tool.
+        name.front() = 'n';
+        name.back() = 'e';
+        return name;
+    }
+
+    std::size_t FileSize(std::mt19937& random)
+    {
+        const int kind = std::uniform_int_distribution<int>(0, 99)(random);
+        if (kind < 70)
+            return std::uniform_int_distribution<std::size_t>(0, 4000)(random);
+        if (kind < 96)
+            return std::uniform_int_distribution<std::size_t>(4000, 60000)(random);
+        return std::uniform_int_distribution<std::size_t>(100000, 400000)(random);
+    }
+
+    void WriteFile(const fs::path& path, std::size_t bytes)
+    {
+        std::ofstream(path, std::ios::binary) << std::string(bytes, 'x');
+    }
+
+    void MakeTree()
+    {
+        std::mt19937 random(20240611);
+        const fs::path source = root_ / "source";
+        for (int item = 0; item < 60; ++item) {
+            const fs::path top = source / ("album " + std::to_string(item) + " " + Name(random, 1, 20));
+            std::vector<fs::path> folders{top};
+            fs::create_directories(top);
+            const int subfolders = std::uniform_int_distribution<int>(0, 6)(random);
+            for (int s = 0; s < subfolders; ++s) {
+                const fs::path& parent = folders[std::uniform_int_distribution<std::size_t>(
+                    0, folders.size() - 1)(random)];
+                if (fs::relative(parent, source).string().size() > 70)
+                    continue;
+                folders.push_back(parent / Name(random, 1, 24));
+                fs::create_directories(folders.back());
+            }
+            const int files = std::uniform_int_distribution<int>(10, 70)(random);
+            for (int f = 0; f < files; ++f) {
+                const fs::path& parent = folders[std::uniform_int_distribution<std::size_t>(
+                    0, folders.size() - 1)(random)];
+                const bool longName = std::uniform_int_distribution<int>(0, 19)(random) == 0;
+                WriteFile(parent / Name(random, longName ? 60 : 1, longName ? 100 : 40),
+                          FileSize(random));
+            }
+            items_.push_back({top.string()});
+        }
+        for (int loose = 0; loose < 250; ++loose) {
+            const fs::path file = source / ("loose " + std::to_string(loose) + Name(random, 1, 30));
+            WriteFile(file, std::uniform_int_distribution<std::size_t>(0, 100000)(random));
+            items_.push_back({file.string()});
+        }
+    }
+
+    // Measures the items for `medium` (or plainly) and groups them for a
+    // medium of `capacity` bytes, with the window's default options.
+    RunResult Group(ItemTable& items, const Medium* medium, ByteCount capacity)
+    {
+        items = items_;
+        for (TFileItem& item : items) {
+            const ItemMeasure m = medium ? ItemSize(item.Path, *medium) : ItemSize(item.Path);
+            EXPECT_TRUE(m.Complete) << item.Path;
+            item.Size = m.OnMedium;
+        }
+        RunSettings settings;
+        settings.GroupSizeText = std::to_string(medium ? UsableGroupSize(*medium, capacity) : capacity);
+        settings.Unit = 0;
+        RunFlags flags;
+        flags.Running = true;
+        std::int64_t now = 0;
+        const RunResult result = GroupingRun(items, settings, flags, RunClock([&now] { return now; }));
+        EXPECT_EQ(result.NotGroupedNumber, 0u) << "no item is larger than the medium";
+        EXPECT_GE(result.Tree.GroupCount(), 2u);
+        return result;
+    }
+
+    std::vector<std::string> WriteLists(const ItemTable& items, const RunResult& result,
+                                        ListFormat format, const fs::path& folder)
+    {
+        fs::create_directories(folder);
+        const ListReport report =
+            WriteGroupLists(items, {folder.string(), format, result.Tree.Nodes.size(), 0});
+        EXPECT_TRUE(report.Problems.empty());
+        EXPECT_TRUE(report.Renamed.empty());
+        return report.Written;
+    }
+
+    // The size of each group's image, in group order.
+    std::vector<ByteCount> Images(const ItemTable& items, const RunResult& result,
+                                  const std::string& tag)
+    {
+        std::vector<ByteCount> sizes;
+        for (const std::string& list : WriteLists(items, result, ListFormat::Graft, root_ / tag)) {
+            const fs::path image = list + ".iso";
+            EXPECT_EQ(RunTool({"xorriso", "-as", "mkisofs", "-r", "-J", "-graft-points",
+                               "-path-list", list, "-o", image.string()},
+                              log_),
+                      0)
+                << ReadAll(log_);
+            sizes.push_back(fs::file_size(image));
+            fs::remove(image);
+        }
+        return sizes;
+    }
+
+    // Whether each group copies whole into a fresh FAT32 image of `capacity`
+    // bytes with 512-byte clusters.
+    std::vector<bool> FatCopies(const ItemTable& items, const RunResult& result,
+                                ByteCount capacity, const std::string& tag)
+    {
+        std::vector<bool> fits;
+        for (const std::string& list : WriteLists(items, result, ListFormat::Nul, root_ / tag)) {
+            const fs::path image = list + ".img";
+            std::ofstream(image).close();
+            fs::resize_file(image, capacity);
+            EXPECT_EQ(RunTool({"mformat", "-i", image.string(), "-F", "-c", "1", "::"}, log_), 0)
+                << ReadAll(log_);
+            std::vector<std::string> args{"mcopy", "-s", "-i", image.string()};
+            std::stringstream paths(ReadAll(list));
+            for (std::string path; std::getline(paths, path, '\0');)
+                args.push_back(path);
+            args.push_back("::/");
+            fits.push_back(RunTool(args, log_) == 0);
+            const fs::path info = root_ / "minfo.txt";
+            fs::remove(info);
+            if (RunTool({"minfo", "-i", image.string(), "::"}, info) == 0) {
+                const std::string text = ReadAll(info);
+                const auto at = text.find("free clusters=");
+                if (at != std::string::npos)
+                    std::cout << tag << ", group " << fits.size() << ": "
+                              << (fits.back() ? "copied" : "did not fit") << ", "
+                              << std::stoull(text.substr(at + 14)) * 512 << " bytes left\n";
+            }
+            fs::remove(image);
+        }
+        return fits;
+    }
+};
+
+TEST_F(MediaProofTest, DiscImagesOfEachGroupFitTheMedium)
+{
+    // A CD of 20 MiB: the CD figures, another capacity.
+    const MediumPreset& cd = *FindMediumPreset("cd700");
+    const ByteCount capacity = 20 * MiB;
+    MakeTree();
+
+    ItemTable items;
+    const RunResult result = Group(items, &cd.Figures, capacity);
+    const std::vector<ByteCount> images = Images(items, result, "cd");
+    ASSERT_EQ(images.size(), result.Tree.GroupCount());
+    for (std::size_t g = 0; g < images.size(); ++g) {
+        EXPECT_LE(images[g], capacity) << "group " << g + 1;
+        // Not wasteful either: the groups before the last are well filled.
+        if (g + 1 < images.size()) {
+            EXPECT_GE(images[g], capacity / 100 * 90) << "group " << g + 1;
+        }
+        std::cout << "group " << g + 1 << ": image of " << images[g] << " bytes\n";
+    }
+
+    // Grouped by plain byte totals, a group's image is too large.
+    ItemTable plain;
+    const RunResult plainResult = Group(plain, nullptr, capacity);
+    const std::vector<ByteCount> plainImages = Images(plain, plainResult, "cd-plain");
+    for (std::size_t g = 0; g < plainImages.size(); ++g)
+        std::cout << "grouped by plain lengths, group " << g + 1 << ": image of " << plainImages[g]
+                  << " bytes\n";
+    EXPECT_TRUE(std::any_of(plainImages.begin(), plainImages.end(),
+                            [&](ByteCount size) { return size > capacity; }));
+}
+
+TEST_F(MediaProofTest, EachGroupCopiesIntoAFat32ImageOfTheMedium)
+{
+    // FAT32 figures with 512-byte clusters, the smallest that makes a FAT32
+    // of a size quick to test (FAT32 needs 65525 clusters); an image has no
+    // partition table, so the reserve is the file system's alone.
+    Medium fat = FindMediumPreset("fat32-4k")->Figures;
+    fat.AllocationUnit = 512;
+    fat.Reserve = 32 * 512 + 2 * 512 + 16;
+    const ByteCount capacity = 40 * MiB;
+    MakeTree();
+
+    ItemTable items;
+    const RunResult result = Group(items, &fat, capacity);
+    const std::vector<bool> copied = FatCopies(items, result, capacity, "fat");
+    ASSERT_EQ(copied.size(), result.Tree.GroupCount());
+    for (std::size_t g = 0; g < copied.size(); ++g)
+        EXPECT_TRUE(copied[g]) << "group " << g + 1 << ":\n" << ReadAll(log_);
+
+    ItemTable plain;
+    const RunResult plainResult = Group(plain, nullptr, capacity);
+    const std::vector<bool> plainCopied = FatCopies(plain, plainResult, capacity, "fat-plain");
+    EXPECT_TRUE(std::any_of(plainCopied.begin(), plainCopied.end(), [](bool ok) { return !ok; }));
+}
+
+// Names with "=" and "\" land at the image's root as they are, folders with
+// their contents, and a name given twice in a group is numbered.
+TEST_F(MediaProofTest, GraftListsPutEachItemAtTheRootUnderItsOwnName)
+{
+    const fs::path odd = root_ / "odd";
+    fs::create_directories(odd / "a=b\\c" / "in=side");
+    WriteFile(odd / "a=b\\c" / "in=side" / "x", 10);
+    WriteFile(odd / "back\\slash=", 20);
+    fs::create_directories(odd / "other");
+    WriteFile(odd / "other" / "back\\slash=", 30);
+    const ItemTable items{{(odd / "a=b\\c").string(), 10, 1},
+                          {(odd / "back\\slash=").string(), 20, 1},
+                          {(odd / "other" / "back\\slash=").string(), 30, 1}};
+    fs::create_directories(root_ / "lists");
+    const ListReport report =
+        WriteGroupLists(items, {(root_ / "lists").string(), ListFormat::Graft, 2, 0});
+    ASSERT_TRUE(report.Problems.empty());
+    ASSERT_EQ(report.Written.size(), 1u);
+
+    const fs::path image = root_ / "odd.iso";
+    const fs::path out = root_ / "out";
+    ASSERT_EQ(RunTool({"xorriso", "-as", "mkisofs", "-r", "-J", "-graft-points", "-path-list",
+                       report.Written[0], "-o", image.string()},
+                      log_),
+              0)
+        << ReadAll(log_);
+    ASSERT_EQ(RunTool({"xorriso", "-osirrox", "on", "-indev", image.string(), "-extract", "/",
+                       out.string()},
+                      log_),
+              0)
+        << ReadAll(log_);
+
+    std::vector<std::pair<std::string, ByteCount>> found;
+    for (auto it = fs::recursive_directory_iterator(out); it != fs::recursive_directory_iterator(); ++it)
+        if (it->is_regular_file())
+            found.emplace_back(fs::relative(it->path(), out).string(), it->file_size());
+    std::sort(found.begin(), found.end());
+    const std::vector<std::pair<std::string, ByteCount>> expected{
+        {"a=b\\c/in=side/x", 10}, {"back\\slash=", 20}, {"back\\slash= (2)", 30}};
+    EXPECT_EQ(found, expected);
+}
+
+} // namespace
+} // namespace sortiva
