@@ -4,7 +4,7 @@
 #include "CliRun.h"
 #include "ItemListReader.h"
 #include "PathStore.h"
-#include "../TempFolder.h"
+#include "TempFolder.h"
 
 #include <nlohmann/json.hpp>
 

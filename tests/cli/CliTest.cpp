@@ -1,7 +1,7 @@
 #include "CliApp.h"
 #include "TempFolder.h"
 #include "Version.h"
-#include "cli/CliRun.h"
+#include "CliRun.h"
 
 #include <nlohmann/json.hpp>
 
