@@ -307,17 +307,15 @@ bool FileTransfer::CopyFolder(int from, const std::string& name, const std::stri
     if ((mode & S_IRWXU) == S_IRWXU)
         return all; // made with the source's own mode
     // mkdir applied the umask and may have set the group's sticky bit:
-    // keep both, take the owner bits from the source.
+    // keep both, take the owner bits from the source. A file system that
+    // cannot take the mode (FAT) still holds all the data: said, not undone.
     struct stat made;
-    if (fstat(copy.Get(), &made) != 0) {
-        Problem(path, errno);
-        return false;
+    if (fstat(copy.Get(), &made) == 0) {
+        const mode_t wanted = made.st_mode & (mode | 07077) & 07777;
+        if (wanted == (made.st_mode & 07777) || fchmod(copy.Get(), wanted) == 0)
+            return all;
     }
-    const mode_t wanted = made.st_mode & (mode | 07077) & 07777;
-    if (wanted != (made.st_mode & 07777) && fchmod(copy.Get(), wanted) != 0) {
-        Problem(path, errno);
-        return false;
-    }
+    Problem(path, "is copied, but the copy could not be given its permissions: " + Reason(errno));
     return all;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <unistd.h>
 
@@ -22,6 +23,8 @@ public:
             name += "-";
             name += test->name();
         }
+        // A parameterised test is named "Test/Case": one folder, not two.
+        std::replace(name.begin(), name.end(), '/', '.');
         path_ = std::filesystem::temp_directory_path() / name;
         std::filesystem::remove_all(path_);
         std::filesystem::create_directories(path_);
