@@ -141,6 +141,31 @@ TEST_F(ItemSizeTest, SizeOnMediumBesideThePlainLength)
               ItemSize(Path("item"), disc).OnMedium - entry("item") + 100 + 10 * LongestName);
 }
 
+// On discs a long name spills into its folder's continuation area, which
+// ends in a partly used block: once per folder, whatever the number of long
+// names in it.
+TEST_F(ItemSizeTest, LongNamesCostTheirFolderOneMoreUnit)
+{
+    const std::string longName(20, 'n');
+    Write("top/" + longName, 0);
+    Write("top/" + longName + "2", 0);
+    Write("top/short", 0);
+    Write("top/" + longName + "3/inner", 0);
+    Write("top/plain/short", 0);
+
+    const std::pair<std::size_t, ByteCount> cases[] = {
+        {10, 1}, // top, not its subfolders
+        {4, 3},  // and both subfolders, for "inner" and "short"
+        {0, 0},
+    };
+    for (const auto& [longName, units] : cases) {
+        Medium disc;
+        disc.AllocationUnit = 2048;
+        disc.LongName = longName;
+        EXPECT_EQ(ItemSize(Path("top"), disc).OnMedium, units * 2048) << longName;
+    }
+}
+
 // Sparse files: 4 GiB - 1 still fits FAT32, 4 GiB does not.
 TEST_F(ItemSizeTest, FilesOfFourGiBAreFound)
 {

@@ -88,7 +88,8 @@ public:
         for (std::size_t k = 0; k < groups.size(); ++k)
             Write(dir, groups[k], contents[k]);
         if (!report_.Written.empty() && fsync(dir) != 0)
-            Problem(0, request_.Folder, std::string("renames not flushed: ") + std::strerror(errno));
+            Problem(0, request_.Folder,
+                    std::string("renames not flushed: ") + std::strerror(errno));
         FindStale(dir, groups);
         close(dir);
         return std::move(report_);
@@ -182,7 +183,8 @@ private:
         if (renameat(dir, temporary.c_str(), dir, final.c_str()) != 0) {
             const int error = errno;
             unlinkat(dir, temporary.c_str(), 0);
-            Problem(group, finalPath, std::string("cannot put it in place: ") + std::strerror(error));
+            Problem(group, finalPath,
+                    std::string("cannot put it in place: ") + std::strerror(error));
             return;
         }
         report_.Written.push_back(finalPath);
