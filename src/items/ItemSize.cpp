@@ -148,6 +148,11 @@ private:
 
 } // namespace
 
+ByteCount ListedItemOnMedium(const Medium& medium, const std::string& path, ByteCount length)
+{
+    return FileOnMedium(medium, length, ItemNameLength(path));
+}
+
 ItemMeasure ItemSize(const std::string& path, MeasureProgress* progress)
 {
     return ItemSize(path, Medium{}, progress);

@@ -54,4 +54,10 @@ public:
 [[nodiscard]] ItemMeasure ItemSize(const std::string& path, const Medium& medium,
                                    MeasureProgress* progress = nullptr);
 
+// An item known only by a plain length (a line of an item list): the room
+// it takes on `medium` when rounded as one file named by the path's last
+// component. Nothing is read from the disk.
+[[nodiscard]] ByteCount ListedItemOnMedium(const Medium& medium, const std::string& path,
+                                           ByteCount length);
+
 } // namespace sortiva
