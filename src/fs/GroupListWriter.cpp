@@ -72,9 +72,14 @@ public:
             if (g != request_.NotGroupedNumber)
                 groups.push_back(static_cast<ItemIndex>(g));
 
+        // Members in table order, gathered in one pass over the table.
+        std::vector<std::vector<const TFileItem*>> members(request_.NodeCount);
+        for (const TFileItem& item : items_)
+            if (!item.Removed && item.Group != 0 && item.Group < members.size())
+                members[item.Group].push_back(&item);
         std::vector<std::string> contents(groups.size());
         for (std::size_t k = 0; k < groups.size(); ++k)
-            contents[k] = Contents(groups[k]);
+            contents[k] = Contents(groups[k], members[groups[k]]);
         if (!report_.Problems.empty()) {
             report_.Renamed.clear();
             return std::move(report_);
@@ -88,7 +93,8 @@ public:
         for (std::size_t k = 0; k < groups.size(); ++k)
             Write(dir, groups[k], contents[k]);
         if (!report_.Written.empty() && fsync(dir) != 0)
-            Problem(0, request_.Folder, std::string("renames not flushed: ") + std::strerror(errno));
+            Problem(0, request_.Folder,
+                    std::string("renames not flushed: ") + std::strerror(errno));
         FindStale(dir, groups);
         close(dir);
         return std::move(report_);
@@ -100,29 +106,27 @@ private:
         report_.Problems.push_back({group, std::move(path), std::move(what)});
     }
 
-    std::string Contents(ItemIndex group)
+    std::string Contents(ItemIndex group, const std::vector<const TFileItem*>& members)
     {
         std::string text;
         std::set<std::string> names;
-        for (const TFileItem& item : items_) {
-            if (item.Removed || item.Group != group)
-                continue;
+        for (const TFileItem* item : members) {
             std::string name;
             if (request_.Format == ListFormat::Graft) {
-                const std::string own = RootName(item.Path);
+                const std::string own = RootName(item->Path);
                 name = own;
                 for (int k = 2; names.count(name); ++k)
                     name = NumberedName(own, k);
                 if (name != own)
-                    report_.Renamed.emplace_back(item.Path, name);
+                    report_.Renamed.emplace_back(item->Path, name);
                 names.insert(name);
             }
-            const std::string why = ListEntryProblem(request_.Format, name, item.Path);
+            const std::string why = ListEntryProblem(request_.Format, name, item->Path);
             if (!why.empty()) {
-                Problem(group, item.Path, why);
+                Problem(group, item->Path, why);
                 continue;
             }
-            text += ListEntry(request_.Format, name, item.Path);
+            text += ListEntry(request_.Format, name, item->Path);
         }
         return text;
     }
@@ -182,7 +186,8 @@ private:
         if (renameat(dir, temporary.c_str(), dir, final.c_str()) != 0) {
             const int error = errno;
             unlinkat(dir, temporary.c_str(), 0);
-            Problem(group, finalPath, std::string("cannot put it in place: ") + std::strerror(error));
+            Problem(group, finalPath,
+                    std::string("cannot put it in place: ") + std::strerror(error));
             return;
         }
         report_.Written.push_back(finalPath);

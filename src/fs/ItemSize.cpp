@@ -84,6 +84,7 @@ public:
         struct Level {
             DIR* Dir;
             std::string Path;
+            bool LongName = false; // a long name made the folder keep one more unit
         };
         std::vector<Level> stack;
         const auto open = [&](int at, const char* name, std::string path) {
@@ -95,7 +96,7 @@ public:
                     close(fd);
                 return;
             }
-            stack.push_back({dir, std::move(path)});
+            stack.push_back({dir, std::move(path), false});
         };
         open(AT_FDCWD, root.c_str(), root);
         while (!stack.empty()) {
@@ -119,6 +120,10 @@ public:
             }
             const int at = dirfd(level.Dir);
             const std::size_t nameLength = std::strlen(name);
+            if (medium_.LongName != 0 && nameLength > medium_.LongName && !level.LongName) {
+                level.LongName = true;
+                Add(medium_.AllocationUnit);
+            }
             if (entry->d_type == DT_DIR) {
                 CountFolder(nameLength);
                 open(at, name, level.Path + "/" + name);
@@ -142,6 +147,11 @@ private:
 };
 
 } // namespace
+
+ByteCount ListedItemOnMedium(const Medium& medium, const std::string& path, ByteCount length)
+{
+    return FileOnMedium(medium, length, ItemNameLength(path));
+}
 
 ItemMeasure ItemSize(const std::string& path, MeasureProgress* progress)
 {

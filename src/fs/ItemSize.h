@@ -49,8 +49,15 @@ public:
 // folder, the item itself if it is one, its entry and its directory; other
 // entries (devices, pipes) their entry. Entries are counted for their own
 // names, the item for its last path component (what a build or a graft list
-// names it). Sums saturate instead of wrapping.
+// names it); a folder holding a name longer than medium.LongName one unit
+// more. Sums saturate instead of wrapping.
 [[nodiscard]] ItemMeasure ItemSize(const std::string& path, const Medium& medium,
                                    MeasureProgress* progress = nullptr);
+
+// An item known only by a plain length (a line of an item list): the room
+// it takes on `medium` when rounded as one file named by the path's last
+// component. Nothing is read from the disk.
+[[nodiscard]] ByteCount ListedItemOnMedium(const Medium& medium, const std::string& path,
+                                           ByteCount length);
 
 } // namespace sortiva

@@ -30,6 +30,7 @@ inline constexpr std::size_t LongestGraftLine = 4094;
 // "/NAME=PATH\n" with every '\' and '=' escaped by a backslash in both
 // parts, so that a name holding them lands as it is. Bytes are kept as they
 // are. Only for items that ListEntryProblem accepts.
-[[nodiscard]] std::string ListEntry(ListFormat format, std::string_view name, std::string_view path);
+[[nodiscard]] std::string ListEntry(ListFormat format, std::string_view name,
+                                    std::string_view path);
 
 } // namespace sortiva

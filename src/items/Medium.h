@@ -39,6 +39,10 @@ struct Medium {
     // FolderOverhead bytes of its own records ("." and "..", path tables).
     ByteCount FolderUnits = 0;
     ByteCount FolderOverhead = 0;
+    // Names longer than this spill into an area of their folder's own that
+    // is stored in whole units (Rock Ridge's continuation area): a folder
+    // holding one keeps one more partly used unit. 0: no such area.
+    std::size_t LongName = 0;
     // The medium's own structures, taken off the capacity: Reserve bytes,
     // ReserveUnits allocation units (a root directory, the part of a unit
     // left at the end), and allocation tables that grow with the capacity,
@@ -54,8 +58,8 @@ struct Medium {
     [[nodiscard]] bool IsNone() const
     {
         return AllocationUnit == 1 && EntryOverhead == 0 && (NameOverhead == 0 || NameChunk == 0) &&
-               FolderUnits == 0 && FolderOverhead == 0 && Reserve == 0 && ReserveUnits == 0 &&
-               TableBitsPerUnit == 0;
+               FolderUnits == 0 && FolderOverhead == 0 && LongName == 0 && Reserve == 0 &&
+               ReserveUnits == 0 && TableBitsPerUnit == 0;
     }
     friend bool operator==(const Medium&, const Medium&) = default;
 };
@@ -83,7 +87,8 @@ void CheckMedium(const Medium& medium);
 
 // Room one file of `length` bytes takes: its length rounded up to whole
 // allocation units, plus its entry. An empty file takes no unit.
-[[nodiscard]] ByteCount FileOnMedium(const Medium& medium, ByteCount length, std::size_t nameLength);
+[[nodiscard]] ByteCount FileOnMedium(const Medium& medium, ByteCount length,
+                                     std::size_t nameLength);
 
 // Room one folder takes besides its contents: its entry and its directory.
 [[nodiscard]] ByteCount FolderOnMedium(const Medium& medium, std::size_t nameLength);

@@ -22,12 +22,17 @@ constexpr ByteCount DiscSector = 2048;
 // unused: records count 2048/1794 of their size. Over every name length up to 255 bytes,
 // 190 bytes and 3.5 per byte of the name bound that.
 constexpr ByteCount DiscEntry = 190;
-// A folder's ISO directory, Joliet directory and continuation area each end
-// in a partly used sector; its "." and ".." records in both trees (260
-// bytes, 297 with the sector rule) and its records in the four path tables
-// (2 x 16 + 2 x 214 with 103-character Joliet names): 757, rounded up.
-constexpr ByteCount DiscFolderUnits = 3;
+// A folder's ISO directory and Joliet directory each end in a partly used
+// sector; its "." and ".." records in both trees (260 bytes, 297 with the
+// sector rule) and its records in the four path tables (2 x 16 + 2 x 214
+// with 103-character Joliet names): 757, rounded up.
+constexpr ByteCount DiscFolderUnits = 2;
 constexpr ByteCount DiscFolder = 768;
+// An ISO record holds at most 255 bytes: with a level-3 ISO name of 31
+// characters and the Rock Ridge fields, a name of more than about 120 bytes
+// spills into the folder's continuation area, which ends in a partly used
+// sector of its own. Counted from 100 bytes on.
+constexpr std::size_t DiscLongName = 100;
 // An image of one empty file: 16 sectors of system area, the volume
 // descriptors, path tables, root directories and the block of empty files
 // (33 sectors), and xorriso's 300 KiB of padding (150 sectors); then 32
@@ -44,6 +49,7 @@ constexpr Medium DataDisc()
     m.NameChunk = 2;
     m.FolderUnits = DiscFolderUnits;
     m.FolderOverhead = DiscFolder;
+    m.LongName = DiscLongName;
     m.Reserve = DiscReserve;
     return m;
 }

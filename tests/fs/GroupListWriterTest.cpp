@@ -108,7 +108,9 @@ TEST_F(GroupListWriterTest, PathsAFormatCannotCarryWriteNothing)
         ItemTable Items;
         std::vector<std::string> Refused;
     } cases[] = {
-        {ListFormat::Plain, {Item("/ok", 1), Item(newline, 2), Item("/x\ny", 2)}, {newline, "/x\ny"}},
+        {ListFormat::Plain,
+         {Item("/ok", 1), Item(newline, 2), Item("/x\ny", 2)},
+         {newline, "/x\ny"}},
         {ListFormat::Graft, {Item("/ok", 1), Item(newline, 1)}, {newline}},
         {ListFormat::Graft, {Item("/ok", 1), Item("/data/cr\r", 2)}, {"/data/cr\r"}},
         {ListFormat::Graft, {Item("/ok", 1), Item(longPath, 2)}, {longPath}},

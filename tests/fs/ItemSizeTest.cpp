@@ -141,6 +141,56 @@ TEST_F(ItemSizeTest, SizeOnMediumBesideThePlainLength)
               ItemSize(Path("item"), disc).OnMedium - entry("item") + 100 + 10 * LongestName);
 }
 
+// A line of an item list is rounded as one file named by its path's last
+// component; nothing on the disk is asked.
+TEST(ListedItemTest, RoundedAsOneFile)
+{
+    Medium disc;
+    disc.AllocationUnit = 2048;
+    disc.EntryOverhead = 100;
+    disc.NameOverhead = 10;
+    disc.NameChunk = 1;
+    const struct {
+        const char* Path;
+        ByteCount Length;
+        ByteCount OnMedium;
+    } cases[] = {
+        {"/nowhere/videos", 5000, 6144 + 100 + 60},
+        {"/nowhere/videos/", 0, 100 + 60},
+        {"relative", 2048, 2048 + 100 + 80},
+        {"/nowhere/..", 1, 2048 + 100 + 10 * LongestName},
+        {"/nowhere/huge", ByteCountMax - 5, ByteCountMax},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ListedItemOnMedium(disc, c.Path, c.Length), c.OnMedium) << c.Path;
+    EXPECT_EQ(ListedItemOnMedium(Medium{}, "/nowhere/videos", 5000), 5000u);
+}
+
+// On discs a long name spills into its folder's continuation area, which
+// ends in a partly used block: once per folder, whatever the number of long
+// names in it.
+TEST_F(ItemSizeTest, LongNamesCostTheirFolderOneMoreUnit)
+{
+    const std::string longName(20, 'n');
+    Write("top/" + longName, 0);
+    Write("top/" + longName + "2", 0);
+    Write("top/short", 0);
+    Write("top/" + longName + "3/inner", 0);
+    Write("top/plain/short", 0);
+
+    const std::pair<std::size_t, ByteCount> cases[] = {
+        {10, 1}, // top, not its subfolders
+        {4, 3},  // and both subfolders, for "inner" and "short"
+        {0, 0},
+    };
+    for (const auto& [longName, units] : cases) {
+        Medium disc;
+        disc.AllocationUnit = 2048;
+        disc.LongName = longName;
+        EXPECT_EQ(ItemSize(Path("top"), disc).OnMedium, units * 2048) << longName;
+    }
+}
+
 // Sparse files: 4 GiB - 1 still fits FAT32, 4 GiB does not.
 TEST_F(ItemSizeTest, FilesOfFourGiBAreFound)
 {

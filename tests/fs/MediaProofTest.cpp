@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -74,9 +75,11 @@ protected:
 
     void SetUp() override
     {
-        for (const char* tool : {"xorriso", "mformat", "mcopy"})
-            ASSERT_EQ(RunTool({tool, tool == std::string("xorriso") ? "-version" : "--version"}, log_), 0)
-                << tool << " is missing: scripts/setup installs xorriso and mtools";
+        const std::vector<std::vector<std::string>> tools{
+            {"xorriso", "-version"}, {"mformat", "--version"}, {"mcopy", "--version"}};
+        for (const auto& tool : tools)
+            ASSERT_EQ(RunTool(tool, log_), 0)
+                << tool[0] << " is missing: scripts/setup installs xorriso and mtools";
     }
 
     std::string Name(std::mt19937& random, int shortest, int longest)
@@ -113,7 +116,8 @@ protected:
         std::mt19937 random(20240611);
         const fs::path source = root_ / "source";
         for (int item = 0; item < 60; ++item) {
-            const fs::path top = source / ("album " + std::to_string(item) + " " + Name(random, 1, 20));
+            const fs::path top =
+                source / ("album " + std::to_string(item) + " " + Name(random, 1, 20));
             std::vector<fs::path> folders{top};
             fs::create_directories(top);
             const int subfolders = std::uniform_int_distribution<int>(0, 6)(random);
@@ -153,12 +157,14 @@ protected:
             item.Size = m.OnMedium;
         }
         RunSettings settings;
-        settings.GroupSizeText = std::to_string(medium ? UsableGroupSize(*medium, capacity) : capacity);
+        settings.GroupSizeText =
+            std::to_string(medium ? UsableGroupSize(*medium, capacity) : capacity);
         settings.Unit = 0;
         RunFlags flags;
         flags.Running = true;
         std::int64_t now = 0;
-        const RunResult result = GroupingRun(items, settings, flags, RunClock([&now] { return now; }));
+        const RunResult result =
+            GroupingRun(items, settings, flags, RunClock([&now] { return now; }));
         EXPECT_EQ(result.NotGroupedNumber, 0u) << "no item is larger than the medium";
         EXPECT_GE(result.Tree.GroupCount(), 2u);
         return result;
@@ -193,37 +199,45 @@ protected:
         return sizes;
     }
 
-    // Whether each group copies whole into a fresh FAT32 image of `capacity`
-    // bytes with 512-byte clusters.
-    std::vector<bool> FatCopies(const ItemTable& items, const RunResult& result,
-                                ByteCount capacity, const std::string& tag)
+    struct FatCopy {
+        bool Copied = false;   // mcopy succeeded
+        bool DiskFull = false; // mcopy ran out of room
+        std::string Log;
+    };
+
+    // Copies each group into a fresh FAT32 image of `capacity` bytes with
+    // 512-byte clusters.
+    std::vector<FatCopy> FatCopies(const ItemTable& items, const RunResult& result,
+                                   ByteCount capacity, const std::string& tag)
     {
-        std::vector<bool> fits;
+        std::vector<FatCopy> copies;
         for (const std::string& list : WriteLists(items, result, ListFormat::Nul, root_ / tag)) {
             const fs::path image = list + ".img";
+            const fs::path log = list + ".log";
             std::ofstream(image).close();
             fs::resize_file(image, capacity);
-            EXPECT_EQ(RunTool({"mformat", "-i", image.string(), "-F", "-c", "1", "::"}, log_), 0)
-                << ReadAll(log_);
+            EXPECT_EQ(RunTool({"mformat", "-i", image.string(), "-F", "-c", "1", "::"}, log), 0)
+                << ReadAll(log);
             std::vector<std::string> args{"mcopy", "-s", "-i", image.string()};
             std::stringstream paths(ReadAll(list));
             for (std::string path; std::getline(paths, path, '\0');)
                 args.push_back(path);
             args.push_back("::/");
-            fits.push_back(RunTool(args, log_) == 0);
-            const fs::path info = root_ / "minfo.txt";
-            fs::remove(info);
-            if (RunTool({"minfo", "-i", image.string(), "::"}, info) == 0) {
-                const std::string text = ReadAll(info);
-                const auto at = text.find("free clusters=");
-                if (at != std::string::npos)
-                    std::cout << tag << ", group " << fits.size() << ": "
-                              << (fits.back() ? "copied" : "did not fit") << ", "
-                              << std::stoull(text.substr(at + 14)) * 512 << " bytes left\n";
-            }
+            FatCopy copy;
+            copy.Copied = RunTool(args, log) == 0;
+            (void)RunTool({"minfo", "-i", image.string(), "::"}, log);
+            copy.Log = ReadAll(log);
+            copy.DiskFull = copy.Log.find("Disk full") != std::string::npos;
+            const auto free = copy.Log.find("free clusters=");
+            const ByteCount left =
+                free == std::string::npos ? 0 : std::stoull(copy.Log.substr(free + 14)) * 512;
+            std::cout << tag << ", group " << copies.size() + 1 << ": "
+                      << (copy.Copied ? "copied" : "not copied") << ", " << left
+                      << " bytes left\n";
+            copies.push_back(std::move(copy));
             fs::remove(image);
         }
-        return fits;
+        return copies;
     }
 };
 
@@ -258,6 +272,33 @@ TEST_F(MediaProofTest, DiscImagesOfEachGroupFitTheMedium)
                             [&](ByteCount size) { return size > capacity; }));
 }
 
+// Where names take all the room: empty files with names of 20 to 100
+// characters, in folders of their own. Only the entries' and folders'
+// figures keep these groups on the medium; without them all 48 items would
+// make one group and one image of about 2 MB.
+TEST_F(MediaProofTest, DiscImagesFitWhereNamesTakeTheRoom)
+{
+    std::mt19937 random(7);
+    for (int item = 0; item < 48; ++item) {
+        const fs::path top = root_ / "names" / ("folder " + std::to_string(item));
+        for (int sub = 0; sub < 2; ++sub)
+            fs::create_directories(top / Name(random, 5, 30));
+        for (int f = 0; f < 80; ++f)
+            WriteFile(top / (std::to_string(f) + Name(random, 20, 100)), 0);
+        items_.push_back({top.string()});
+    }
+    const MediumPreset& cd = *FindMediumPreset("cd700");
+    const ByteCount capacity = 1 * MiB;
+
+    ItemTable items;
+    const RunResult result = Group(items, &cd.Figures, capacity);
+    for (const ByteCount image : Images(items, result, "names")) {
+        EXPECT_LE(image, capacity);
+        std::cout << "image of " << image << " bytes\n";
+    }
+
+}
+
 TEST_F(MediaProofTest, EachGroupCopiesIntoAFat32ImageOfTheMedium)
 {
     // FAT32 figures with 512-byte clusters, the smallest that makes a FAT32
@@ -271,15 +312,17 @@ TEST_F(MediaProofTest, EachGroupCopiesIntoAFat32ImageOfTheMedium)
 
     ItemTable items;
     const RunResult result = Group(items, &fat, capacity);
-    const std::vector<bool> copied = FatCopies(items, result, capacity, "fat");
-    ASSERT_EQ(copied.size(), result.Tree.GroupCount());
-    for (std::size_t g = 0; g < copied.size(); ++g)
-        EXPECT_TRUE(copied[g]) << "group " << g + 1 << ":\n" << ReadAll(log_);
+    const std::vector<FatCopy> copies = FatCopies(items, result, capacity, "fat");
+    ASSERT_EQ(copies.size(), result.Tree.GroupCount());
+    for (std::size_t g = 0; g < copies.size(); ++g)
+        EXPECT_TRUE(copies[g].Copied && !copies[g].DiskFull)
+            << "group " << g + 1 << ":\n" << copies[g].Log;
 
     ItemTable plain;
     const RunResult plainResult = Group(plain, nullptr, capacity);
-    const std::vector<bool> plainCopied = FatCopies(plain, plainResult, capacity, "fat-plain");
-    EXPECT_TRUE(std::any_of(plainCopied.begin(), plainCopied.end(), [](bool ok) { return !ok; }));
+    const std::vector<FatCopy> plainCopies = FatCopies(plain, plainResult, capacity, "fat-plain");
+    EXPECT_TRUE(std::any_of(plainCopies.begin(), plainCopies.end(),
+                            [](const FatCopy& copy) { return !copy.Copied && copy.DiskFull; }));
 }
 
 // Names with "=" and "\" land at the image's root as they are, folders with
@@ -315,9 +358,9 @@ TEST_F(MediaProofTest, GraftListsPutEachItemAtTheRootUnderItsOwnName)
         << ReadAll(log_);
 
     std::vector<std::pair<std::string, ByteCount>> found;
-    for (auto it = fs::recursive_directory_iterator(out); it != fs::recursive_directory_iterator(); ++it)
-        if (it->is_regular_file())
-            found.emplace_back(fs::relative(it->path(), out).string(), it->file_size());
+    for (const auto& entry : fs::recursive_directory_iterator(out))
+        if (entry.is_regular_file())
+            found.emplace_back(fs::relative(entry.path(), out).string(), entry.file_size());
     std::sort(found.begin(), found.end());
     const std::vector<std::pair<std::string, ByteCount>> expected{
         {"a=b\\c/in=side/x", 10}, {"back\\slash=", 20}, {"back\\slash= (2)", 30}};
