@@ -1,7 +1,9 @@
 #include "CliApp.h"
 
+#include "CliMedium.h"
 #include "CliOptions.h"
 #include "GroupBuilder.h"
+#include "GroupListWriter.h"
 #include "GroupingRun.h"
 #include "IndexTable.h"
 #include "ItemListReader.h"
@@ -54,6 +56,12 @@ private:
     std::thread thread_;
 };
 
+void TooLargeWarning(std::ostream& err, std::string_view path)
+{
+    err << "sortiva-cli: warning: " << path
+        << " is a file of 4 GiB or more, which the medium cannot hold\n";
+}
+
 } // namespace
 
 int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
@@ -76,7 +84,12 @@ int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
     };
 
     CliOptions options;
+    std::optional<MediumChoice> medium;
     std::vector<ByteCount> sizes;
+    // With a medium the sizes are on it; the plain lengths are kept here for
+    // the report, 8 bytes an item, by number in the path store.
+    std::vector<ByteCount> lengths;
+    std::vector<std::size_t> tooLarge; // listed items the medium cannot hold
     PathStore paths;
     const auto listName = [&] {
         return options.ItemsFile && *options.ItemsFile != "-" ? *options.ItemsFile
@@ -92,28 +105,46 @@ int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
             output.Append(std::string("sortiva-cli ") + kVersion + "\n");
             return finish(0);
         }
+        if (options.MediumList) {
+            output.Append(MediumListText());
+            return finish(0);
+        }
+        medium = ResolveCliMedium(options);
         (void)ReadRunLimits(options.Settings);
         if (options.BuildPath && !FolderExists(*options.BuildPath))
             return fail("--build-path: '" + *options.BuildPath + "' is not an existing folder");
+        if (options.ListsPath && !FolderExists(*options.ListsPath))
+            return fail("--lists: '" + *options.ListsPath + "' is not an existing folder");
+        ListMedium listMedium;
+        if (medium)
+            listMedium = {&medium->Figures, &lengths, &tooLarge};
         if (options.ItemsFile) {
             if (*options.ItemsFile == "-") {
-                ReadItemList(in, sizes, paths);
+                ReadItemList(in, sizes, paths, listMedium);
             } else {
                 const int fd = ::open(options.ItemsFile->c_str(), O_RDONLY | O_CLOEXEC);
                 if (fd < 0)
                     return fail("cannot read the items file '" + *options.ItemsFile + "'");
-                ReadItemList(fd, sizes, paths);
+                ReadItemList(fd, sizes, paths, listMedium);
             }
         }
         // Paths given as arguments are measured as a drop measures them.
         for (const std::string& path : options.Paths) {
             if (path.size() > PathStore::kMaxPathBytes)
                 return fail("a path given as an argument is longer than 64 KiB");
-            const ItemMeasure measure = ItemSize(path);
+            const ItemMeasure measure = medium ? ItemSize(path, medium->Figures) : ItemSize(path);
             if (!measure.Complete)
                 err << "sortiva-cli: warning: " << path << " is measured incompletely ("
                     << measure.Problem << ")\n";
-            sizes.push_back(measure.Size);
+            if (medium && medium->Figures.MaxFileLength != 0)
+                for (const std::string& large : measure.LargeFiles)
+                    TooLargeWarning(err, large);
+            if (medium) {
+                sizes.push_back(measure.OnMedium);
+                lengths.push_back(measure.Size);
+            } else {
+                sizes.push_back(measure.Size);
+            }
             paths.AddCopy(path);
         }
     } catch (const UsageError& e) {
@@ -126,6 +157,16 @@ int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
         return fail(std::string("group size: ") + e.what());
     } catch (const SettingError& e) {
         return fail(e.what());
+    }
+    // Every total the run forms is at most the sum of all sizes, which the
+    // item list's reader keeps within 64 bits; measured paths are added here.
+    if (!options.Paths.empty()) {
+        ByteCount total = 0;
+        for (const ByteCount size : sizes) {
+            if (size > ByteCountMax - total)
+                return fail("the sizes add up to more than 16 EiB");
+            total += size;
+        }
     }
 
     // The engine's table holds item numbers; the paths stay in the store.
@@ -149,14 +190,37 @@ int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
         return 1;
     }
 
-    // Building goes through the same code as the window's Build, on a table
-    // with the real paths.
+    // Lists and building go through the same code as the window's, on a
+    // table with the real paths.
     std::optional<BuildReport> built;
+    std::optional<ListReport> lists;
     try {
-        if (options.BuildPath) {
+        if (options.BuildPath || options.ListsPath) {
             paths.Load();
             for (std::size_t i = 0; i < items.size(); ++i)
                 items[i].Path.assign(paths.Path(listed[i].Path));
+        }
+        if (options.ListsPath) {
+            ListRequest request;
+            request.Folder = *options.ListsPath;
+            request.Format = options.ListsFormat;
+            request.NodeCount = result.Tree.Nodes.size();
+            request.NotGroupedNumber = result.NotGroupedNumber;
+            lists = WriteGroupLists(items, request);
+            for (const auto& [path, name] : lists->Renamed)
+                err << "sortiva-cli: note: " << path << " is listed as '" << name
+                    << "' beside another item of that name\n";
+            for (const std::string& stale : lists->Stale)
+                err << "sortiva-cli: note: " << stale
+                    << " is an earlier run's list of no group of this run, left as it is\n";
+            for (const ListProblem& problem : lists->Problems) {
+                err << "sortiva-cli: ";
+                if (problem.Group != 0)
+                    err << "list of group " << problem.Group << ": ";
+                err << problem.Path << ": " << problem.What << "\n";
+            }
+        }
+        if (options.BuildPath) {
             BuildRequest request;
             request.Target = *options.BuildPath;
             request.Move = options.BuildMove;
@@ -178,12 +242,23 @@ int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
         return fail(listName() + ": " + e.what());
     }
 
-    if (options.Json)
-        WriteRunJson(output, result, listed, paths, built ? &*built : nullptr);
-    else
-        WriteListing(output, result, listed, paths);
-    // Anything not built is a failure, never reported as success.
-    return finish(built && !built->Problems.empty() ? 1 : 0);
+    for (const std::size_t number : tooLarge)
+        TooLargeWarning(err, paths.Path(number));
+
+    if (options.Json) {
+        RunExtras extras;
+        extras.Medium = medium ? &*medium : nullptr;
+        extras.Lengths = &lengths;
+        extras.Build = built ? &*built : nullptr;
+        extras.Lists = lists ? &*lists : nullptr;
+        WriteRunJson(output, result, listed, paths, extras);
+    } else {
+        WriteListing(output, result, listed, paths, medium ? &*medium : nullptr);
+    }
+    // Anything not built or not listed is a failure, never reported as success.
+    const bool failed =
+        (built && !built->Problems.empty()) || (lists && !lists->Problems.empty());
+    return finish(failed ? 1 : 0);
 }
 
 } // namespace sortiva

@@ -1,8 +1,12 @@
 #include "CliOptions.h"
 
+#include "MediumPresets.h"
+
 #include "ParseDecimal.h"
 #include "RunLimits.h"
 #include "Units.h"
+
+#include <charconv>
 
 namespace sortiva {
 
@@ -39,6 +43,17 @@ std::string ReadNumber(const std::string& option, const std::string& value)
     return value;
 }
 
+// A medium's figure: a whole number of bytes.
+ByteCount ReadBytes(const std::string& option, const std::string& value)
+{
+    ByteCount bytes = 0;
+    const char* end = value.data() + value.size();
+    const auto [stop, ec] = std::from_chars(value.data(), end, bytes);
+    if (value.empty() || ec != std::errc() || stop != end)
+        throw UsageError(option + ": '" + value + "' is not a whole number of bytes");
+    return bytes;
+}
+
 } // namespace
 
 CliOptions ParseCliOptions(const std::vector<std::string>& args)
@@ -46,6 +61,7 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args)
     CliOptions options;
     RunSettings& s = options.Settings;
     bool buildModeGiven = false;
+    bool listFormatGiven = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string name = args[i];
         std::optional<std::string> inlineValue;
@@ -118,6 +134,34 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args)
                 throw UsageError(name + ": unknown mode '" + mode + "' (copy or move)");
             options.BuildMove = mode == "move";
             buildModeGiven = true;
+        } else if (name == "--medium") {
+            if (options.MediumName || options.MediumList)
+                throw UsageError("--medium can be given only once");
+            const std::string medium = value();
+            if (medium == "list")
+                options.MediumList = true;
+            else if (medium == "none" || FindMediumPreset(medium))
+                options.MediumName = medium;
+            else
+                throw UsageError(name + ": unknown medium '" + medium +
+                                 "' (--medium list shows them)");
+        } else if (name == "--block-size") {
+            options.BlockSize = ReadBytes(name, value());
+        } else if (name == "--entry-overhead") {
+            options.EntryOverhead = ReadBytes(name, value());
+        } else if (name == "--reserve") {
+            options.Reserve = ReadBytes(name, value());
+        } else if (name == "--lists") {
+            if (options.ListsPath)
+                throw UsageError("--lists can be given only once");
+            options.ListsPath = value();
+        } else if (name == "--list-format") {
+            const std::string format = value();
+            const auto known = ListFormatFromName(format);
+            if (!known)
+                throw UsageError(name + ": unknown format '" + format + "' (plain, nul or graft)");
+            options.ListsFormat = *known;
+            listFormatGiven = true;
         } else if (name == "--") {
             for (++i; i < args.size(); ++i)
                 options.Paths.push_back(args[i]);
@@ -127,24 +171,38 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args)
             options.Paths.push_back(args[i]);
         }
     }
-    if (options.Help || options.Version)
+    if (options.Help || options.Version || options.MediumList)
         return options;
-    if (!options.GroupSizeGiven)
+    if (!options.GroupSizeGiven && !(options.MediumName && *options.MediumName != "none"))
         throw UsageError("--group-size is required");
     if (buildModeGiven && !options.BuildPath)
         throw UsageError("--build-mode needs --build-path");
+    if (listFormatGiven && !options.ListsPath)
+        throw UsageError("--list-format needs --lists");
+    // The lists name the items where they are: after a move, nowhere.
+    if (options.ListsPath && options.BuildMove)
+        throw UsageError("--lists cannot be combined with --build-mode move");
     return options;
 }
 
 const char* CliUsage()
 {
     return "Usage: sortiva-cli --group-size NUMBER [options] [--items FILE] [PATH...]\n"
+           "       sortiva-cli --medium NAME [options] [--items FILE] [PATH...]\n"
            "Splits items into groups whose totals come as close as possible to the group size.\n"
            "\n"
            "  --items FILE           one item per line: byte count, tab or space, path ('-' = stdin)\n"
            "  PATH...                files and folders to measure and group, after the item list\n"
            "  --group-size NUMBER    as typed in the group-size box ('.' or ',')\n"
            "  --unit UNIT            bytes, Kb, Mb (default) or Gb\n"
+           "  --medium NAME          size items as they lie on this medium (cd700, dvd, fat32-32k...);\n"
+           "                         the group size is its capacity less its reserve; with\n"
+           "                         --group-size, another capacity of that kind; 'list' shows them\n"
+           "  --block-size BYTES     a medium's allocation unit (block or cluster)\n"
+           "  --entry-overhead BYTES room each file and folder's entry takes, beyond its name\n"
+           "  --reserve BYTES        room the medium keeps for itself, beyond its tables\n"
+           "                         (each replaces the preset's figure; without --medium they\n"
+           "                         describe a medium of one's own)\n"
            "  --tolerance MODE       proportional (default), fixed or none\n"
            "  --tolerance-coef N     factor of the group size (default 0.001)\n"
            "  --tolerance-size N     fixed tolerance (default 500)\n"
@@ -156,12 +214,15 @@ const char* CliUsage()
            "  --time-limit MINUTES   commit the best groups found once this time has passed\n"
            "  --build-path DIR       then build one folder per group under DIR (Sortiva.1, ...)\n"
            "  --build-mode MODE      copy (default) or move the items into them\n"
+           "  --lists DIR            write one list per group into DIR (Sortiva.1.list, ...)\n"
+           "  --list-format FORMAT   plain (one path a line, default), nul or graft (for xorriso\n"
+           "                         -as mkisofs -graft-points -path-list)\n"
            "  --json                 print one JSON object instead of the listing\n"
            "  --help                 show this text\n"
            "  --version              show the version\n"
            "\n"
-           "Exit status: 0 done; 1 something was not built, or the output could not be\n"
-           "written; 2 bad input (nothing was built or written).\n";
+           "Exit status: 0 done; 1 something was not built or listed, or the output could not\n"
+           "be written; 2 bad input (nothing was built or written).\n";
 }
 
 } // namespace sortiva

@@ -2,6 +2,7 @@
 
 #include "ContentHash.h"
 #include "ItemLine.h"
+#include "ItemSize.h"
 
 #include <cerrno>
 #include <cstring>
@@ -19,8 +20,8 @@ namespace {
 // Checks and records one line at a time.
 class LineParser {
 public:
-    LineParser(std::vector<ByteCount>& sizes, PathStore* copies)
-        : sizes_(sizes), copies_(copies), first_(sizes.size()),
+    LineParser(std::vector<ByteCount>& sizes, PathStore* copies, const ListMedium& medium)
+        : sizes_(sizes), copies_(copies), medium_(medium), first_(sizes.size()),
           total_(std::accumulate(sizes.begin(), sizes.end(), ByteCount{0}))
     {
     }
@@ -34,14 +35,22 @@ public:
             Fail(number_, line.Problem);
         if (line.Blank)
             return;
+        ByteCount size = line.Size;
+        if (medium_.Figures) {
+            size = ListedItemOnMedium(*medium_.Figures, std::string(line.Path), line.Size);
+            if (FileTooLarge(*medium_.Figures, line.Size) && medium_.TooLarge)
+                medium_.TooLarge->push_back(sizes_.size());
+        }
         // Every total the run forms is at most the sum of all sizes, so one
         // check here keeps all of them from wrapping around.
-        if (line.Size > std::numeric_limits<ByteCount>::max() - total_)
+        if (size > std::numeric_limits<ByteCount>::max() - total_)
             Fail(number_, "the sizes add up to more than 16 EiB");
         if (sizes_.size() >= std::numeric_limits<ItemIndex>::max())
             Fail(number_, "more items than a run can count");
-        total_ += line.Size;
-        sizes_.push_back(line.Size);
+        total_ += size;
+        sizes_.push_back(size);
+        if (medium_.Figures && medium_.Lengths)
+            medium_.Lengths->push_back(line.Size);
         if (copies_)
             copies_->AddCopy(line.Path);
     }
@@ -60,6 +69,7 @@ private:
 
     std::vector<ByteCount>& sizes_;
     PathStore* copies_; // null: the paths stay in the file
+    const ListMedium& medium_;
     const std::size_t first_;
     ByteCount total_;
     std::uint64_t number_ = 0;
@@ -108,9 +118,10 @@ void SplitLines(Read&& read, Seen&& seen, LineParser& parser)
 
 } // namespace
 
-void ReadItemList(std::istream& in, std::vector<ByteCount>& sizes, PathStore& paths)
+void ReadItemList(std::istream& in, std::vector<ByteCount>& sizes, PathStore& paths,
+                  const ListMedium& medium)
 {
-    LineParser parser(sizes, &paths);
+    LineParser parser(sizes, &paths, medium);
     SplitLines(
         [&](char* to, std::size_t room) {
             in.read(to, static_cast<std::streamsize>(room));
@@ -121,7 +132,8 @@ void ReadItemList(std::istream& in, std::vector<ByteCount>& sizes, PathStore& pa
         [](const char*, std::size_t) {}, parser);
 }
 
-void ReadItemList(int fd, std::vector<ByteCount>& sizes, PathStore& paths)
+void ReadItemList(int fd, std::vector<ByteCount>& sizes, PathStore& paths,
+                  const ListMedium& medium)
 {
     struct CloseAtExit {
         int fd;
@@ -137,7 +149,7 @@ void ReadItemList(int fd, std::vector<ByteCount>& sizes, PathStore& paths)
     // A regular file can be read again after the run. Files of /proc and
     // /sys call themselves regular but have no size: they are streams.
     const bool regular = S_ISREG(state.st_mode) && state.st_size > 0;
-    LineParser parser(sizes, regular ? nullptr : &paths);
+    LineParser parser(sizes, regular ? nullptr : &paths, medium);
     ContentHash hash;
     SplitLines(
         [&](char* to, std::size_t room) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ByteCount.h"
+#include "Medium.h"
 #include "PathStore.h"
 
 #include <istream>
@@ -14,6 +15,14 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Lines read for a medium: each size becomes the room the item takes on it,
+// rounded as one file named by the path's last component.
+struct ListMedium {
+    const Medium* Figures = nullptr;            // null: sizes stay as listed
+    std::vector<ByteCount>* Lengths = nullptr;  // gets the plain lengths
+    std::vector<std::size_t>* TooLarge = nullptr; // gets the item numbers too long for it
+};
+
 // Reads an item list, one item per line (ParseItemLine), blank lines
 // skipped: appends the sizes to `sizes` and the paths to `paths`, in the
 // list's order. The list is read in blocks of 1 MiB, with no string per line
@@ -23,11 +32,13 @@ public:
 // NUL byte"), also for sizes adding up beyond 64 bits and for more items than
 // a 32-bit index counts, or saying that the list could not be read. `sizes`
 // and `paths` then hold part of the list.
-void ReadItemList(std::istream& in, std::vector<ByteCount>& sizes, PathStore& paths);
+void ReadItemList(std::istream& in, std::vector<ByteCount>& sizes, PathStore& paths,
+                  const ListMedium& medium = {});
 
 // The same from an open file, which the call takes over. A regular file is
 // handed to `paths` with the number of its items: its paths stay in it until
 // paths.Load(). Anything else (a pipe, a device) is read as a stream.
-void ReadItemList(int fd, std::vector<ByteCount>& sizes, PathStore& paths);
+void ReadItemList(int fd, std::vector<ByteCount>& sizes, PathStore& paths,
+                  const ListMedium& medium = {});
 
 } // namespace sortiva

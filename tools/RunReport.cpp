@@ -60,14 +60,81 @@ void WriteBuildJson(OutputBuffer& out, const BuildReport& report)
     out.Append(report.Cancelled ? "],\"cancelled\":true}" : "],\"cancelled\":false}");
 }
 
+void WriteTexts(OutputBuffer& out, const std::vector<std::string>& texts)
+{
+    out.Append("[");
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (i > 0)
+            out.Append(",");
+        AppendText(out, texts[i]);
+    }
+    out.Append("]");
+}
+
+void WriteListsJson(OutputBuffer& out, const ListReport& report)
+{
+    out.Append("{\"written\":");
+    WriteTexts(out, report.Written);
+    out.Append(",\"renamed\":[");
+    for (std::size_t i = 0; i < report.Renamed.size(); ++i) {
+        out.Append(i > 0 ? ",{\"path\":" : "{\"path\":");
+        AppendText(out, report.Renamed[i].first);
+        out.Append(",\"name\":");
+        AppendText(out, report.Renamed[i].second);
+        out.Append("}");
+    }
+    out.Append("],\"problems\":[");
+    for (std::size_t i = 0; i < report.Problems.size(); ++i) {
+        const ListProblem& problem = report.Problems[i];
+        AppendNumber(out, i > 0 ? ",{\"group\":" : "{\"group\":", problem.Group);
+        out.Append(",\"path\":");
+        AppendText(out, problem.Path);
+        out.Append(",\"what\":");
+        AppendText(out, problem.What);
+        out.Append("}");
+    }
+    out.Append("],\"stale\":");
+    WriteTexts(out, report.Stale);
+    out.Append("}");
+}
+
+void WriteMediumJson(OutputBuffer& out, const MediumChoice& medium)
+{
+    const Medium& m = medium.Figures;
+    out.Append("{\"name\":");
+    if (medium.Name.empty())
+        out.Append("null");
+    else
+        AppendText(out, medium.Name);
+    AppendNumber(out, ",\"capacity\":", medium.Capacity);
+    AppendNumber(out, ",\"allocation_unit\":", m.AllocationUnit);
+    AppendNumber(out, ",\"entry_overhead\":", m.EntryOverhead);
+    AppendNumber(out, ",\"name_overhead\":", m.NameOverhead);
+    AppendNumber(out, ",\"name_chunk\":", m.NameChunk);
+    AppendNumber(out, ",\"folder_units\":", m.FolderUnits);
+    AppendNumber(out, ",\"folder_overhead\":", m.FolderOverhead);
+    AppendNumber(out, ",\"long_name\":", m.LongName);
+    AppendNumber(out, ",\"reserve\":", m.Reserve);
+    AppendNumber(out, ",\"reserve_units\":", m.ReserveUnits);
+    AppendNumber(out, ",\"table_bits_per_unit\":", m.TableBitsPerUnit);
+    AppendNumber(out, ",\"max_file_length\":", m.MaxFileLength);
+    AppendNumber(out, ",\"reserve_total\":", MediumReserve(m, medium.Capacity));
+    out.Append("}");
+}
+
 } // namespace
 
 void WriteRunJson(OutputBuffer& out, const RunResult& result, const std::vector<ResultItem>& items,
-                  const PathStore& paths, const BuildReport* build)
+                  const PathStore& paths, const RunExtras& extras)
 {
     AppendNumber(out, "{\"group_size\":", result.Limits.GroupSize);
     AppendNumber(out, ",\"lower_bound\":", result.Limits.LowerBound);
     AppendNumber(out, ",\"merge_limit\":", result.Limits.MergeLimit);
+    if (extras.Medium) {
+        out.Append(",\"medium\":");
+        WriteMediumJson(out, *extras.Medium);
+    }
+    const std::vector<ByteCount>* lengths = extras.Medium ? extras.Lengths : nullptr;
 
     out.Append(",\"groups\":[");
     bool first = true;
@@ -100,7 +167,7 @@ void WriteRunJson(OutputBuffer& out, const RunResult& result, const std::vector<
         const ResultItem& item = items[i];
         const std::string_view path = paths.Path(item.Path);
         // The path as text, then, when it is not UTF-8, as hexadecimal.
-        char* to = out.Room(JsonStringRoom(path.size()) + 2 * path.size() + 4 * kNumberRoom);
+        char* to = out.Room(JsonStringRoom(path.size()) + 2 * path.size() + 5 * kNumberRoom);
         const std::string_view open = i > 0 ? ",{\"path\":" : "{\"path\":";
         std::memcpy(to, open.data(), open.size());
         bool valid = true;
@@ -114,6 +181,11 @@ void WriteRunJson(OutputBuffer& out, const RunResult& result, const std::vector<
         constexpr std::string_view size = ",\"size\":";
         std::memcpy(to, size.data(), size.size());
         to = WriteNumber(to + size.size(), item.Size);
+        if (lengths) {
+            constexpr std::string_view length = ",\"length\":";
+            std::memcpy(to, length.data(), length.size());
+            to = WriteNumber(to + length.size(), (*lengths)[item.Path]);
+        }
         constexpr std::string_view group = ",\"group\":";
         std::memcpy(to, group.data(), group.size());
         to = WriteNumber(to + group.size(), item.Group);
@@ -121,17 +193,27 @@ void WriteRunJson(OutputBuffer& out, const RunResult& result, const std::vector<
         out.Commit(to);
     }
     out.Append("]");
-    if (build) {
+    if (extras.Build) {
         out.Append(",\"build\":");
-        WriteBuildJson(out, *build);
+        WriteBuildJson(out, *extras.Build);
+    }
+    if (extras.Lists) {
+        out.Append(",\"lists\":");
+        WriteListsJson(out, *extras.Lists);
     }
     out.Append("}\n");
 }
 
 void WriteListing(OutputBuffer& out, const RunResult& result, const std::vector<ResultItem>& items,
-                  const PathStore& paths)
+                  const PathStore& paths, const MediumChoice* medium)
 {
     const RunLimits& limits = result.Limits;
+    if (medium)
+        out.Append("Medium " + (medium->Name.empty() ? std::string("of one's own") : medium->Name) +
+                   ": capacity " + std::to_string(medium->Capacity) + " bytes, block " +
+                   std::to_string(medium->Figures.AllocationUnit) + " bytes, reserve " +
+                   std::to_string(MediumReserve(medium->Figures, medium->Capacity)) +
+                   " bytes; sizes on the medium\n");
     out.Append("Group size " + std::to_string(limits.GroupSize) + " bytes (" +
                SizeToText(limits.GroupSize) + "), accepted from " +
                std::to_string(limits.LowerBound) + " bytes, merging " +

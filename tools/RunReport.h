@@ -1,8 +1,10 @@
 #pragma once
 
 #include "GroupBuilder.h"
+#include "GroupListWriter.h"
 #include "GroupingRun.h"
 #include "IndexTable.h"
+#include "MediumChoice.h"
 #include "OutputBuffer.h"
 #include "PathStore.h"
 
@@ -13,16 +15,29 @@ namespace sortiva {
 // Both writers take the table after the run (`items`, in its order) with the
 // paths in `paths`, and write as they go: the output is never built whole.
 
-// The run as one JSON object on one line: group_size, lower_bound,
-// merge_limit, groups (number, total, caption), not_grouped (number, total,
-// or null), items (path, size, group), then build when `build` is given
-// (folders, renamed, problems, cancelled). A path that is not valid UTF-8 is
-// shown with U+FFFD in "path" and kept exactly in "path_hex".
-void WriteRunJson(OutputBuffer& out, const RunResult& result, const std::vector<ResultItem>& items,
-                  const PathStore& paths, const BuildReport* build);
+// What a run had besides its groups; each part is reported when given.
+struct RunExtras {
+    const MediumChoice* Medium = nullptr; // the sizes are on this medium
+    // With a medium: each item's plain byte length, by its number in the store.
+    const std::vector<ByteCount>* Lengths = nullptr;
+    const BuildReport* Build = nullptr;
+    const ListReport* Lists = nullptr;
+};
 
-// The run as a readable listing: each group with its caption and files.
+// The run as one JSON object on one line: group_size, lower_bound,
+// merge_limit, medium when one is in force (name or null, capacity, its
+// figures, reserve_total), groups (number, total, caption), not_grouped
+// (number, total, or null), items (path, size, then length, the plain byte
+// length, with a medium; group), then build (folders, renamed, problems,
+// cancelled) and lists (written, renamed, problems, stale) when given. A path
+// that is not valid UTF-8 is shown with U+FFFD in "path" and kept exactly in
+// "path_hex".
+void WriteRunJson(OutputBuffer& out, const RunResult& result, const std::vector<ResultItem>& items,
+                  const PathStore& paths, const RunExtras& extras);
+
+// The run as a readable listing: the medium when one is in force, then each
+// group with its caption and files.
 void WriteListing(OutputBuffer& out, const RunResult& result, const std::vector<ResultItem>& items,
-                  const PathStore& paths);
+                  const PathStore& paths, const MediumChoice* medium);
 
 } // namespace sortiva
