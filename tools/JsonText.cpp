@@ -1,5 +1,7 @@
 #include "JsonText.h"
 
+#include <algorithm>
+
 #include <charconv>
 #include <cstring>
 
@@ -85,8 +87,7 @@ char* WriteJsonString(char* to, std::string_view text, bool& valid)
                 to += length;
                 i += static_cast<std::size_t>(length);
             } else {
-                std::memcpy(to, "\xEF\xBF\xBD", 3);
-                to += 3;
+                to = std::copy_n("\xEF\xBF\xBD", 3, to); // U+FFFD
                 i += static_cast<std::size_t>(-length);
                 valid = false;
             }
@@ -101,7 +102,7 @@ char* WriteJsonString(char* to, std::string_view text, bool& valid)
             case '\f': *to++ = 'f'; break;
             case '\r': *to++ = 'r'; break;
             default:
-                std::memcpy(to, "u00", 3);
+                std::copy_n("u00", 3, to);
                 to[3] = kHexDigits[c >> 4];
                 to[4] = kHexDigits[c & 15];
                 to += 5;

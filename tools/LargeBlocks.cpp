@@ -21,10 +21,14 @@ constexpr std::size_t kLargeBlockBytes = std::size_t{4} << 20;
 void AdviseHugePages(void* block, std::size_t size)
 {
     constexpr std::uintptr_t kPage = 4096;
-    const auto begin = (reinterpret_cast<std::uintptr_t>(block) + kPage - 1) & ~(kPage - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(block) + size) & ~(kPage - 1);
-    if (end > begin) // only a hint: a kernel without it simply goes on
-        (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    // Page-aligned bounds, found by pointer arithmetic on the block itself.
+    const auto address = reinterpret_cast<std::uintptr_t>(block);
+    const std::size_t head = (kPage - address % kPage) % kPage;
+    if (size <= head)
+        return;
+    const std::size_t length = (size - head) & ~(kPage - 1);
+    if (length > 0) // only a hint: a kernel without it simply goes on
+        (void)::madvise(static_cast<char*>(block) + head, length, MADV_HUGEPAGE);
 }
 
 } // namespace

@@ -249,8 +249,8 @@ void WriteListing(OutputBuffer& out, const RunResult& result, const std::vector<
             const std::string size = SizeToText(item.Size);
             const std::string_view path = paths.Path(item.Path);
             char* at = out.Room(4 + size.size() + 1 + path.size() + 1);
-            std::memcpy(at, "    ", 4);
-            at = std::copy(size.begin(), size.end(), at + 4);
+            at = std::fill_n(at, 4, ' ');
+            at = std::copy(size.begin(), size.end(), at);
             *at++ = '\t';
             at = std::copy(path.begin(), path.end(), at);
             *at++ = '\n';
