@@ -4,6 +4,7 @@
 #include "RunControl.h"
 #include "SummaryBox.h"
 #include "TListViewDropFile.h"
+#include "RecordingPrompts.h"
 #include "TMainForm.h"
 
 #include <QApplication>
@@ -47,8 +48,9 @@ protected:
 TEST_F(WindowBuild, BuildsTheGroupsAndSumsUpTheClash)
 {
     TMainForm form;
-    QStringList summaries;
-    form.ReportSummary = [&](const QString& s) { summaries << s; };
+    RecordingPrompts prompts;
+    form.SetPrompts(&prompts);
+    QStringList& summaries = prompts.Summaries;
     form.FileList->DropFiles({(root_ / "x/readme.txt").string(), (root_ / "y/readme.txt").string(),
                               (root_ / "big.bin").string()});
     form.Edit->setText(QStringLiteral("1"));
@@ -107,8 +109,9 @@ TEST_F(WindowBuild, AFinishedBuildSaysSoWithoutStoppingTheUser)
         fs::create_directories(out);
         TMainForm form;
         form.show();
-        QStringList summaries;
-        form.ReportSummary = [&](const QString& s) { summaries << s; };
+        RecordingPrompts prompts;
+        form.SetPrompts(&prompts);
+        QStringList& summaries = prompts.Summaries;
         GroupAndBuild(form, {(from / "a").string(), (from / "b").string()}, out, c.mode);
         EXPECT_TRUE(fs::exists(out / "Sortiva.2"));
         EXPECT_TRUE(summaries.isEmpty()) << c.done;

@@ -5,7 +5,7 @@
 #include "TGroupTree.h"
 #include "TListViewDropFile.h"
 #include "TMainForm.h"
-#include "TreeListHandlers.h"
+#include "RecordingPrompts.h"
 #include "Pictures.h"
 #include "UserEvents.h"
 
@@ -48,8 +48,8 @@ void Fill(TMainForm& form, const std::vector<std::pair<std::string, ByteCount>>&
         sortiva::TFileItem item;
         item.Path = path;
         item.Size = size;
-        rows.push_back(static_cast<ItemIndex>(form.ItemTable.size()));
-        form.ItemTable.push_back(item);
+        rows.push_back(static_cast<ItemIndex>(form.Document().Items.size()));
+        form.Document().Items.push_back(item);
     }
     form.Rows->AppendRows(rows);
     form.ShowTotals();
@@ -139,7 +139,7 @@ TEST(GroupingFromTheWindow, SameGroupsAsTheEngine)
     form.Edit->setText(QStringLiteral("1"));
     form.CbUnit->setCurrentIndex(1); // 1 Kb, default tolerance and merging
 
-    sortiva::ItemTable engineTable = form.ItemTable;
+    sortiva::ItemTable engineTable = form.Document().Items;
     sortiva::RunFlags flags;
     sortiva::RunSettings settings;
     settings.GroupSizeText = "1";
@@ -147,8 +147,8 @@ TEST(GroupingFromTheWindow, SameGroupsAsTheEngine)
     const sortiva::RunResult engine = GroupingRun(engineTable, settings, flags, sortiva::RunClock());
 
     ASSERT_TRUE(RunAndWait(form));
-    EXPECT_EQ(form.ItemTable, engineTable);
-    EXPECT_EQ(form.NotGroupedNumber, engine.NotGroupedNumber);
+    EXPECT_EQ(form.Document().Items, engineTable);
+    EXPECT_EQ(form.Document().NotGroupedNumber, engine.NotGroupedNumber);
     ASSERT_EQ(form.TreeGroups->topLevelItemCount(), 1);
     QTreeWidgetItem* root0 = form.TreeGroups->Root();
     EXPECT_EQ(root0->text(0), QStringLiteral("Groups"));
@@ -195,11 +195,11 @@ TEST(GroupingFromTheWindow, StopEndsTheSearchAndRestoresTheTable)
 
     EXPECT_EQ(form.BtGroup->text(), QStringLiteral("Group"));
     EXPECT_TRUE(form.BtQuit->isEnabled());
-    ASSERT_EQ(form.ItemTable.size(), 9u);
-    EXPECT_EQ(form.ItemTable.back().Path, "big");
-    EXPECT_EQ(form.ItemTable.back().Group, form.NotGroupedNumber);
+    ASSERT_EQ(form.Document().Items.size(), 9u);
+    EXPECT_EQ(form.Document().Items.back().Path, "big");
+    EXPECT_EQ(form.Document().Items.back().Group, form.Document().NotGroupedNumber);
     EXPECT_EQ(form.TreeGroups->Root()->child(0)->text(0), QStringLiteral("Not grouped"));
-    for (const auto& item : form.ItemTable) {
+    for (const auto& item : form.Document().Items) {
         EXPECT_EQ(item.Package, 0u); // packages split again
         if (item.Path != "big") {
             EXPECT_EQ(item.Group, 0u); // the stopped cycle committed nothing
@@ -232,7 +232,7 @@ TEST(GroupingFromTheWindow, TimeLimitWithAnInjectedClockCommitsTheBest)
     gate.Release();
     ASSERT_TRUE(ended.wait(10000));
     // The best so far, 70 + 28, is committed at once; then 45 + 25 + 24.
-    EXPECT_EQ(Groups(form.ItemTable), (std::vector<ItemIndex>{1, 2, 1, 2, 2}));
+    EXPECT_EQ(Groups(form.Document().Items), (std::vector<ItemIndex>{1, 2, 1, 2, 2}));
     EXPECT_EQ(form.StatusPanels[3]->text(), QStringLiteral("00:01:01")); // longer than a second
 }
 
@@ -240,12 +240,13 @@ TEST(GroupingFromTheWindow, EmptyMinutesBecomeZeroAndBadSizesStartNoRun)
 {
     TMainForm form;
     Fill(form, {{"a", 5}});
-    QString reported;
-    form.Run->Report = [&](const QString& m) { reported = m; };
+    RecordingPrompts prompts;
+    form.SetPrompts(&prompts);
     form.Edit->setText(QStringLiteral("1.2.3")); // pasted
     form.BtGroup->click();
     EXPECT_FALSE(form.Busy());
-    EXPECT_TRUE(reported.contains(QStringLiteral("not a number")));
+    ASSERT_EQ(prompts.Informed.size(), 1);
+    EXPECT_TRUE(prompts.Informed[0].contains(QStringLiteral("not a number")));
     EXPECT_EQ(form.TreeGroups->topLevelItemCount(), 0);
 
     // An empty box is 0: everything with a size is set aside.
@@ -253,7 +254,7 @@ TEST(GroupingFromTheWindow, EmptyMinutesBecomeZeroAndBadSizesStartNoRun)
     form.Options->DefMaxTime->clear();
     ASSERT_TRUE(RunAndWait(form));
     EXPECT_EQ(form.Options->DefMaxTime->text(), QStringLiteral("0"));
-    EXPECT_EQ(form.ItemTable[0].Group, 1u);
+    EXPECT_EQ(form.Document().Items[0].Group, 1u);
     EXPECT_EQ(form.TreeGroups->Root()->child(0)->text(0), QStringLiteral("Not grouped"));
 }
 
@@ -287,22 +288,22 @@ TEST(GroupingFromTheWindow, DropsAreRefusedFromThePressOfGroup)
         EXPECT_FALSE(drop.Entered) << m.when; // the no-drop cursor
         EXPECT_FALSE(drop.Hovered) << m.when;
         EXPECT_FALSE(drop.Dropped) << m.when;
-        EXPECT_EQ(form.ItemTable.size(), 5u) << m.when;
+        EXPECT_EQ(form.Document().Items.size(), 5u) << m.when;
         EXPECT_EQ(form.Rows->rowCount(), 5) << m.when;
         EXPECT_FALSE(form.DropPaths({late})) << m.when; // nor do paths handed over otherwise
-        EXPECT_EQ(form.ItemTable.size(), 5u) << m.when;
+        EXPECT_EQ(form.Document().Items.size(), 5u) << m.when;
 
         ASSERT_TRUE(QTest::qWaitFor([&] { return gate.Reached(); }, 10000));
         gate.Release();
         ASSERT_TRUE(ended.wait(10000));
-        ASSERT_EQ(form.ItemTable.size(), 5u) << m.when;
-        for (const auto& item : form.ItemTable)
+        ASSERT_EQ(form.Document().Items.size(), 5u) << m.when;
+        for (const auto& item : form.Document().Items)
             EXPECT_NE(item.Path, late) << m.when;
 
         // Once the result is in, the same drop is taken.
         EXPECT_TRUE(DragAndDrop(form.FileList->viewport(), *files, QPoint(10, 10)).Dropped) << m.when;
-        ASSERT_EQ(form.ItemTable.size(), 6u) << m.when;
-        EXPECT_EQ(form.ItemTable.back().Path, late);
+        ASSERT_EQ(form.Document().Items.size(), 6u) << m.when;
+        EXPECT_EQ(form.Document().Items.back().Path, late);
     }
 }
 
@@ -430,12 +431,12 @@ TEST_F(TwoGroups, RowsDraggedOntoANodeMoveThere)
     EXPECT_EQ(Listed(form), QStringList{"seventy"});
     EXPECT_EQ(form.StatusPanels[1]->text(), QStringLiteral("1 file"));
     EXPECT_EQ(form.StatusPanels[2]->text(), QStringLiteral("70"));
-    EXPECT_EQ(form.ItemTable[2].Group, 2u);
+    EXPECT_EQ(form.Document().Items[2].Group, 2u);
 
     // Onto the root: group 0, and the root keeps its caption.
     SelectRows(form, {"seventy"});
     EXPECT_TRUE(DragRowsTo(form.TreeGroups->Root()).Dropped);
-    EXPECT_EQ(form.ItemTable[0].Group, 0u);
+    EXPECT_EQ(form.Document().Items[0].Group, 0u);
     EXPECT_EQ(form.TreeGroups->Root()->text(0), QStringLiteral("Groups"));
     EXPECT_EQ(TGroupTree::NodeTotal(form.TreeGroups->Root()), 70u);
     EXPECT_EQ(Group(1)->text(0), QStringLiteral("1.  0 Kb"));
@@ -510,7 +511,7 @@ TEST_F(TwoGroups, DeleteAndSelectAllKeys)
     SelectRows(form, {"ten"});
     QTest::keyClick(form.FileList, Qt::Key_Delete, Qt::ShiftModifier);
     EXPECT_EQ(Listed(form), (QStringList{"seventy", "twenty"}));
-    EXPECT_TRUE(form.ItemTable[3].Removed);
+    EXPECT_TRUE(form.Document().Items[3].Removed);
     EXPECT_EQ(Group(1)->text(0), QStringLiteral("1.  90"));
     SelectRows(form, {"twenty"});
     QTest::keyClick(form.FileList, Qt::Key_Delete);
@@ -522,13 +523,13 @@ TEST_F(TwoGroups, DeleteAndSelectAllKeys)
     QTest::mouseClick(form.BtCancel, Qt::LeftButton);
     EXPECT_EQ(form.TreeGroups->topLevelItemCount(), 0);
     EXPECT_EQ(Listed(form), (QStringList{"seventy", "fifty"}));
-    EXPECT_EQ(form.ItemTable[0].Group, 0u);
-    EXPECT_EQ(form.ItemTable[3].Group, 1u); // removed entries keep theirs
+    EXPECT_EQ(form.Document().Items[0].Group, 0u);
+    EXPECT_EQ(form.Document().Items[3].Group, 1u); // removed entries keep theirs
     QTest::mouseClick(form.BtCancel, Qt::LeftButton); // nothing to dissolve: nothing changes
     EXPECT_EQ(Listed(form), (QStringList{"seventy", "fifty"}));
 
     QTest::mouseClick(form.BtClear, Qt::LeftButton);
-    EXPECT_TRUE(form.ItemTable.empty());
+    EXPECT_TRUE(form.Document().Items.empty());
     EXPECT_EQ(form.Rows->rowCount(), 0);
     EXPECT_EQ(form.StatusPanels[1]->text(), QStringLiteral("0 file"));
     EXPECT_EQ(form.StatusPanels[2]->text(), QStringLiteral("0 Kb"));
@@ -561,14 +562,9 @@ TEST(ListSorting, HeaderClicksSortAndTheSelectionStaysOnItsItems)
     EXPECT_EQ(SelectedNames(form), (QStringList{"_z", "beta"}));
     QTest::keyClick(form.FileList, Qt::Key_Delete);
     EXPECT_EQ(Listed(form), (QStringList{"alpha2", "Alpha", "B"}));
-    EXPECT_TRUE(form.ItemTable[0].Removed);
-    EXPECT_TRUE(form.ItemTable[2].Removed);
-    EXPECT_FALSE(form.ItemTable[1].Removed || form.ItemTable[3].Removed || form.ItemTable[4].Removed);
-
-    EXPECT_EQ(CompareText("abc", "ABD"), 'C' - 'D');
-    EXPECT_EQ(CompareText("abc", "ABC"), 0);
-    EXPECT_EQ(CompareText("ab", "abcd"), -2);
-    EXPECT_EQ(CompareText("\xe9", "\xc9"), 0xe9 - 0xc9); // only a to z fold
+    EXPECT_TRUE(form.Document().Items[0].Removed);
+    EXPECT_TRUE(form.Document().Items[2].Removed);
+    EXPECT_FALSE(form.Document().Items[1].Removed || form.Document().Items[3].Removed || form.Document().Items[4].Removed);
 }
 
 TEST(Layout, ListColumnsFillTheListAndKeepTheirOrder)

@@ -245,8 +245,8 @@ TEST_F(Drops, OneItem)
 {
     TMainForm form;
     form.FileList->DropFiles({P(odd_)});
-    ASSERT_EQ(form.ItemTable.size(), 1u);
-    const sortiva::TFileItem& item = form.ItemTable[0];
+    ASSERT_EQ(form.Document().Items.size(), 1u);
+    const sortiva::TFileItem& item = form.Document().Items[0];
     EXPECT_EQ(item.Path, P(odd_)); // the bytes, untouched
     EXPECT_EQ(item.Size, 1000u);
     EXPECT_EQ(item.Group, 0u);
@@ -262,20 +262,20 @@ TEST_F(Drops, ThreeItemsArriveInReverseOrder)
 {
     TMainForm form;
     form.FileList->DropFiles({P("folder"), P("empty"), P(odd_)});
-    ASSERT_EQ(form.ItemTable.size(), 3u);
-    EXPECT_EQ(form.ItemTable[0].Path, P(odd_));
-    EXPECT_EQ(form.ItemTable[1].Path, P("empty"));
-    EXPECT_EQ(form.ItemTable[1].Size, 0u);
-    EXPECT_EQ(form.ItemTable[2].Path, P("folder"));
-    EXPECT_EQ(form.ItemTable[2].Size, 30u);
+    ASSERT_EQ(form.Document().Items.size(), 3u);
+    EXPECT_EQ(form.Document().Items[0].Path, P(odd_));
+    EXPECT_EQ(form.Document().Items[1].Path, P("empty"));
+    EXPECT_EQ(form.Document().Items[1].Size, 0u);
+    EXPECT_EQ(form.Document().Items[2].Path, P("folder"));
+    EXPECT_EQ(form.Document().Items[2].Size, 30u);
     EXPECT_EQ(form.StatusPanels[1]->text(), QStringLiteral("3 files"));
     EXPECT_EQ(form.StatusPanels[2]->text(), QStringLiteral("1 Kb"));
 
     // A later drop goes below; a path that is gone is listed with size 0.
     form.FileList->DropFiles({P("missing")});
-    ASSERT_EQ(form.ItemTable.size(), 4u);
-    EXPECT_EQ(form.ItemTable[3].Path, P("missing"));
-    EXPECT_EQ(form.ItemTable[3].Size, 0u);
+    ASSERT_EQ(form.Document().Items.size(), 4u);
+    EXPECT_EQ(form.Document().Items[3].Path, P("missing"));
+    EXPECT_EQ(form.Document().Items[3].Size, 0u);
     EXPECT_EQ(form.Rows->rowCount(), 4);
     EXPECT_EQ(form.Rows->index(3, 0).data().toString(), QString::fromStdString(P("missing")));
     EXPECT_EQ(form.StatusPanels[1]->text(), QStringLiteral("4 files"));
@@ -329,13 +329,13 @@ TEST_F(Drops, RealDropEventKeepsTheBytesAndIsRefusedDuringARun)
     };
     form.FileList->SetDropsAllowed(false);
     EXPECT_FALSE(drag()); // the no-drop cursor
-    EXPECT_TRUE(form.ItemTable.empty());
+    EXPECT_TRUE(form.Document().Items.empty());
 
     form.FileList->SetDropsAllowed(true);
     EXPECT_TRUE(drag());
-    ASSERT_EQ(form.ItemTable.size(), 1u);
-    EXPECT_EQ(form.ItemTable[0].Path, P(odd_));
-    EXPECT_EQ(form.ItemTable[0].Size, 1000u);
+    ASSERT_EQ(form.Document().Items.size(), 1u);
+    EXPECT_EQ(form.Document().Items[0].Path, P(odd_));
+    EXPECT_EQ(form.Document().Items[0].Size, 1000u);
 }
 
 TEST_F(Drops, PathsGivenOnTheCommandLineArriveAsTheirDrop)
@@ -344,7 +344,7 @@ TEST_F(Drops, PathsGivenOnTheCommandLineArriveAsTheirDrop)
     TMainForm dropped;
     dropped.show();
     ASSERT_TRUE(DragAndDrop(dropped.FileList->viewport(), *FileUrls(paths), QPoint(10, 10)).Dropped);
-    ASSERT_EQ(dropped.ItemTable.size(), 4u);
+    ASSERT_EQ(dropped.Document().Items.size(), 4u);
 
     // As a terminal passes them: relative to its folder, written loosely.
     const CommandLine line =
@@ -354,7 +354,7 @@ TEST_F(Drops, PathsGivenOnTheCommandLineArriveAsTheirDrop)
     TMainForm given;
     given.show();
     EXPECT_TRUE(given.DropPaths(line.Paths));
-    EXPECT_EQ(given.ItemTable, dropped.ItemTable);
+    EXPECT_EQ(given.Document().Items, dropped.Document().Items);
     ASSERT_EQ(given.Rows->rowCount(), dropped.Rows->rowCount());
     for (int r = 0; r < given.Rows->rowCount(); ++r)
         for (int column : {0, 1})

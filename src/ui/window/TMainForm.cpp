@@ -8,6 +8,7 @@
 #include "KeyFilters.h"
 #include "OptionsPanel.h"
 #include "Pictures.h"
+#include "Prompts.h"
 #include "RunControl.h"
 #include "SettingsStore.h"
 #include "SummaryBox.h"
@@ -24,8 +25,8 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
@@ -77,7 +78,9 @@ char LocaleSeparator()
 
 } // namespace
 
-TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), separator_(LocaleSeparator())
+TMainForm::TMainForm(QWidget* parent)
+    : QMainWindow(parent), ownPrompts_(std::make_unique<Prompts>()), prompts_(ownPrompts_.get()),
+      separator_(LocaleSeparator())
 {
     UseSystemMenuFrame(*this, Qt::Window, QStringLiteral("Sortiva"));
     setFont(DialogFont(font(), 8));
@@ -98,7 +101,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), separator_(LocaleSe
     SplitterVert->setChildrenCollapsible(false);
     TreeGroups = new TGroupTree(SplitterVert);
     FileList = new TListViewDropFile(SplitterVert);
-    Rows = new FileListModel(ItemTable, FileList);
+    Rows = new FileListModel(session_.Items, FileList);
     Rows->SetDecimalSeparator(separator_);
     FileList->setModel(Rows);
     FileList->setRootIsDecorated(false);
@@ -126,22 +129,26 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), separator_(LocaleSe
     BuildMenu();
     BuildStatusBar();
 
-    ReportError = [this](const QString& message) { Dialogs::ErrorBox(this, message); };
-    ReportSummary = [this](const QString& summary) {
-        // The first line says what happened; the paths below it scroll.
-        const qsizetype cut = summary.indexOf(QLatin1Char('\n'));
-        QString details = cut < 0 ? QString() : summary.mid(cut + 1);
-        while (details.startsWith(QLatin1Char('\n')))
-            details.remove(0, 1);
-        SummaryBox::Show(this, windowTitle(), cut < 0 ? summary : summary.left(cut), details);
-    };
-    BrowseForDirectory = [this](const QString& title, const QString& start) {
-        return QFileDialog::getExistingDirectory(this, title, start);
-    };
     connect(BtBuild, &QToolButton::clicked, this, &TMainForm::BuildGroups);
     connect(mnBuild, &QAction::triggered, this, &TMainForm::BuildGroups);
-    Handlers = new TreeListHandlers(*this);
-    Run = new RunControl(*this);
+    Handlers = new TreeListHandlers(session_, TreeGroups, FileList, Rows, this);
+    connect(Handlers, &TreeListHandlers::TotalsChanged, this, &TMainForm::ShowTotals);
+    RunControl::Widgets runWidgets;
+    runWidgets.groupSize = Edit;
+    runWidgets.unit = CbUnit;
+    runWidgets.options = Options;
+    runWidgets.groupButton = BtGroup;
+    runWidgets.resting = {BtClear, BtCancel, BtQuit, TreeGroups, FileList, BtBuild};
+    runWidgets.buildAction = mnBuild;
+    runWidgets.list = FileList;
+    runWidgets.rows = Rows;
+    runWidgets.tree = TreeGroups;
+    runWidgets.clock = StatusPanels[3];
+    Run = new RunControl(session_, std::move(runWidgets), separator_, this);
+    connect(Run, &RunControl::Starting, Handlers, &TreeListHandlers::Cancel);
+    connect(Run, &RunControl::BusyChanged, Handlers, &TreeListHandlers::SetBusy);
+    connect(Run, &RunControl::TotalsChanged, this, &TMainForm::ShowTotals);
+    connect(Run, &RunControl::Problem, this, &TMainForm::Inform);
     connect(BtGroup, &QToolButton::clicked, Run, &RunControl::Sortiva);
     connect(BtCancel, &QToolButton::clicked, Handlers, &TreeListHandlers::Cancel);
     connect(BtClear, &QToolButton::clicked, Handlers, &TreeListHandlers::Clear);
@@ -150,14 +157,13 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), separator_(LocaleSe
     TreeGroups->RowsTag = Rows->DragTag();
     // The Build button and its status panel stay as wide as the tree pane,
     // whether the splitter or a narrower window changed it.
-    TreeGroups->OnResize = [this] { Handlers->SplitMoved(TreeGroups->width()); };
+    TreeGroups->OnResize = [this] { SplitMoved(TreeGroups->width()); };
     TreeGroups->AcceptFiles = [this](QPoint p) { return Handlers->AcceptFiles(p); };
     TreeGroups->MoveFiles = [this](QPoint p) { Handlers->MoveFiles(p); };
     FileList->OnKeyDown = [this](int key, Qt::KeyboardModifiers m) { Handlers->ProcessKey(key, m); };
     FileList->OnResize = [this] { Handlers->ListResize(); };
     connect(FileList->header(), &QHeaderView::sectionClicked, Handlers, &TreeListHandlers::SortColumn);
-    connect(SplitterVert, &QSplitter::splitterMoved, Handlers,
-            [this](int left) { Handlers->SplitMoved(left); });
+    connect(SplitterVert, &QSplitter::splitterMoved, this, &TMainForm::SplitMoved);
 
     setMinimumWidth(DesignWidth);
     resize(DesignWidth, 513);
@@ -331,7 +337,8 @@ void TMainForm::Quit()
 
 void TMainForm::SelectDir()
 {
-    const QString chosen = BrowseForDirectory(QStringLiteral("Groups directory"), Options->DefGroupPath->text());
+    const QString chosen =
+        prompts_->BrowseForDirectory(this, QStringLiteral("Groups directory"), Options->DefGroupPath->text());
     if (!chosen.isEmpty())
         Options->DefGroupPath->setText(QDir::toNativeSeparators(chosen));
 }
@@ -345,15 +352,15 @@ void TMainForm::BuildGroups()
     BuildRequest request;
     request.Target = QFile::encodeName(Options->DefGroupPath->text()).toStdString();
     request.Move = Options->DefGroupType->checkedId() != 0;
-    request.NodeCount = TreeGroups->Root() ? 1 + static_cast<std::size_t>(TreeGroups->Root()->childCount()) : 0;
-    request.NotGroupedNumber = NotGroupedNumber;
+    request.NodeCount = session_.NodeCount();
+    request.NotGroupedNumber = session_.NotGroupedNumber;
     if (request.NodeCount < 2)
         return;
     BuildWindow window(this);
-    const BuildReport report = window.Build(ItemTable, request);
+    const BuildReport report = window.Build(session_.Items, request);
     const QString summary = BuildWindow::Summary(report);
     if (!report.Problems.empty() || report.Cancelled) {
-        ReportSummary(summary);
+        prompts_->Summary(this, summary);
         return;
     }
     const auto folders = static_cast<qsizetype>(report.Folders.size());
@@ -366,7 +373,7 @@ void TMainForm::BuildGroups()
     if (summary.isEmpty())
         ShowBuilt(built);
     else // all built, some under another name: one box says both
-        ReportSummary(built + QLatin1Char('\n') + summary);
+        prompts_->Summary(this, built + QLatin1Char('\n') + summary);
 }
 
 void TMainForm::ShowBuilt(const QString& text)
@@ -409,14 +416,14 @@ void TMainForm::DropFromExplorer(TListViewDropFile* sender)
     const std::vector<ItemMeasure> measures = measuring.Measure(paths);
 
     // Every entry is filled before any row appears, so none stays blank.
-    const auto first = static_cast<ItemIndex>(ItemTable.size());
+    const auto first = static_cast<ItemIndex>(session_.Items.size());
     std::vector<ItemIndex> added;
     QStringList incomplete;
     for (std::size_t k = 0; k < paths.size(); ++k) {
         TFileItem item;
         item.Path = paths[k];
         item.Size = measures[k].Size;
-        ItemTable.push_back(std::move(item));
+        session_.Items.push_back(std::move(item));
         added.push_back(static_cast<ItemIndex>(first + k));
         if (measures[k].Folder)
             Rows->MarkFolder(paths[k]);
@@ -467,11 +474,32 @@ void TMainForm::LoadSettings()
     mnOptions->setChecked(false);
     MainPanel->setFixedHeight(FoldedHeight);
     QSettings store = Store();
-    SettingsStore::Load(*this, store);
+    SettingsStore::Load(SettingsControls(), store);
 }
 
 void TMainForm::SaveSettings()
 {
     QSettings store = Store();
-    SettingsStore::Save(*this, store);
+    SettingsStore::Save(SettingsControls(), store);
+}
+
+SettingsStore::Controls TMainForm::SettingsControls()
+{
+    return {this, Edit, CbUnit, mnOptions, mnStayOnTop, Options, prompts_};
+}
+
+void TMainForm::SetPrompts(Prompts* prompts)
+{
+    prompts_ = prompts ? prompts : ownPrompts_.get();
+}
+
+void TMainForm::Inform(const QString& message)
+{
+    prompts_->Inform(this, message);
+}
+
+void TMainForm::SplitMoved(int left)
+{
+    StatusPanel0->setFixedWidth(left + 1);
+    BtBuild->setFixedWidth(left - 1);
 }

@@ -1,15 +1,16 @@
 #pragma once
 
-#include "ItemTable.h"
+#include "Session.h"
 
 #include <QMainWindow>
 
-#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 class FileListModel;
 class OptionsPanel;
+class Prompts;
 class QAction;
 class QComboBox;
 class QFrame;
@@ -20,6 +21,9 @@ class QSplitter;
 class QToolButton;
 class QWidget;
 class RunControl;
+namespace SettingsStore {
+struct Controls;
+}
 class TGroupTree;
 class TListViewDropFile;
 class THelpBox;
@@ -43,11 +47,9 @@ public:
     void Quit();
     void SelectDir();
     void BuildGroups();
-    // How the window reports: an error box, a summary. Replaceable by tests.
-    std::function<void(const QString&)> ReportError;
-    std::function<void(const QString&)> ReportSummary;
-    // The folder browser; replaceable by tests. Empty = cancelled.
-    std::function<QString(const QString& title, const QString& start)> BrowseForDirectory;
+    // How the window tells and asks the user: its own boxes and folder
+    // browser unless another is set (tests). Not owned; nullptr = its own.
+    void SetPrompts(Prompts* prompts);
     // Takes these paths as one drop on the list: the same intake, measuring
     // and rows as dropping them from a file manager. Both a real drop and the
     // paths given on the command line come here. Refused (false) while a
@@ -67,8 +69,10 @@ public:
     [[nodiscard]] char DecimalSeparator() const { return separator_; }
     [[nodiscard]] bool OptionsUnfolded() const;
 
-    sortiva::ItemTable ItemTable;
-    sortiva::ItemIndex NotGroupedNumber = 0; // the "Not grouped" node's number, 0 = none
+    // The document every view reads: the items, the group totals, the
+    // "Not grouped" number.
+    [[nodiscard]] sortiva::Session& Document() { return session_; }
+    [[nodiscard]] const sortiva::Session& Document() const { return session_; }
 
     QWidget* MainPanel = nullptr;
     QFrame* Bevel1 = nullptr;
@@ -109,6 +113,13 @@ private:
     void ReportIncomplete(const QStringList& items);
     // A short note, not modal, that every group folder was built.
     void ShowBuilt(const QString& text);
+    void Inform(const QString& message);
+    // The Build button and its status panel stay as wide as the tree pane.
+    void SplitMoved(int left);
+    [[nodiscard]] SettingsStore::Controls SettingsControls();
 
+    sortiva::Session session_;
+    std::unique_ptr<Prompts> ownPrompts_;
+    Prompts* prompts_ = nullptr;
     char separator_ = '.';
 };
