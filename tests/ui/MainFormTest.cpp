@@ -286,7 +286,7 @@ TEST_F(Drops, PullProtocol)
     TListViewDropFile list;
     std::vector<std::string> seen;
     int passes = 0;
-    list.OnDropFile = [&](TListViewDropFile* sender) {
+    auto pull = QObject::connect(&list, &TListViewDropFile::FilesDropped, &list, [&](TListViewDropFile* sender) {
         EXPECT_EQ(sender->FileCount, 3);
         EXPECT_EQ(sender->FileName, "c"); // fetched before the event
         while (!sender->NoMoreFiles) {
@@ -296,15 +296,21 @@ TEST_F(Drops, PullProtocol)
         }
         EXPECT_EQ(sender->FileName, "");
         EXPECT_EQ(sender->Remaining, -1);
-    };
+    });
     list.DropFiles({"a", "b", "c"});
     EXPECT_EQ(seen, (std::vector<std::string>{"c", "b", "a"}));
     EXPECT_EQ(passes, 3);
 
     // A long path arrives whole.
     const std::string longPath = "/" + std::string(300, 'p');
-    list.OnDropFile = [&](TListViewDropFile* sender) { EXPECT_EQ(sender->FileName, longPath); };
+    QObject::disconnect(pull);
+    int longPasses = 0;
+    QObject::connect(&list, &TListViewDropFile::FilesDropped, &list, [&](TListViewDropFile* sender) {
+        EXPECT_EQ(sender->FileName, longPath);
+        ++longPasses;
+    });
     list.DropFiles({longPath});
+    EXPECT_EQ(longPasses, 1);
 }
 
 TEST_F(Drops, RealDropEventKeepsTheBytesAndIsRefusedDuringARun)

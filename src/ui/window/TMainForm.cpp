@@ -117,8 +117,9 @@ TMainForm::TMainForm(QWidget* parent)
     // A click on a column sorts by it; the columns keep their order.
     FileList->header()->setSectionsClickable(true);
     FileList->header()->setSectionsMovable(false);
-    FileList->OnDropFile = [this](TListViewDropFile* sender) { DropFromExplorer(sender); };
-    FileList->OnDropPaths = [this](std::vector<std::string> paths) { DropPaths(std::move(paths)); };
+    connect(FileList, &TListViewDropFile::FilesDropped, this, &TMainForm::DropFromExplorer);
+    connect(FileList, &TListViewDropFile::PathsDropped, this,
+            [this](const std::vector<std::string>& paths) { DropPaths(paths); });
     SplitterVert->addWidget(TreeGroups);
     SplitterVert->addWidget(FileList);
     SplitterVert->setStretchFactor(1, 1);
@@ -152,16 +153,14 @@ TMainForm::TMainForm(QWidget* parent)
     connect(BtGroup, &QToolButton::clicked, Run, &RunControl::Sortiva);
     connect(BtCancel, &QToolButton::clicked, Handlers, &TreeListHandlers::Cancel);
     connect(BtClear, &QToolButton::clicked, Handlers, &TreeListHandlers::Clear);
-    connect(TreeGroups, &QTreeWidget::currentItemChanged, Handlers,
-            [this](QTreeWidgetItem* node) { Handlers->ShowFiles(node); });
+    connect(TreeGroups, &QTreeWidget::currentItemChanged, Handlers, &TreeListHandlers::ShowFiles);
     TreeGroups->RowsTag = Rows->DragTag();
     // The Build button and its status panel stay as wide as the tree pane,
     // whether the splitter or a narrower window changed it.
-    TreeGroups->OnResize = [this] { SplitMoved(TreeGroups->width()); };
-    TreeGroups->AcceptFiles = [this](QPoint p) { return Handlers->AcceptFiles(p); };
-    TreeGroups->MoveFiles = [this](QPoint p) { Handlers->MoveFiles(p); };
-    FileList->OnKeyDown = [this](int key, Qt::KeyboardModifiers m) { Handlers->ProcessKey(key, m); };
-    FileList->OnResize = [this] { Handlers->ListResize(); };
+    connect(TreeGroups, &TGroupTree::Resized, this, [this] { SplitMoved(TreeGroups->width()); });
+    connect(TreeGroups, &TGroupTree::RowsDropped, Handlers, &TreeListHandlers::MoveFiles);
+    connect(FileList, &TListViewDropFile::KeyPressed, Handlers, &TreeListHandlers::ProcessKey);
+    connect(FileList, &TListViewDropFile::Resized, Handlers, &TreeListHandlers::ListResize);
     connect(FileList->header(), &QHeaderView::sectionClicked, Handlers, &TreeListHandlers::SortColumn);
     connect(SplitterVert, &QSplitter::splitterMoved, this, &TMainForm::SplitMoved);
 

@@ -25,10 +25,10 @@ void TreeListHandlers::ShowFiles(QTreeWidgetItem* node)
     emit TotalsChanged();
 }
 
-bool TreeListHandlers::AcceptFiles(QPoint point) const
+void TreeListHandlers::SetBusy(bool busy)
 {
-    const QTreeWidgetItem* node = tree_->NodeAt(point);
-    return !busy_ && node && node != tree_->currentItem();
+    busy_ = busy;
+    tree_->SetRowsAccepted(!busy);
 }
 
 std::vector<ItemIndex> TreeListHandlers::TakeSelectedRows()
@@ -56,9 +56,8 @@ void TreeListHandlers::ShowNodeTotal(QTreeWidgetItem* node)
         tree_->SetNodeTotal(node, session_.GroupTotals[number]);
 }
 
-void TreeListHandlers::MoveFiles(QPoint point)
+void TreeListHandlers::MoveFiles(QTreeWidgetItem* target)
 {
-    QTreeWidgetItem* target = tree_->NodeAt(point);
     if (!target || busy_)
         return;
     const std::vector<ItemIndex> taken = TakeSelectedRows();

@@ -3,9 +3,8 @@
 #include "Session.h"
 
 #include <QObject>
-#include <QPoint>
 
-#include <functional>
+#include <vector>
 
 class QTreeWidgetItem;
 class FileListModel;
@@ -28,8 +27,8 @@ public:
                      FileListModel* rows, QObject* parent);
 
     void ShowFiles(QTreeWidgetItem* node);
-    [[nodiscard]] bool AcceptFiles(QPoint point) const;
-    void MoveFiles(QPoint point);
+    // Rows dropped on this node: their items move to its group.
+    void MoveFiles(QTreeWidgetItem* target);
     void ProcessKey(int key, Qt::KeyboardModifiers shift);
     void DeleteFiles();
     void SelectAllFiles();
@@ -37,7 +36,7 @@ public:
     void Clear();
     void SortColumn(int column);
     void ListResize();
-    void SetBusy(bool busy) { busy_ = busy; }
+    void SetBusy(bool busy);
 
     int SortedColumn = -1; // 0 "Files", 1 "Size"; -1 before the first click
     int SortDirection = 0; // +1 or -1 after the first click
