@@ -15,6 +15,8 @@
 
 #include <benchmark/benchmark.h>
 
+using namespace sortiva;
+
 namespace {
 
 std::vector<sortiva::ItemIndex> FillTable(TMainForm& form, sortiva::ItemIndex count)

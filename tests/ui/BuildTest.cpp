@@ -26,6 +26,8 @@
 #include <fstream>
 #include <unistd.h>
 
+using namespace sortiva;
+
 namespace {
 
 namespace fs = std::filesystem;

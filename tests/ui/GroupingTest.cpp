@@ -31,6 +31,8 @@
 #include <mutex>
 #include <unistd.h>
 
+using namespace sortiva;
+
 namespace {
 
 using sortiva::ByteCount;

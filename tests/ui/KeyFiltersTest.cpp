@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace sortiva;
+
 namespace {
 
 struct KeyCase {

@@ -6,7 +6,7 @@
 
 // Prompts that record what the window told the user instead of showing a
 // box; errors still go to the test run's error hook (UiTestHooks::Errors).
-class RecordingPrompts : public Prompts {
+class RecordingPrompts : public sortiva::Prompts {
 public:
     QStringList Informed;
     QStringList Summaries;

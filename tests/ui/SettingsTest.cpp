@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+using namespace sortiva;
+
 namespace {
 
 void Store(const std::vector<std::pair<const char*, QVariant>>& values)

@@ -7,6 +7,8 @@
 
 #include <charconv>
 
+namespace sortiva {
+
 namespace {
 
 constexpr QChar Backspace(8);
@@ -65,3 +67,5 @@ bool KeyFilter::eventFilter(QObject* watched, QEvent* event)
                                        : CheckInteger(edit->text(), typed);
     return !pass; // true swallows the key
 }
+
+} // namespace sortiva

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+namespace sortiva {
+
 // The numeric boxes refuse, silently, any key that would make their text
 // unreadable. The trial always appends the key to the whole text, wherever
 // the caret is, as the classic filter does.
@@ -34,3 +36,5 @@ private:
     Kind kind_;
     char separator_;
 };
+
+} // namespace sortiva

@@ -8,7 +8,7 @@
 #include <QHeaderView>
 #include <QMimeData>
 
-using namespace sortiva;
+namespace sortiva {
 
 namespace {
 constexpr int TotalRole = Qt::UserRole;
@@ -151,3 +151,5 @@ void TGroupTree::resizeEvent(QResizeEvent* event)
     QTreeWidget::resizeEvent(event);
     emit Resized();
 }
+
+} // namespace sortiva

@@ -4,6 +4,8 @@
 
 #include <QTreeWidget>
 
+namespace sortiva {
+
 // The group tree: the root "Groups" (number 0) and its children, a node's
 // number being its depth-first position. Each node shows the total its owner
 // gives it. Rows of the file list dragged onto a node other than the selected
@@ -57,3 +59,5 @@ private:
     bool rowsAccepted_ = true;
     char separator_ = '.';
 };
+
+} // namespace sortiva

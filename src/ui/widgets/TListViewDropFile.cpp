@@ -6,6 +6,8 @@
 #include <QMimeData>
 #include <QUrl>
 
+namespace sortiva {
+
 TListViewDropFile::TListViewDropFile(QWidget* parent) : QTreeView(parent)
 {
     setAcceptDrops(true);
@@ -115,3 +117,5 @@ void TListViewDropFile::resizeEvent(QResizeEvent* event)
     QTreeView::resizeEvent(event);
     emit Resized();
 }
+
+} // namespace sortiva

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace sortiva {
+
 // The file list: a report-style list that files and folders can be dropped
 // on. A drop is offered to its owner as a sequence of full paths that the
 // owner pulls from inside its slot connected to FilesDropped (a direct
@@ -63,3 +65,5 @@ private:
     std::vector<std::string> drop_;
     bool dropsAllowed_ = true;
 };
+
+} // namespace sortiva

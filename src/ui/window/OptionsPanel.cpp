@@ -18,6 +18,8 @@
 
 #include <charconv>
 
+namespace sortiva {
+
 namespace {
 
 QLineEdit* Edit(QWidget* parent, QRect geometry, KeyFilter::Kind kind, char separator)
@@ -252,3 +254,5 @@ void OptionsPanel::Spell()
     TimeUnit->setText(value <= 1 ? QStringLiteral("minute") : QStringLiteral("minutes"));
     TimeUnit->adjustSize();
 }
+
+} // namespace sortiva

@@ -6,6 +6,8 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+namespace sortiva {
+
 void Prompts::Error(QWidget* owner, const QString& message)
 {
     Dialogs::ErrorBox(owner, message);
@@ -31,3 +33,5 @@ QString Prompts::BrowseForDirectory(QWidget* owner, const QString& title, const 
 {
     return QFileDialog::getExistingDirectory(owner, title, start);
 }
+
+} // namespace sortiva

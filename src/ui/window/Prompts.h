@@ -4,6 +4,8 @@
 
 class QWidget;
 
+namespace sortiva {
+
 // The boxes and the folder browser through which the main window tells and
 // asks the user. The window holds one and a test installs its own, so that a
 // test run never waits for a click and can read what the user was told.
@@ -25,3 +27,5 @@ public:
     [[nodiscard]] virtual QString BrowseForDirectory(QWidget* owner, const QString& title,
                                                      const QString& start);
 };
+
+} // namespace sortiva

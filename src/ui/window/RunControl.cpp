@@ -19,7 +19,7 @@
 #include <QTimer>
 #include <QToolButton>
 
-using namespace sortiva;
+namespace sortiva {
 
 namespace {
 
@@ -181,3 +181,5 @@ void RunControl::Finish(RunResult result, ItemTable table, const QString& failur
     Flags.Running = false;
     emit RunEnded();
 }
+
+} // namespace sortiva

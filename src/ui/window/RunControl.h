@@ -8,8 +8,6 @@
 
 #include <vector>
 
-class FileListModel;
-class OptionsPanel;
 class QAction;
 class QComboBox;
 class QLabel;
@@ -18,6 +16,11 @@ class QThread;
 class QTimer;
 class QToolButton;
 class QWidget;
+
+namespace sortiva {
+
+class FileListModel;
+class OptionsPanel;
 class TGroupTree;
 class TListViewDropFile;
 
@@ -82,3 +85,5 @@ private:
     QTimer* timer_;
     QThread* worker_ = nullptr;
 };
+
+} // namespace sortiva

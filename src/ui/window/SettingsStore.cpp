@@ -32,6 +32,8 @@
 #include <utility>
 #include <vector>
 
+namespace sortiva {
+
 namespace {
 
 std::string Local(const QString& path)
@@ -537,3 +539,5 @@ bool Save(const Controls& w, QSettings& store)
 }
 
 } // namespace SettingsStore
+
+} // namespace sortiva

@@ -1,13 +1,15 @@
 #pragma once
-
-class OptionsPanel;
-class Prompts;
 class QAction;
 class QComboBox;
 class QLineEdit;
 class QSettings;
 class QString;
 class QWidget;
+
+namespace sortiva {
+
+class OptionsPanel;
+class Prompts;
 
 // The 21 stored values of the window: the group size, every option, the fold
 // and stay-on-top states and the frame, under the per-user store of
@@ -52,3 +54,5 @@ void Load(const Controls& controls, QSettings& store);
 bool Save(const Controls& controls, QSettings& store);
 
 } // namespace SettingsStore
+
+} // namespace sortiva

@@ -41,7 +41,7 @@
 
 #include <cmath>
 
-using namespace sortiva;
+namespace sortiva {
 
 namespace {
 
@@ -502,3 +502,5 @@ void TMainForm::SplitMoved(int left)
     StatusPanel0->setFixedWidth(left + 1);
     BtBuild->setFixedWidth(left - 1);
 }
+
+} // namespace sortiva

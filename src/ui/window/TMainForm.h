@@ -8,9 +8,6 @@
 #include <string>
 #include <vector>
 
-class FileListModel;
-class OptionsPanel;
-class Prompts;
 class QAction;
 class QComboBox;
 class QFrame;
@@ -20,6 +17,12 @@ class QSettings;
 class QSplitter;
 class QToolButton;
 class QWidget;
+
+namespace sortiva {
+
+class FileListModel;
+class OptionsPanel;
+class Prompts;
 class RunControl;
 namespace SettingsStore {
 struct Controls;
@@ -123,3 +126,5 @@ private:
     Prompts* prompts_ = nullptr;
     char separator_ = '.';
 };
+
+} // namespace sortiva

@@ -8,7 +8,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 
-using namespace sortiva;
+namespace sortiva {
 
 TreeListHandlers::TreeListHandlers(Session& session, TGroupTree* tree, TListViewDropFile* list,
                                    FileListModel* rows, QObject* parent)
@@ -135,3 +135,5 @@ void TreeListHandlers::ListResize()
     QHeaderView* header = list_->header();
     header->resizeSection(0, list_->viewport()->width() - header->sectionSize(1));
 }
+
+} // namespace sortiva

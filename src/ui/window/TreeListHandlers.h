@@ -7,6 +7,9 @@
 #include <vector>
 
 class QTreeWidgetItem;
+
+namespace sortiva {
+
 class FileListModel;
 class TGroupTree;
 class TListViewDropFile;
@@ -58,3 +61,5 @@ private:
     FileListModel* rows_;
     bool busy_ = false;
 };
+
+} // namespace sortiva
