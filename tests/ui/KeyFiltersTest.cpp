@@ -1,3 +1,4 @@
+#include "FindWidget.h"
 #include "KeyFilters.h"
 #include "OptionsPanel.h"
 #include "TMainForm.h"
@@ -61,7 +62,7 @@ TEST(CheckInteger, OnlyDigitsThatStillReadAsAnInteger)
 TEST(KeyFilter, AppendsForTheTrialWhereverTheCaretIs)
 {
     TMainForm form;
-    QLineEdit* edit = form.Edit;
+    QLineEdit* edit = Find<QLineEdit>(form, "Edit");
     edit->setText(QStringLiteral("5"));
     edit->setCursorPosition(0);
     QTest::keyClick(edit, Qt::Key_Period);
@@ -76,8 +77,8 @@ TEST(KeyFilter, AppendsForTheTrialWhereverTheCaretIs)
     QTest::keyClick(edit, Qt::Key_Backspace);
     EXPECT_EQ(edit->text(), QStringLiteral("1."));
 
-    form.Options->DefTimeOut->setChecked(true); // the minutes box is enabled with it
-    QLineEdit* minutes = form.Options->DefMaxTime;
+    Find<OptionsPanel>(form, "Options")->DefTimeOut->setChecked(true); // the minutes box is enabled with it
+    QLineEdit* minutes = Find<OptionsPanel>(form, "Options")->DefMaxTime;
     minutes->clear();
     QTest::keyClicks(minutes, QStringLiteral("12a.3456"));
     EXPECT_EQ(minutes->text(), QStringLiteral("123")); // three characters at most

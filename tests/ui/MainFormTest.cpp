@@ -1,3 +1,4 @@
+#include "FindWidget.h"
 #include "CommandLine.h"
 #include "FileListModel.h"
 #include "TempFolder.h"
@@ -40,12 +41,12 @@ using sortiva::testing::FileUrls;
 TEST(MainForm, StartsFoldedWithTheDefaults)
 {
     TMainForm form;
-    OptionsPanel& o = *form.Options;
+    OptionsPanel& o = *Find<OptionsPanel>(form, "Options");
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Sortiva"));
     EXPECT_FALSE(form.OptionsUnfolded());
-    EXPECT_EQ(form.MainPanel->height(), 54);
-    EXPECT_FALSE(form.mnOptions->isChecked());
-    EXPECT_EQ(form.CbUnit->currentText(), QStringLiteral("bytes"));
+    EXPECT_EQ(Find<QWidget>(form, "MainPanel")->height(), 54);
+    EXPECT_FALSE(Find<QAction>(form, "mnOptions")->isChecked());
+    EXPECT_EQ(Find<QComboBox>(form, "CbUnit")->currentText(), QStringLiteral("bytes"));
 
     EXPECT_EQ(o.DefAcceptType->checkedId(), 0);
     EXPECT_EQ(o.DefAcceptCoef->text(), QStringLiteral("0.001"));
@@ -72,14 +73,14 @@ TEST(MainForm, StartsFoldedWithTheDefaults)
     EXPECT_FALSE(o.DefMaxTime->isEnabled());
     EXPECT_FALSE(o.TimeUnit->isEnabled());
     EXPECT_EQ(o.TimeUnit->text(), QStringLiteral("minutes"));
-    EXPECT_EQ(form.StatusPanels[1]->text(), QStringLiteral("0 file"));
-    EXPECT_EQ(form.StatusPanels[2]->text(), QStringLiteral("0 Kb"));
+    EXPECT_EQ(Find<QLabel>(form, "StatusPanel1")->text(), QStringLiteral("0 file"));
+    EXPECT_EQ(Find<QLabel>(form, "StatusPanel2")->text(), QStringLiteral("0 Kb"));
 }
 
 TEST(MainForm, ModeRulesEnableTheChosenModesControls)
 {
     TMainForm form;
-    OptionsPanel& o = *form.Options;
+    OptionsPanel& o = *Find<OptionsPanel>(form, "Options");
     struct Case {
         int item;
         bool coef, size, unit;
@@ -106,7 +107,7 @@ TEST(MainForm, ModeRulesEnableTheChosenModesControls)
 TEST(MainForm, CriticalPriorityAsksFirst)
 {
     TMainForm form;
-    OptionsPanel& o = *form.Options;
+    OptionsPanel& o = *Find<OptionsPanel>(form, "Options");
     int asked = 0;
     o.AskCritical = [&] { ++asked; return false; };
     o.PriorityTrack->setValue(3);
@@ -131,7 +132,7 @@ TEST(MainForm, CriticalPriorityAsksFirst)
 TEST(MainForm, SpellTheMinutes)
 {
     TMainForm form;
-    OptionsPanel& o = *form.Options;
+    OptionsPanel& o = *Find<OptionsPanel>(form, "Options");
     const std::pair<const char*, const char*> cases[] = {
         {"", "minute"}, {"0", "minute"}, {"1", "minute"}, {"2", "minutes"}, {"999", "minutes"}};
     for (auto [text, word] : cases) {
@@ -148,25 +149,25 @@ TEST(MainForm, SpellTheMinutes)
 TEST(MainForm, FoldAndResetLeaveWhatTheyShould)
 {
     TMainForm form;
-    form.mnOptions->trigger();
-    EXPECT_EQ(form.MainPanel->height(), 248);
-    EXPECT_TRUE(form.mnOptions->isChecked());
-    form.mnOptions->trigger();
-    EXPECT_EQ(form.MainPanel->height(), 54);
+    Find<QAction>(form, "mnOptions")->trigger();
+    EXPECT_EQ(Find<QWidget>(form, "MainPanel")->height(), 248);
+    EXPECT_TRUE(Find<QAction>(form, "mnOptions")->isChecked());
+    Find<QAction>(form, "mnOptions")->trigger();
+    EXPECT_EQ(Find<QWidget>(form, "MainPanel")->height(), 54);
 
-    form.mnOptions->trigger();
-    form.mnStayOnTop->trigger();
+    Find<QAction>(form, "mnOptions")->trigger();
+    Find<QAction>(form, "mnStayOnTop")->trigger();
     EXPECT_TRUE(form.windowFlags() & Qt::WindowStaysOnTopHint);
-    form.Edit->setText(QStringLiteral("1,44"));
-    form.CbUnit->setCurrentIndex(2);
-    form.Options->DefAcceptCoef->setText(QStringLiteral("0.5"));
-    form.Options->ResetOptions();
-    EXPECT_EQ(form.Options->DefAcceptCoef->text(), QStringLiteral("0.001"));
-    EXPECT_EQ(form.Edit->text(), QStringLiteral("1,44"));
-    EXPECT_EQ(form.CbUnit->currentIndex(), 2);
-    EXPECT_EQ(form.MainPanel->height(), 248);
+    Find<QLineEdit>(form, "Edit")->setText(QStringLiteral("1,44"));
+    Find<QComboBox>(form, "CbUnit")->setCurrentIndex(2);
+    Find<OptionsPanel>(form, "Options")->DefAcceptCoef->setText(QStringLiteral("0.5"));
+    Find<OptionsPanel>(form, "Options")->ResetOptions();
+    EXPECT_EQ(Find<OptionsPanel>(form, "Options")->DefAcceptCoef->text(), QStringLiteral("0.001"));
+    EXPECT_EQ(Find<QLineEdit>(form, "Edit")->text(), QStringLiteral("1,44"));
+    EXPECT_EQ(Find<QComboBox>(form, "CbUnit")->currentIndex(), 2);
+    EXPECT_EQ(Find<QWidget>(form, "MainPanel")->height(), 248);
     EXPECT_TRUE(form.windowFlags() & Qt::WindowStaysOnTopHint);
-    form.mnStayOnTop->trigger();
+    Find<QAction>(form, "mnStayOnTop")->trigger();
     EXPECT_FALSE(form.windowFlags() & Qt::WindowStaysOnTopHint);
 }
 
@@ -212,16 +213,16 @@ TEST(HelpBox, OpensBesideTheMainWindowOnItsFirstPage)
 {
     TMainForm form;
     form.show();
-    form.HelpBox->btPrinciple->click();
+    Find<THelpBox>(form, "HelpBox")->btPrinciple->click();
     form.Aide1Click();
     const QRect main = form.frameGeometry();
-    EXPECT_EQ(form.HelpBox->frameGeometry().left(), main.left() + main.width());
-    EXPECT_EQ(form.HelpBox->frameGeometry().top(), main.top());
-    EXPECT_TRUE(form.HelpBox->isVisible());
-    EXPECT_EQ(form.HelpBox->PageHeight(), 420);
-    EXPECT_TRUE(form.HelpBox->btSortiva->isChecked());
-    form.HelpBox->btOK->click();
-    EXPECT_FALSE(form.HelpBox->isVisible());
+    EXPECT_EQ(Find<THelpBox>(form, "HelpBox")->frameGeometry().left(), main.left() + main.width());
+    EXPECT_EQ(Find<THelpBox>(form, "HelpBox")->frameGeometry().top(), main.top());
+    EXPECT_TRUE(Find<THelpBox>(form, "HelpBox")->isVisible());
+    EXPECT_EQ(Find<THelpBox>(form, "HelpBox")->PageHeight(), 420);
+    EXPECT_TRUE(Find<THelpBox>(form, "HelpBox")->btSortiva->isChecked());
+    Find<THelpBox>(form, "HelpBox")->btOK->click();
+    EXPECT_FALSE(Find<THelpBox>(form, "HelpBox")->isVisible());
 }
 
 // A small tree for drops: a folder of 10 + hidden 20 bytes, an empty folder,
@@ -246,7 +247,7 @@ protected:
 TEST_F(Drops, OneItem)
 {
     TMainForm form;
-    form.FileList->DropFiles({P(odd_)});
+    Find<TListViewDropFile>(form, "FileList")->DropFiles({P(odd_)});
     ASSERT_EQ(form.Document().Items.size(), 1u);
     const sortiva::TFileItem& item = form.Document().Items[0];
     EXPECT_EQ(item.Path, P(odd_)); // the bytes, untouched
@@ -254,33 +255,33 @@ TEST_F(Drops, OneItem)
     EXPECT_EQ(item.Group, 0u);
     EXPECT_EQ(item.Package, 0u);
     EXPECT_FALSE(item.Removed);
-    EXPECT_EQ(form.Rows->rowCount(), 1);
-    EXPECT_EQ(form.Rows->index(0, 1).data().toString(), QStringLiteral("1000"));
-    EXPECT_FALSE(form.Rows->index(0, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
-    EXPECT_EQ(form.StatusPanels[1]->text(), QStringLiteral("1 file"));
+    EXPECT_EQ(Find<FileListModel>(form, "Rows")->rowCount(), 1);
+    EXPECT_EQ(Find<FileListModel>(form, "Rows")->index(0, 1).data().toString(), QStringLiteral("1000"));
+    EXPECT_FALSE(Find<FileListModel>(form, "Rows")->index(0, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
+    EXPECT_EQ(Find<QLabel>(form, "StatusPanel1")->text(), QStringLiteral("1 file"));
 }
 
 TEST_F(Drops, ThreeItemsArriveInReverseOrder)
 {
     TMainForm form;
-    form.FileList->DropFiles({P("folder"), P("empty"), P(odd_)});
+    Find<TListViewDropFile>(form, "FileList")->DropFiles({P("folder"), P("empty"), P(odd_)});
     ASSERT_EQ(form.Document().Items.size(), 3u);
     EXPECT_EQ(form.Document().Items[0].Path, P(odd_));
     EXPECT_EQ(form.Document().Items[1].Path, P("empty"));
     EXPECT_EQ(form.Document().Items[1].Size, 0u);
     EXPECT_EQ(form.Document().Items[2].Path, P("folder"));
     EXPECT_EQ(form.Document().Items[2].Size, 30u);
-    EXPECT_EQ(form.StatusPanels[1]->text(), QStringLiteral("3 files"));
-    EXPECT_EQ(form.StatusPanels[2]->text(), QStringLiteral("1 Kb"));
+    EXPECT_EQ(Find<QLabel>(form, "StatusPanel1")->text(), QStringLiteral("3 files"));
+    EXPECT_EQ(Find<QLabel>(form, "StatusPanel2")->text(), QStringLiteral("1 Kb"));
 
     // A later drop goes below; a path that is gone is listed with size 0.
-    form.FileList->DropFiles({P("missing")});
+    Find<TListViewDropFile>(form, "FileList")->DropFiles({P("missing")});
     ASSERT_EQ(form.Document().Items.size(), 4u);
     EXPECT_EQ(form.Document().Items[3].Path, P("missing"));
     EXPECT_EQ(form.Document().Items[3].Size, 0u);
-    EXPECT_EQ(form.Rows->rowCount(), 4);
-    EXPECT_EQ(form.Rows->index(3, 0).data().toString(), QString::fromStdString(P("missing")));
-    EXPECT_EQ(form.StatusPanels[1]->text(), QStringLiteral("4 files"));
+    EXPECT_EQ(Find<FileListModel>(form, "Rows")->rowCount(), 4);
+    EXPECT_EQ(Find<FileListModel>(form, "Rows")->index(3, 0).data().toString(), QString::fromStdString(P("missing")));
+    EXPECT_EQ(Find<QLabel>(form, "StatusPanel1")->text(), QStringLiteral("4 files"));
 }
 
 TEST_F(Drops, PullProtocol)
@@ -327,7 +328,7 @@ TEST_F(Drops, RealDropEventKeepsTheBytesAndIsRefusedDuringARun)
     EXPECT_EQ(TListViewDropFile::LocalPaths(&data), (std::vector<std::string>{P(odd_)}));
 
     form.show();
-    QWidget* target = form.FileList->viewport();
+    QWidget* target = Find<TListViewDropFile>(form, "FileList")->viewport();
     const auto drag = [&] {
         QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(target, &enter);
@@ -335,11 +336,11 @@ TEST_F(Drops, RealDropEventKeepsTheBytesAndIsRefusedDuringARun)
         QApplication::sendEvent(target, &drop);
         return enter.isAccepted();
     };
-    form.FileList->SetDropsAllowed(false);
+    Find<TListViewDropFile>(form, "FileList")->SetDropsAllowed(false);
     EXPECT_FALSE(drag()); // the no-drop cursor
     EXPECT_TRUE(form.Document().Items.empty());
 
-    form.FileList->SetDropsAllowed(true);
+    Find<TListViewDropFile>(form, "FileList")->SetDropsAllowed(true);
     EXPECT_TRUE(drag());
     ASSERT_EQ(form.Document().Items.size(), 1u);
     EXPECT_EQ(form.Document().Items[0].Path, P(odd_));
@@ -351,7 +352,7 @@ TEST_F(Drops, PathsGivenOnTheCommandLineArriveAsTheirDrop)
     const std::vector<std::string> paths{P("folder"), P("empty"), P(odd_), P("missing")};
     TMainForm dropped;
     dropped.show();
-    ASSERT_TRUE(DragAndDrop(dropped.FileList->viewport(), *FileUrls(paths), QPoint(10, 10)).Dropped);
+    ASSERT_TRUE(DragAndDrop(Find<TListViewDropFile>(dropped, "FileList")->viewport(), *FileUrls(paths), QPoint(10, 10)).Dropped);
     ASSERT_EQ(dropped.Document().Items.size(), 4u);
 
     // As a terminal passes them: relative to its folder, written loosely.
@@ -363,12 +364,12 @@ TEST_F(Drops, PathsGivenOnTheCommandLineArriveAsTheirDrop)
     given.show();
     EXPECT_TRUE(given.DropPaths(line.Paths));
     EXPECT_EQ(given.Document().Items, dropped.Document().Items);
-    ASSERT_EQ(given.Rows->rowCount(), dropped.Rows->rowCount());
-    for (int r = 0; r < given.Rows->rowCount(); ++r)
+    ASSERT_EQ(Find<FileListModel>(given, "Rows")->rowCount(), Find<FileListModel>(dropped, "Rows")->rowCount());
+    for (int r = 0; r < Find<FileListModel>(given, "Rows")->rowCount(); ++r)
         for (int column : {0, 1})
-            EXPECT_EQ(given.Rows->index(r, column).data(), dropped.Rows->index(r, column).data());
-    EXPECT_EQ(given.StatusPanels[1]->text(), dropped.StatusPanels[1]->text());
-    EXPECT_EQ(given.StatusPanels[2]->text(), dropped.StatusPanels[2]->text());
+            EXPECT_EQ(Find<FileListModel>(given, "Rows")->index(r, column).data(), Find<FileListModel>(dropped, "Rows")->index(r, column).data());
+    EXPECT_EQ(Find<QLabel>(given, "StatusPanel1")->text(), Find<QLabel>(dropped, "StatusPanel1")->text());
+    EXPECT_EQ(Find<QLabel>(given, "StatusPanel2")->text(), Find<QLabel>(dropped, "StatusPanel2")->text());
 }
 
 TEST(CommandLine, VersionHelpPathsAndStrayOptions)
@@ -410,13 +411,13 @@ TEST(Look, BevelsStretchWithTheWindow)
 {
     TMainForm form;
     form.show();
-    form.mnOptions->trigger(); // both lines in sight
+    Find<QAction>(form, "mnOptions")->trigger(); // both lines in sight
     for (int width : {700, 413, 1000, 520}) {
         form.resize(width, 513);
         QApplication::processEvents();
-        EXPECT_EQ(form.MainPanel->width(), width);
-        EXPECT_EQ(form.Bevel1->width(), width);
-        EXPECT_EQ(form.Bevel2->width(), width);
+        EXPECT_EQ(Find<QWidget>(form, "MainPanel")->width(), width);
+        EXPECT_EQ(Find<QFrame>(form, "Bevel1")->width(), width);
+        EXPECT_EQ(Find<QFrame>(form, "Bevel2")->width(), width);
     }
 }
 

@@ -77,31 +77,6 @@ public:
     [[nodiscard]] sortiva::Session& Document() { return session_; }
     [[nodiscard]] const sortiva::Session& Document() const { return session_; }
 
-    QWidget* MainPanel = nullptr;
-    QFrame* Bevel1 = nullptr;
-    QFrame* Bevel2 = nullptr;
-    QToolButton* BtClear = nullptr;
-    QToolButton* BtCancel = nullptr;
-    QLineEdit* Edit = nullptr;
-    QComboBox* CbUnit = nullptr;
-    QToolButton* BtGroup = nullptr;
-    QToolButton* BtQuit = nullptr;
-    OptionsPanel* Options = nullptr;
-    QSplitter* SplitterVert = nullptr;
-    TGroupTree* TreeGroups = nullptr;
-    TListViewDropFile* FileList = nullptr;
-    FileListModel* Rows = nullptr;
-    QToolButton* BtBuild = nullptr;
-    QWidget* StatusPanel0 = nullptr; // carries the Build button
-    QLabel* StatusPanels[4] = {};
-    QAction* mnOptions = nullptr;
-    QAction* mnStayOnTop = nullptr;
-    QAction* mnBuild = nullptr;
-    QAction* Aide1 = nullptr;
-    QAction* Apropos2 = nullptr;
-    THelpBox* HelpBox = nullptr;
-    TreeListHandlers* Handlers = nullptr;
-    RunControl* Run = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -111,6 +86,7 @@ private:
     void BuildCommandStrip();
     void BuildMenu();
     void BuildStatusBar();
+    void NameControls();
     void LoadSettings();
     void SaveSettings();
     void ReportIncomplete(const QStringList& items);
@@ -120,6 +96,35 @@ private:
     // The Build button and its status panel stay as wide as the tree pane.
     void SplitMoved(int left);
     [[nodiscard]] SettingsStore::Controls SettingsControls();
+
+
+    // The controls carry their design names (BtGroup, Edit, TreeGroups...) as
+    // objectName, by which tests find them.
+    QWidget* mainPanel_ = nullptr;
+    QFrame* topLine_ = nullptr;
+    QFrame* bottomLine_ = nullptr;
+    QToolButton* flushButton_ = nullptr;
+    QToolButton* cancelButton_ = nullptr;
+    QLineEdit* groupSizeEdit_ = nullptr;
+    QComboBox* unitBox_ = nullptr;
+    QToolButton* groupButton_ = nullptr;
+    QToolButton* quitButton_ = nullptr;
+    OptionsPanel* options_ = nullptr;
+    QSplitter* splitter_ = nullptr;
+    TGroupTree* tree_ = nullptr;
+    TListViewDropFile* list_ = nullptr;
+    FileListModel* rows_ = nullptr;
+    QToolButton* buildButton_ = nullptr;
+    QWidget* buildPanel_ = nullptr; // carries the Build button
+    QLabel* statusPanels_[4] = {};
+    QAction* optionsAction_ = nullptr;
+    QAction* stayOnTopAction_ = nullptr;
+    QAction* buildAction_ = nullptr;
+    QAction* helpAction_ = nullptr;
+    QAction* aboutAction_ = nullptr;
+    THelpBox* helpBox_ = nullptr;
+    TreeListHandlers* handlers_ = nullptr;
+    RunControl* run_ = nullptr;
 
     sortiva::Session session_;
     std::unique_ptr<Prompts> ownPrompts_;
