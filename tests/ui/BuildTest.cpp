@@ -187,7 +187,7 @@ TEST_F(WindowBuild, TargetThatIsNoFolderIsReplacedVisibly)
 {
     TMainForm form;
     Find<OptionsPanel>(form, "Options")->DefGroupPath->setText(QString::fromStdString((root_ / "missing").string()));
-    form.BuildGroups(); // no groups: only the path check happens
+    Find<QToolButton>(form, "BtBuild")->click(); // no groups: only the path check happens
     EXPECT_EQ(Find<OptionsPanel>(form, "Options")->DefGroupPath->text(), OptionsPanel::DefaultGroupPath());
 }
 

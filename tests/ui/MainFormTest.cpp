@@ -3,6 +3,7 @@
 #include "FileListModel.h"
 #include "TempFolder.h"
 #include "OptionsPanel.h"
+#include "RecordingPrompts.h"
 #include "TAboutBox.h"
 #include "THelpBox.h"
 #include "TListViewDropFile.h"
@@ -12,6 +13,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QDropEvent>
 #include <QToolButton>
 #include <QButtonGroup>
@@ -22,6 +24,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QSlider>
+#include <QTest>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -171,6 +174,30 @@ TEST(MainForm, FoldAndResetLeaveWhatTheyShould)
     EXPECT_FALSE(form.windowFlags() & Qt::WindowStaysOnTopHint);
 }
 
+// The "..." button beside the groups folder asks the folder browser; a
+// cancelled browser leaves the path as it was.
+TEST(MainForm, FolderButtonTakesTheBrowsersChoice)
+{
+    TMainForm form;
+    RecordingPrompts prompts;
+    form.SetPrompts(&prompts);
+    auto* options = Find<OptionsPanel>(form, "Options");
+    options->DefGroupPath->setText(QStringLiteral("/before"));
+    struct Case {
+        QString Chosen;
+        QString Expected;
+    } const cases[] = {
+        {QString(), QStringLiteral("/before")},
+        {QStringLiteral("/chosen/folder"), QDir::toNativeSeparators(QStringLiteral("/chosen/folder"))},
+    };
+    for (const Case& c : cases) {
+        prompts.ChosenFolder = c.Chosen;
+        QTest::mouseClick(options->SpeedButton1, Qt::LeftButton);
+        EXPECT_EQ(options->DefGroupPath->text(), c.Expected) << c.Chosen.toStdString();
+    }
+    EXPECT_EQ(prompts.Browsed, (QStringList{QStringLiteral("Groups directory"), QStringLiteral("Groups directory")}));
+}
+
 TEST(HelpBox, PagesHaveTheirHeightsAndStyledLines)
 {
     THelpBox help;
@@ -214,7 +241,7 @@ TEST(HelpBox, OpensBesideTheMainWindowOnItsFirstPage)
     TMainForm form;
     form.show();
     Find<THelpBox>(form, "HelpBox")->btPrinciple->click();
-    form.Aide1Click();
+    Find<QAction>(form, "Aide1")->trigger(); // Help > Help
     const QRect main = form.frameGeometry();
     EXPECT_EQ(Find<THelpBox>(form, "HelpBox")->frameGeometry().left(), main.left() + main.width());
     EXPECT_EQ(Find<THelpBox>(form, "HelpBox")->frameGeometry().top(), main.top());

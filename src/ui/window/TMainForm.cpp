@@ -224,7 +224,7 @@ void TMainForm::BuildMenu()
     groups->addSeparator();
     buildAction_ = groups->addAction(Pictures::ListIcon(Pictures::Build), QStringLiteral("&Build"));
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-    helpAction_ = help->addAction(QStringLiteral("Help"), this, &TMainForm::Aide1Click);
+    helpAction_ = help->addAction(QStringLiteral("Help"), this, &TMainForm::ShowHelp);
     helpAction_->setShortcut(QKeySequence(Qt::Key_F1));
     help->addSeparator();
     aboutAction_ = help->addAction(QStringLiteral("&About"), this, &TMainForm::About);
@@ -310,7 +310,7 @@ void TMainForm::StayOnTop()
         show();
 }
 
-void TMainForm::Aide1Click()
+void TMainForm::ShowHelp()
 {
     const QRect main = frameGeometry();
     helpBox_->move(main.left() + main.width(), main.top());

@@ -42,14 +42,6 @@ public:
     explicit TMainForm(QWidget* parent = nullptr);
     ~TMainForm() override;
 
-    // Handlers.
-    void ShowOptions();
-    void StayOnTop();
-    void Aide1Click();
-    void About();
-    void Quit();
-    void SelectDir();
-    void BuildGroups();
     // How the window tells and asks the user: its own boxes and folder
     // browser unless another is set (tests). Not owned; nullptr = its own.
     void SetPrompts(Prompts* prompts);
@@ -58,9 +50,8 @@ public:
     // paths given on the command line come here. Refused (false) while a
     // grouping run owns the table.
     bool DropPaths(std::vector<std::string> paths);
-    void DropFromExplorer(TListViewDropFile* sender);
+    // Shows the list's row count and total in the status bar; returns the total.
     sortiva::ByteCount ShowTotals();
-    void ShowTotalSize(sortiva::ByteCount total);
 
     // The per-user settings store of the program.
     static QSettings Store();
@@ -83,6 +74,17 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The commands of the menu, the strip and the options panel.
+    void ShowOptions();
+    void StayOnTop();
+    void ShowHelp();
+    void About();
+    void Quit();
+    void SelectDir();
+    void BuildGroups();
+    void DropFromExplorer(TListViewDropFile* sender);
+    void ShowTotalSize(sortiva::ByteCount total);
+
     void BuildCommandStrip();
     void BuildMenu();
     void BuildStatusBar();
