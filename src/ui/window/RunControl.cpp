@@ -124,7 +124,7 @@ void RunControl::Sortiva()
         delete side;
         QMetaObject::invokeMethod(this, [this, result = std::move(result), table = std::move(table),
                                          failure]() mutable {
-            Finish(std::move(result), std::move(table), failure);
+            Finish(result, std::move(table), failure);
         }, Qt::QueuedConnection);
     });
     emit BusyChanged(true);
@@ -149,7 +149,7 @@ void RunControl::SetRunningLook(bool running)
     widgets_.list->SetDropsAllowed(!running);
 }
 
-void RunControl::Finish(RunResult result, ItemTable table, const QString& failure)
+void RunControl::Finish(const RunResult& result, ItemTable table, const QString& failure)
 {
     worker_->wait();
     worker_->deleteLater();

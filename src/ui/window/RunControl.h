@@ -77,7 +77,7 @@ signals:
 private:
     [[nodiscard]] sortiva::RunSettings Snapshot() const;
     void SetRunningLook(bool running);
-    void Finish(sortiva::RunResult result, sortiva::ItemTable table, const QString& failure);
+    void Finish(const sortiva::RunResult& result, sortiva::ItemTable table, const QString& failure);
 
     sortiva::Session& session_;
     Widgets widgets_;

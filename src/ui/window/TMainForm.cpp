@@ -5,7 +5,7 @@
 #include "FileListModel.h"
 #include "GroupBuilder.h"
 #include "IntakeMeasure.h"
-#include "KeyFilters.h"
+#include "KeyFilter.h"
 #include "OptionsPanel.h"
 #include "Pictures.h"
 #include "Prompts.h"

@@ -1,4 +1,4 @@
-#include "KeyFilters.h"
+#include "KeyFilter.h"
 
 #include "ParseDecimal.h"
 

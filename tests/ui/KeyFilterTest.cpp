@@ -1,5 +1,5 @@
 #include "FindWidget.h"
-#include "KeyFilters.h"
+#include "KeyFilter.h"
 #include "OptionsPanel.h"
 #include "TMainForm.h"
 
