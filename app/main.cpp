@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <system_error>
 
+using namespace sortiva;
+
 int main(int argc, char** argv)
 {
     // --version and --help are answered before the window system starts, so

@@ -15,6 +15,8 @@
 
 #include <benchmark/benchmark.h>
 
+using namespace sortiva;
+
 namespace {
 
 std::vector<sortiva::ItemIndex> FillTable(TMainForm& form, sortiva::ItemIndex count)
@@ -23,7 +25,7 @@ std::vector<sortiva::ItemIndex> FillTable(TMainForm& form, sortiva::ItemIndex co
         sortiva::TFileItem item;
         item.Path = "/home/user/photos/2026/holiday/IMG_" + std::to_string(100000 + (i * 7919) % count) + ".jpg";
         item.Size = 1000 + (i * 37) % 65536;
-        form.ItemTable.push_back(std::move(item));
+        form.Document().Items.push_back(std::move(item));
     }
     std::vector<sortiva::ItemIndex> rows(count);
     for (sortiva::ItemIndex i = 0; i < count; ++i)
@@ -38,9 +40,9 @@ void BM_AppendRows(benchmark::State& state)
     form.show();
     const std::vector<sortiva::ItemIndex> rows = FillTable(form, count);
     for (auto _ : state) {
-        form.Rows->Clear();
+        form.findChild<FileListModel*>(QStringLiteral("Rows"))->Clear();
         QApplication::processEvents();
-        form.Rows->AppendRows(rows);
+        form.findChild<FileListModel*>(QStringLiteral("Rows"))->AppendRows(rows);
         form.ShowTotals();
         QApplication::processEvents(); // layout and paint
     }
@@ -52,10 +54,10 @@ void BM_SortSelectedRowsByHeaderClick(benchmark::State& state)
     const auto count = static_cast<sortiva::ItemIndex>(state.range(0));
     TMainForm form;
     form.show();
-    form.Rows->AppendRows(FillTable(form, count));
-    form.FileList->selectAll();
+    form.findChild<FileListModel*>(QStringLiteral("Rows"))->AppendRows(FillTable(form, count));
+    form.findChild<TListViewDropFile*>(QStringLiteral("FileList"))->selectAll();
     QApplication::processEvents();
-    QHeaderView* header = form.FileList->header();
+    QHeaderView* header = form.findChild<TListViewDropFile*>(QStringLiteral("FileList"))->header();
     int column = 0;
     for (auto _ : state) {
         column = 1 - column; // each click a new order
@@ -69,7 +71,7 @@ void BM_SortSelectedRowsByHeaderClick(benchmark::State& state)
         QApplication::sendEvent(header->viewport(), &release);
         QApplication::processEvents(); // layout and paint
     }
-    if (form.FileList->selectionModel()->selectedRows().size() != static_cast<qsizetype>(count))
+    if (form.findChild<TListViewDropFile*>(QStringLiteral("FileList"))->selectionModel()->selectedRows().size() != static_cast<qsizetype>(count))
         state.SkipWithError("the selection did not stay on every row");
 }
 BENCHMARK(BM_SortSelectedRowsByHeaderClick)->Arg(65535)->Unit(benchmark::kMillisecond);

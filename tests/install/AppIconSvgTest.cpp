@@ -27,7 +27,7 @@ QImage FromWindowIcon(int size)
 {
     // The icon is 32 logical pixels with renderings for 1x, 2x and 4x screens:
     // ask for one of them exactly, never a scaled copy.
-    const QPixmap pixmap = Pictures::AppIcon().pixmap(QSize(32, 32), size / 32.0);
+    const QPixmap pixmap = sortiva::Pictures::AppIcon().pixmap(QSize(32, 32), size / 32.0);
     return pixmap.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 

@@ -1,9 +1,11 @@
+#include "FindWidget.h"
 #include "BuildWindow.h"
 #include "OptionsPanel.h"
 #include "TempFolder.h"
 #include "RunControl.h"
 #include "SummaryBox.h"
 #include "TListViewDropFile.h"
+#include "RecordingPrompts.h"
 #include "TMainForm.h"
 
 #include <QApplication>
@@ -24,6 +26,8 @@
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
+
+using namespace sortiva;
 
 namespace {
 
@@ -47,18 +51,19 @@ protected:
 TEST_F(WindowBuild, BuildsTheGroupsAndSumsUpTheClash)
 {
     TMainForm form;
-    QStringList summaries;
-    form.ReportSummary = [&](const QString& s) { summaries << s; };
-    form.FileList->DropFiles({(root_ / "x/readme.txt").string(), (root_ / "y/readme.txt").string(),
+    RecordingPrompts prompts;
+    form.SetPrompts(&prompts);
+    QStringList& summaries = prompts.Summaries;
+    Find<TListViewDropFile>(form, "FileList")->DropFiles({(root_ / "x/readme.txt").string(), (root_ / "y/readme.txt").string(),
                               (root_ / "big.bin").string()});
-    form.Edit->setText(QStringLiteral("1"));
-    form.CbUnit->setCurrentIndex(1); // 1 Kb: big.bin goes under "Not grouped"
-    QSignalSpy ended(form.Run, &RunControl::RunEnded);
-    form.BtGroup->click();
+    Find<QLineEdit>(form, "Edit")->setText(QStringLiteral("1"));
+    Find<QComboBox>(form, "CbUnit")->setCurrentIndex(1); // 1 Kb: big.bin goes under "Not grouped"
+    QSignalSpy ended(Find<RunControl>(form, "Run"), &RunControl::RunEnded);
+    Find<QToolButton>(form, "BtGroup")->click();
     ASSERT_TRUE(ended.wait(10000));
 
-    form.Options->DefGroupPath->setText(QString::fromStdString((root_ / "out").string() + "/"));
-    form.BtBuild->click();
+    Find<OptionsPanel>(form, "Options")->DefGroupPath->setText(QString::fromStdString((root_ / "out").string() + "/"));
+    Find<QToolButton>(form, "BtBuild")->click();
     EXPECT_TRUE(fs::exists(root_ / "out/Sortiva.1/readme.txt"));
     EXPECT_TRUE(fs::exists(root_ / "out/Sortiva.1/readme (2).txt"));
     EXPECT_FALSE(fs::exists(root_ / "out/Sortiva.2")); // the "Not grouped" node
@@ -70,10 +75,10 @@ TEST_F(WindowBuild, BuildsTheGroupsAndSumsUpTheClash)
     EXPECT_TRUE(fs::exists(root_ / "x/readme.txt")); // copied
 
     // Move: the items leave their places.
-    SelectItem(form.Options->DefGroupType, 1);
+    SelectItem(Find<OptionsPanel>(form, "Options")->DefGroupType, 1);
     fs::remove_all(root_ / "out/Sortiva.1");
     summaries.clear();
-    form.BtBuild->click();
+    Find<QToolButton>(form, "BtBuild")->click();
     EXPECT_FALSE(fs::exists(root_ / "x/readme.txt"));
     EXPECT_TRUE(fs::exists(root_ / "out/Sortiva.1/readme.txt"));
 }
@@ -82,14 +87,14 @@ TEST_F(WindowBuild, BuildsTheGroupsAndSumsUpTheClash)
 void GroupAndBuild(TMainForm& form, const std::vector<std::string>& items, const fs::path& out, int mode)
 {
     form.DropPaths(items);
-    form.Edit->setText(QStringLiteral("1"));
-    form.CbUnit->setCurrentIndex(1);
-    QSignalSpy ended(form.Run, &RunControl::RunEnded);
-    QTest::mouseClick(form.BtGroup, Qt::LeftButton);
+    Find<QLineEdit>(form, "Edit")->setText(QStringLiteral("1"));
+    Find<QComboBox>(form, "CbUnit")->setCurrentIndex(1);
+    QSignalSpy ended(Find<RunControl>(form, "Run"), &RunControl::RunEnded);
+    QTest::mouseClick(Find<QToolButton>(form, "BtGroup"), Qt::LeftButton);
     ASSERT_TRUE(ended.wait(10000));
-    SelectItem(form.Options->DefGroupType, mode);
-    form.Options->DefGroupPath->setText(QString::fromStdString(out.string()));
-    QTest::mouseClick(form.BtBuild, Qt::LeftButton);
+    SelectItem(Find<OptionsPanel>(form, "Options")->DefGroupType, mode);
+    Find<OptionsPanel>(form, "Options")->DefGroupPath->setText(QString::fromStdString(out.string()));
+    QTest::mouseClick(Find<QToolButton>(form, "BtBuild"), Qt::LeftButton);
 }
 
 TEST_F(WindowBuild, AFinishedBuildSaysSoWithoutStoppingTheUser)
@@ -107,8 +112,9 @@ TEST_F(WindowBuild, AFinishedBuildSaysSoWithoutStoppingTheUser)
         fs::create_directories(out);
         TMainForm form;
         form.show();
-        QStringList summaries;
-        form.ReportSummary = [&](const QString& s) { summaries << s; };
+        RecordingPrompts prompts;
+        form.SetPrompts(&prompts);
+        QStringList& summaries = prompts.Summaries;
         GroupAndBuild(form, {(from / "a").string(), (from / "b").string()}, out, c.mode);
         EXPECT_TRUE(fs::exists(out / "Sortiva.2"));
         EXPECT_TRUE(summaries.isEmpty()) << c.done;
@@ -124,7 +130,7 @@ TEST_F(WindowBuild, AFinishedBuildSaysSoWithoutStoppingTheUser)
         note->close();
         QApplication::processEvents();
         if (c.mode == 1) {
-            QTest::mouseClick(form.BtBuild, Qt::LeftButton);
+            QTest::mouseClick(Find<QToolButton>(form, "BtBuild"), Qt::LeftButton);
             ASSERT_EQ(summaries.size(), 1);
             EXPECT_TRUE(summaries[0].startsWith(QStringLiteral("Not built:")));
             EXPECT_EQ(form.findChild<QMessageBox*>(QStringLiteral("BuiltNote")), nullptr);
@@ -143,10 +149,10 @@ TEST_F(WindowBuild, WhatWasNotBuiltShowsItsPathsWhole)
     TMainForm form;
     form.show();
     form.DropPaths({item.string()});
-    form.Edit->setText(QStringLiteral("1"));
-    form.CbUnit->setCurrentIndex(1);
-    QSignalSpy ended(form.Run, &RunControl::RunEnded);
-    QTest::mouseClick(form.BtGroup, Qt::LeftButton);
+    Find<QLineEdit>(form, "Edit")->setText(QStringLiteral("1"));
+    Find<QComboBox>(form, "CbUnit")->setCurrentIndex(1);
+    QSignalSpy ended(Find<RunControl>(form, "Run"), &RunControl::RunEnded);
+    QTest::mouseClick(Find<QToolButton>(form, "BtGroup"), Qt::LeftButton);
     ASSERT_TRUE(ended.wait(10000));
     fs::remove(item);
 
@@ -170,8 +176,8 @@ TEST_F(WindowBuild, WhatWasNotBuiltShowsItsPathsWhole)
         modal->accept();
     });
     look.start();
-    form.Options->DefGroupPath->setText(QString::fromStdString((root_ / "out").string()));
-    QTest::mouseClick(form.BtBuild, Qt::LeftButton);
+    Find<OptionsPanel>(form, "Options")->DefGroupPath->setText(QString::fromStdString((root_ / "out").string()));
+    QTest::mouseClick(Find<QToolButton>(form, "BtBuild"), Qt::LeftButton);
     EXPECT_TRUE(shown.contains(QString::fromStdString(item.string()))) << shown.toStdString();
     EXPECT_EQ(sideways, 0);     // nothing runs out of sight to the right
     EXPECT_GT(lines, blocks);   // the long line wraps instead
@@ -180,9 +186,9 @@ TEST_F(WindowBuild, WhatWasNotBuiltShowsItsPathsWhole)
 TEST_F(WindowBuild, TargetThatIsNoFolderIsReplacedVisibly)
 {
     TMainForm form;
-    form.Options->DefGroupPath->setText(QString::fromStdString((root_ / "missing").string()));
-    form.BuildGroups(); // no groups: only the path check happens
-    EXPECT_EQ(form.Options->DefGroupPath->text(), OptionsPanel::DefaultGroupPath());
+    Find<OptionsPanel>(form, "Options")->DefGroupPath->setText(QString::fromStdString((root_ / "missing").string()));
+    Find<QToolButton>(form, "BtBuild")->click(); // no groups: only the path check happens
+    EXPECT_EQ(Find<OptionsPanel>(form, "Options")->DefGroupPath->text(), OptionsPanel::DefaultGroupPath());
 }
 
 } // namespace

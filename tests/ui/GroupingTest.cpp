@@ -1,3 +1,4 @@
+#include "FindWidget.h"
 #include "FileListModel.h"
 #include "TempFolder.h"
 #include "OptionsPanel.h"
@@ -5,7 +6,7 @@
 #include "TGroupTree.h"
 #include "TListViewDropFile.h"
 #include "TMainForm.h"
-#include "TreeListHandlers.h"
+#include "RecordingPrompts.h"
 #include "Pictures.h"
 #include "UserEvents.h"
 
@@ -31,6 +32,8 @@
 #include <mutex>
 #include <unistd.h>
 
+using namespace sortiva;
+
 namespace {
 
 using sortiva::ByteCount;
@@ -48,26 +51,26 @@ void Fill(TMainForm& form, const std::vector<std::pair<std::string, ByteCount>>&
         sortiva::TFileItem item;
         item.Path = path;
         item.Size = size;
-        rows.push_back(static_cast<ItemIndex>(form.ItemTable.size()));
-        form.ItemTable.push_back(item);
+        rows.push_back(static_cast<ItemIndex>(form.Document().Items.size()));
+        form.Document().Items.push_back(item);
     }
-    form.Rows->AppendRows(rows);
+    Find<FileListModel>(form, "Rows")->AppendRows(rows);
     form.ShowTotals();
 }
 
 // Bytes, no tolerance, no merging.
 void ExactBytes(TMainForm& form, const QString& size)
 {
-    form.Edit->setText(size);
-    form.CbUnit->setCurrentIndex(0);
-    SelectItem(form.Options->DefAcceptType, 2);
-    SelectItem(form.Options->DefSmallType, 2);
+    Find<QLineEdit>(form, "Edit")->setText(size);
+    Find<QComboBox>(form, "CbUnit")->setCurrentIndex(0);
+    SelectItem(Find<OptionsPanel>(form, "Options")->DefAcceptType, 2);
+    SelectItem(Find<OptionsPanel>(form, "Options")->DefSmallType, 2);
 }
 
 bool RunAndWait(TMainForm& form)
 {
-    QSignalSpy ended(form.Run, &RunControl::RunEnded);
-    form.BtGroup->click();
+    QSignalSpy ended(Find<RunControl>(form, "Run"), &RunControl::RunEnded);
+    Find<QToolButton>(form, "BtGroup")->click();
     return ended.wait(20000);
 }
 
@@ -82,8 +85,8 @@ std::vector<ItemIndex> Groups(const sortiva::ItemTable& items)
 QStringList Listed(TMainForm& form)
 {
     QStringList paths;
-    for (int r = 0; r < form.Rows->rowCount(); ++r)
-        paths << form.Rows->index(r, 0).data().toString();
+    for (int r = 0; r < Find<FileListModel>(form, "Rows")->rowCount(); ++r)
+        paths << Find<FileListModel>(form, "Rows")->index(r, 0).data().toString();
     return paths;
 }
 
@@ -135,11 +138,11 @@ TEST(GroupingFromTheWindow, SameGroupsAsTheEngine)
     std::vector<std::string> drop;
     for (const char* name : {"a", "b", "c", "d", "e"})
         drop.push_back((root / name).string());
-    form.FileList->DropFiles(drop);
-    form.Edit->setText(QStringLiteral("1"));
-    form.CbUnit->setCurrentIndex(1); // 1 Kb, default tolerance and merging
+    Find<TListViewDropFile>(form, "FileList")->DropFiles(drop);
+    Find<QLineEdit>(form, "Edit")->setText(QStringLiteral("1"));
+    Find<QComboBox>(form, "CbUnit")->setCurrentIndex(1); // 1 Kb, default tolerance and merging
 
-    sortiva::ItemTable engineTable = form.ItemTable;
+    sortiva::ItemTable engineTable = form.Document().Items;
     sortiva::RunFlags flags;
     sortiva::RunSettings settings;
     settings.GroupSizeText = "1";
@@ -147,10 +150,10 @@ TEST(GroupingFromTheWindow, SameGroupsAsTheEngine)
     const sortiva::RunResult engine = GroupingRun(engineTable, settings, flags, sortiva::RunClock());
 
     ASSERT_TRUE(RunAndWait(form));
-    EXPECT_EQ(form.ItemTable, engineTable);
-    EXPECT_EQ(form.NotGroupedNumber, engine.NotGroupedNumber);
-    ASSERT_EQ(form.TreeGroups->topLevelItemCount(), 1);
-    QTreeWidgetItem* root0 = form.TreeGroups->Root();
+    EXPECT_EQ(form.Document().Items, engineTable);
+    EXPECT_EQ(form.Document().NotGroupedNumber, engine.NotGroupedNumber);
+    ASSERT_EQ(Find<TGroupTree>(form, "TreeGroups")->topLevelItemCount(), 1);
+    QTreeWidgetItem* root0 = Find<TGroupTree>(form, "TreeGroups")->Root();
     EXPECT_EQ(root0->text(0), QStringLiteral("Groups"));
     EXPECT_TRUE(root0->isExpanded());
     ASSERT_EQ(static_cast<std::size_t>(root0->childCount()), engine.Tree.Nodes.size() - 1);
@@ -159,9 +162,9 @@ TEST(GroupingFromTheWindow, SameGroupsAsTheEngine)
         EXPECT_EQ(TGroupTree::NodeTotal(root0->child(i)), engine.Tree.Nodes[i + 1].Data);
     }
     EXPECT_EQ(root0->child(root0->childCount() - 1)->text(0), QStringLiteral("Not grouped"));
-    EXPECT_EQ(form.Rows->rowCount(), 0); // the list is emptied
-    EXPECT_EQ(form.BtGroup->text(), QStringLiteral("Group"));
-    EXPECT_TRUE(form.StatusPanels[3]->text().endsWith(QStringLiteral(" ms")));
+    EXPECT_EQ(Find<FileListModel>(form, "Rows")->rowCount(), 0); // the list is emptied
+    EXPECT_EQ(Find<QToolButton>(form, "BtGroup")->text(), QStringLiteral("Group"));
+    EXPECT_TRUE(Find<QLabel>(form, "StatusPanel3")->text().endsWith(QStringLiteral(" ms")));
 }
 
 TEST(GroupingFromTheWindow, StopEndsTheSearchAndRestoresTheTable)
@@ -172,42 +175,42 @@ TEST(GroupingFromTheWindow, StopEndsTheSearchAndRestoresTheTable)
     Fill(form, {{"big", 5000}, {"s1", 3}, {"s2", 2}, {"h1", 190}, {"h2", 170}, {"h3", 150},
                 {"h4", 130}, {"h5", 110}, {"h6", 95}});
     ExactBytes(form, QStringLiteral("1000"));
-    SelectItem(form.Options->DefSmallType, 1);
-    form.Options->DefSmallSize->setText(QStringLiteral("4"));
-    form.Options->DefSmallUnit->setCurrentIndex(0);
+    SelectItem(Find<OptionsPanel>(form, "Options")->DefSmallType, 1);
+    Find<OptionsPanel>(form, "Options")->DefSmallSize->setText(QStringLiteral("4"));
+    Find<OptionsPanel>(form, "Options")->DefSmallUnit->setCurrentIndex(0);
     Gate gate;
-    form.Run->Hooks = &gate;
+    Find<RunControl>(form, "Run")->Hooks = &gate;
 
-    QSignalSpy ended(form.Run, &RunControl::RunEnded);
-    form.BtGroup->click();
+    QSignalSpy ended(Find<RunControl>(form, "Run"), &RunControl::RunEnded);
+    Find<QToolButton>(form, "BtGroup")->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return gate.Reached(); }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form.BtGroup->text() == QStringLiteral("Stop"); }, 5000));
-    EXPECT_FALSE(form.BtClear->isEnabled());
-    EXPECT_FALSE(form.BtCancel->isEnabled());
-    EXPECT_FALSE(form.BtQuit->isEnabled());
-    EXPECT_FALSE(form.FileList->DropsAllowed());
-    EXPECT_FALSE(form.BtBuild->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Find<QToolButton>(form, "BtGroup")->text() == QStringLiteral("Stop"); }, 5000));
+    EXPECT_FALSE(Find<QToolButton>(form, "BtClear")->isEnabled());
+    EXPECT_FALSE(Find<QToolButton>(form, "BtCancel")->isEnabled());
+    EXPECT_FALSE(Find<QToolButton>(form, "BtQuit")->isEnabled());
+    EXPECT_FALSE(Find<TListViewDropFile>(form, "FileList")->DropsAllowed());
+    EXPECT_FALSE(Find<QToolButton>(form, "BtBuild")->isEnabled());
     EXPECT_FALSE(form.close()); // refused while the run goes on
-    form.BtGroup->click();      // Stop
-    EXPECT_TRUE(form.Run->Flags.StopRequested);
+    Find<QToolButton>(form, "BtGroup")->click();      // Stop
+    EXPECT_TRUE(Find<RunControl>(form, "Run")->Flags.StopRequested);
     gate.Release();
     ASSERT_TRUE(ended.wait(10000));
 
-    EXPECT_EQ(form.BtGroup->text(), QStringLiteral("Group"));
-    EXPECT_TRUE(form.BtQuit->isEnabled());
-    ASSERT_EQ(form.ItemTable.size(), 9u);
-    EXPECT_EQ(form.ItemTable.back().Path, "big");
-    EXPECT_EQ(form.ItemTable.back().Group, form.NotGroupedNumber);
-    EXPECT_EQ(form.TreeGroups->Root()->child(0)->text(0), QStringLiteral("Not grouped"));
-    for (const auto& item : form.ItemTable) {
+    EXPECT_EQ(Find<QToolButton>(form, "BtGroup")->text(), QStringLiteral("Group"));
+    EXPECT_TRUE(Find<QToolButton>(form, "BtQuit")->isEnabled());
+    ASSERT_EQ(form.Document().Items.size(), 9u);
+    EXPECT_EQ(form.Document().Items.back().Path, "big");
+    EXPECT_EQ(form.Document().Items.back().Group, form.Document().NotGroupedNumber);
+    EXPECT_EQ(Find<TGroupTree>(form, "TreeGroups")->Root()->child(0)->text(0), QStringLiteral("Not grouped"));
+    for (const auto& item : form.Document().Items) {
         EXPECT_EQ(item.Package, 0u); // packages split again
         if (item.Path != "big") {
             EXPECT_EQ(item.Group, 0u); // the stopped cycle committed nothing
         }
     }
     // Selecting the root lists what the stop left in no group.
-    form.TreeGroups->setCurrentItem(form.TreeGroups->Root());
-    EXPECT_EQ(form.Rows->rowCount(), 8);
+    Find<TGroupTree>(form, "TreeGroups")->setCurrentItem(Find<TGroupTree>(form, "TreeGroups")->Root());
+    EXPECT_EQ(Find<FileListModel>(form, "Rows")->rowCount(), 8);
 }
 
 TEST(GroupingFromTheWindow, TimeLimitWithAnInjectedClockCommitsTheBest)
@@ -215,46 +218,47 @@ TEST(GroupingFromTheWindow, TimeLimitWithAnInjectedClockCommitsTheBest)
     TMainForm form;
     Fill(form, {{"a", 70}, {"b", 45}, {"c", 28}, {"d", 25}, {"e", 24}});
     ExactBytes(form, QStringLiteral("100"));
-    form.Options->DefTimeOut->setChecked(true);
-    form.Options->DefMaxTime->setText(QStringLiteral("1"));
+    Find<OptionsPanel>(form, "Options")->DefTimeOut->setChecked(true);
+    Find<OptionsPanel>(form, "Options")->DefMaxTime->setText(QStringLiteral("1"));
     std::int64_t now = 1000;
-    form.Run->Clock = sortiva::RunClock([&now] { return now; });
+    Find<RunControl>(form, "Run")->Clock = sortiva::RunClock([&now] { return now; });
     Gate gate;
     gate.AtGate = [&now] { now += 61000; }; // the first best arrives a minute later
-    form.Run->Hooks = &gate;
+    Find<RunControl>(form, "Run")->Hooks = &gate;
 
-    QSignalSpy ended(form.Run, &RunControl::RunEnded);
-    form.BtGroup->click();
+    QSignalSpy ended(Find<RunControl>(form, "Run"), &RunControl::RunEnded);
+    Find<QToolButton>(form, "BtGroup")->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return gate.Reached(); }, 10000));
-    form.Run->ClockTick(); // the timer's tick, on the window thread
-    EXPECT_EQ(form.StatusPanels[3]->text(), QStringLiteral("00:01:01"));
-    EXPECT_TRUE(form.Run->Flags.TimeUp);
+    Find<RunControl>(form, "Run")->ClockTick(); // the timer's tick, on the window thread
+    EXPECT_EQ(Find<QLabel>(form, "StatusPanel3")->text(), QStringLiteral("00:01:01"));
+    EXPECT_TRUE(Find<RunControl>(form, "Run")->Flags.TimeUp);
     gate.Release();
     ASSERT_TRUE(ended.wait(10000));
     // The best so far, 70 + 28, is committed at once; then 45 + 25 + 24.
-    EXPECT_EQ(Groups(form.ItemTable), (std::vector<ItemIndex>{1, 2, 1, 2, 2}));
-    EXPECT_EQ(form.StatusPanels[3]->text(), QStringLiteral("00:01:01")); // longer than a second
+    EXPECT_EQ(Groups(form.Document().Items), (std::vector<ItemIndex>{1, 2, 1, 2, 2}));
+    EXPECT_EQ(Find<QLabel>(form, "StatusPanel3")->text(), QStringLiteral("00:01:01")); // longer than a second
 }
 
 TEST(GroupingFromTheWindow, EmptyMinutesBecomeZeroAndBadSizesStartNoRun)
 {
     TMainForm form;
     Fill(form, {{"a", 5}});
-    QString reported;
-    form.Run->Report = [&](const QString& m) { reported = m; };
-    form.Edit->setText(QStringLiteral("1.2.3")); // pasted
-    form.BtGroup->click();
+    RecordingPrompts prompts;
+    form.SetPrompts(&prompts);
+    Find<QLineEdit>(form, "Edit")->setText(QStringLiteral("1.2.3")); // pasted
+    Find<QToolButton>(form, "BtGroup")->click();
     EXPECT_FALSE(form.Busy());
-    EXPECT_TRUE(reported.contains(QStringLiteral("not a number")));
-    EXPECT_EQ(form.TreeGroups->topLevelItemCount(), 0);
+    ASSERT_EQ(prompts.Informed.size(), 1);
+    EXPECT_TRUE(prompts.Informed[0].contains(QStringLiteral("not a number")));
+    EXPECT_EQ(Find<TGroupTree>(form, "TreeGroups")->topLevelItemCount(), 0);
 
     // An empty box is 0: everything with a size is set aside.
-    form.Edit->clear();
-    form.Options->DefMaxTime->clear();
+    Find<QLineEdit>(form, "Edit")->clear();
+    Find<OptionsPanel>(form, "Options")->DefMaxTime->clear();
     ASSERT_TRUE(RunAndWait(form));
-    EXPECT_EQ(form.Options->DefMaxTime->text(), QStringLiteral("0"));
-    EXPECT_EQ(form.ItemTable[0].Group, 1u);
-    EXPECT_EQ(form.TreeGroups->Root()->child(0)->text(0), QStringLiteral("Not grouped"));
+    EXPECT_EQ(Find<OptionsPanel>(form, "Options")->DefMaxTime->text(), QStringLiteral("0"));
+    EXPECT_EQ(form.Document().Items[0].Group, 1u);
+    EXPECT_EQ(Find<TGroupTree>(form, "TreeGroups")->Root()->child(0)->text(0), QStringLiteral("Not grouped"));
 }
 
 TEST(GroupingFromTheWindow, DropsAreRefusedFromThePressOfGroup)
@@ -275,34 +279,34 @@ TEST(GroupingFromTheWindow, DropsAreRefusedFromThePressOfGroup)
         Fill(form, {{"a", 70}, {"b", 45}, {"c", 28}, {"d", 25}, {"e", 24}});
         ExactBytes(form, QStringLiteral("100"));
         Gate gate;
-        form.Run->Hooks = &gate;
-        QSignalSpy ended(form.Run, &RunControl::RunEnded);
-        QTest::mouseClick(form.BtGroup, Qt::LeftButton);
+        Find<RunControl>(form, "Run")->Hooks = &gate;
+        QSignalSpy ended(Find<RunControl>(form, "Run"), &RunControl::RunEnded);
+        QTest::mouseClick(Find<QToolButton>(form, "BtGroup"), Qt::LeftButton);
         if (m.running)
-            ASSERT_TRUE(QTest::qWaitFor([&] { return form.BtGroup->text() == QStringLiteral("Stop"); }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return Find<QToolButton>(form, "BtGroup")->text() == QStringLiteral("Stop"); }, 5000));
         else
-            ASSERT_EQ(form.BtGroup->text(), QStringLiteral("Group")); // the run has not started yet
+            ASSERT_EQ(Find<QToolButton>(form, "BtGroup")->text(), QStringLiteral("Group")); // the run has not started yet
 
-        const DragOutcome drop = DragAndDrop(form.FileList->viewport(), *files, QPoint(10, 10));
+        const DragOutcome drop = DragAndDrop(Find<TListViewDropFile>(form, "FileList")->viewport(), *files, QPoint(10, 10));
         EXPECT_FALSE(drop.Entered) << m.when; // the no-drop cursor
         EXPECT_FALSE(drop.Hovered) << m.when;
         EXPECT_FALSE(drop.Dropped) << m.when;
-        EXPECT_EQ(form.ItemTable.size(), 5u) << m.when;
-        EXPECT_EQ(form.Rows->rowCount(), 5) << m.when;
+        EXPECT_EQ(form.Document().Items.size(), 5u) << m.when;
+        EXPECT_EQ(Find<FileListModel>(form, "Rows")->rowCount(), 5) << m.when;
         EXPECT_FALSE(form.DropPaths({late})) << m.when; // nor do paths handed over otherwise
-        EXPECT_EQ(form.ItemTable.size(), 5u) << m.when;
+        EXPECT_EQ(form.Document().Items.size(), 5u) << m.when;
 
         ASSERT_TRUE(QTest::qWaitFor([&] { return gate.Reached(); }, 10000));
         gate.Release();
         ASSERT_TRUE(ended.wait(10000));
-        ASSERT_EQ(form.ItemTable.size(), 5u) << m.when;
-        for (const auto& item : form.ItemTable)
+        ASSERT_EQ(form.Document().Items.size(), 5u) << m.when;
+        for (const auto& item : form.Document().Items)
             EXPECT_NE(item.Path, late) << m.when;
 
         // Once the result is in, the same drop is taken.
-        EXPECT_TRUE(DragAndDrop(form.FileList->viewport(), *files, QPoint(10, 10)).Dropped) << m.when;
-        ASSERT_EQ(form.ItemTable.size(), 6u) << m.when;
-        EXPECT_EQ(form.ItemTable.back().Path, late);
+        EXPECT_TRUE(DragAndDrop(Find<TListViewDropFile>(form, "FileList")->viewport(), *files, QPoint(10, 10)).Dropped) << m.when;
+        ASSERT_EQ(form.Document().Items.size(), 6u) << m.when;
+        EXPECT_EQ(form.Document().Items.back().Path, late);
     }
 }
 
@@ -313,17 +317,17 @@ TEST(GroupingFromTheWindow, EveryCaptionCanBeReadAtTheDesignSize)
     constexpr ByteCount Mb = ByteCount{1} << 20;
     Fill(form, {{"/data/a", 990 * Mb}, {"/data/b", 700 * Mb}, {"/data/c", 300 * Mb}, {"/data/d", 950 * Mb},
                 {"/data/e", 60 * Mb}, {"/data/huge", 1900 * Mb}});
-    form.Edit->setText(QStringLiteral("1"));
-    form.CbUnit->setCurrentIndex(3); // 1 Gb
+    Find<QLineEdit>(form, "Edit")->setText(QStringLiteral("1"));
+    Find<QComboBox>(form, "CbUnit")->setCurrentIndex(3); // 1 Gb
     ASSERT_TRUE(RunAndWait(form));
     QApplication::processEvents();
-    QTreeWidgetItem* root = form.TreeGroups->Root();
+    QTreeWidgetItem* root = Find<TGroupTree>(form, "TreeGroups")->Root();
     ASSERT_GE(root->childCount(), 3);
     ASSERT_EQ(root->child(root->childCount() - 1)->text(0), QStringLiteral("Not grouped"));
 
     // Nothing is cut: each node has the room its picture and caption need,
     // and the pane scrolls sideways to the widest.
-    QTreeWidget* tree = form.TreeGroups;
+    QTreeWidget* tree = Find<TGroupTree>(form, "TreeGroups");
     const QModelIndex top = tree->model()->index(0, 0);
     std::vector<std::pair<QTreeWidgetItem*, QModelIndex>> nodes{{root, top}};
     for (int i = 0; i < root->childCount(); ++i)
@@ -342,17 +346,17 @@ TEST(GroupingFromTheWindow, EveryCaptionCanBeReadAtTheDesignSize)
 
 QPoint RowPoint(TMainForm& form, int row)
 {
-    return form.FileList->visualRect(form.Rows->index(row, 0)).center();
+    return Find<TListViewDropFile>(form, "FileList")->visualRect(Find<FileListModel>(form, "Rows")->index(row, 0)).center();
 }
 
 // Clicks the first of the named rows and Ctrl+clicks the others.
 void SelectRows(TMainForm& form, const QStringList& names)
 {
     Qt::KeyboardModifiers modifiers = Qt::NoModifier;
-    for (int r = 0; r < form.Rows->rowCount(); ++r) {
-        if (!names.contains(form.Rows->index(r, 0).data().toString()))
+    for (int r = 0; r < Find<FileListModel>(form, "Rows")->rowCount(); ++r) {
+        if (!names.contains(Find<FileListModel>(form, "Rows")->index(r, 0).data().toString()))
             continue;
-        QTest::mouseClick(form.FileList->viewport(), Qt::LeftButton, modifiers, RowPoint(form, r));
+        QTest::mouseClick(Find<TListViewDropFile>(form, "FileList")->viewport(), Qt::LeftButton, modifiers, RowPoint(form, r));
         modifiers = Qt::ControlModifier;
     }
 }
@@ -360,15 +364,15 @@ void SelectRows(TMainForm& form, const QStringList& names)
 QStringList SelectedNames(TMainForm& form)
 {
     QStringList names;
-    for (int r = 0; r < form.Rows->rowCount(); ++r)
-        if (form.FileList->selectionModel()->isRowSelected(r, {}))
-            names << form.Rows->index(r, 0).data().toString();
+    for (int r = 0; r < Find<FileListModel>(form, "Rows")->rowCount(); ++r)
+        if (Find<TListViewDropFile>(form, "FileList")->selectionModel()->isRowSelected(r, {}))
+            names << Find<FileListModel>(form, "Rows")->index(r, 0).data().toString();
     return names;
 }
 
 void ClickHeader(TMainForm& form, int column)
 {
-    QHeaderView* header = form.FileList->header();
+    QHeaderView* header = Find<TListViewDropFile>(form, "FileList")->header();
     QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
                       QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
                              header->height() / 2));
@@ -387,21 +391,21 @@ struct TwoGroups : ::testing::Test {
         ASSERT_EQ(Group(1)->text(0), QStringLiteral("1.  100"));
         ASSERT_EQ(Group(2)->text(0), QStringLiteral("2.  50"));
         ClickNode(Group(1));
-        ASSERT_EQ(form.TreeGroups->currentItem(), Group(1));
+        ASSERT_EQ(Find<TGroupTree>(form, "TreeGroups")->currentItem(), Group(1));
     }
-    QTreeWidgetItem* Group(int n) { return form.TreeGroups->Root()->child(n - 1); }
-    QPoint PointOf(QTreeWidgetItem* node) { return form.TreeGroups->visualItemRect(node).center(); }
+    QTreeWidgetItem* Group(int n) { return Find<TGroupTree>(form, "TreeGroups")->Root()->child(n - 1); }
+    QPoint PointOf(QTreeWidgetItem* node) { return Find<TGroupTree>(form, "TreeGroups")->visualItemRect(node).center(); }
     void ClickNode(QTreeWidgetItem* node)
     {
-        QTest::mouseClick(form.TreeGroups->viewport(), Qt::LeftButton, Qt::NoModifier, PointOf(node));
+        QTest::mouseClick(Find<TGroupTree>(form, "TreeGroups")->viewport(), Qt::LeftButton, Qt::NoModifier, PointOf(node));
     }
     // What the list hands to the drag when the user pulls its selected rows.
     std::unique_ptr<QMimeData> DraggedRows()
     {
-        QMimeData* rows = form.Rows->mimeData(form.FileList->selectionModel()->selectedIndexes());
+        QMimeData* rows = Find<FileListModel>(form, "Rows")->mimeData(Find<TListViewDropFile>(form, "FileList")->selectionModel()->selectedIndexes());
         return std::unique_ptr<QMimeData>(rows ? rows : new QMimeData);
     }
-    DragOutcome DragRowsTo(QPoint point) { return DragAndDrop(form.TreeGroups->viewport(), *DraggedRows(), point); }
+    DragOutcome DragRowsTo(QPoint point) { return DragAndDrop(Find<TGroupTree>(form, "TreeGroups")->viewport(), *DraggedRows(), point); }
     DragOutcome DragRowsTo(QTreeWidgetItem* node) { return DragRowsTo(PointOf(node)); }
 };
 
@@ -415,11 +419,11 @@ TEST_F(TwoGroups, RowsDraggedOntoANodeMoveThere)
     const DragOutcome ontoItself = DragRowsTo(Group(1));
     EXPECT_FALSE(ontoItself.Hovered);
     EXPECT_FALSE(ontoItself.Dropped);
-    EXPECT_FALSE(DragRowsTo(QPoint(5, form.TreeGroups->viewport()->height() - 2)).Dropped);
-    EXPECT_FALSE(DragAndDrop(form.TreeGroups->viewport(), *FileUrls({"/tmp"}), PointOf(Group(2))).Entered);
+    EXPECT_FALSE(DragRowsTo(QPoint(5, Find<TGroupTree>(form, "TreeGroups")->viewport()->height() - 2)).Dropped);
+    EXPECT_FALSE(DragAndDrop(Find<TGroupTree>(form, "TreeGroups")->viewport(), *FileUrls({"/tmp"}), PointOf(Group(2))).Entered);
     QMimeData foreign;
     foreign.setData(FileListModel::RowsFormat, QByteArray("1:1"));
-    EXPECT_FALSE(DragAndDrop(form.TreeGroups->viewport(), foreign, PointOf(Group(2))).Entered);
+    EXPECT_FALSE(DragAndDrop(Find<TGroupTree>(form, "TreeGroups")->viewport(), foreign, PointOf(Group(2))).Entered);
     EXPECT_EQ(Listed(form), (QStringList{"seventy", "twenty", "ten"}));
     EXPECT_EQ(Group(2)->text(0), QStringLiteral("2.  50"));
 
@@ -428,16 +432,16 @@ TEST_F(TwoGroups, RowsDraggedOntoANodeMoveThere)
     EXPECT_EQ(Group(1)->text(0), QStringLiteral("1.  70"));
     EXPECT_EQ(Group(2)->text(0), QStringLiteral("2.  80"));
     EXPECT_EQ(Listed(form), QStringList{"seventy"});
-    EXPECT_EQ(form.StatusPanels[1]->text(), QStringLiteral("1 file"));
-    EXPECT_EQ(form.StatusPanels[2]->text(), QStringLiteral("70"));
-    EXPECT_EQ(form.ItemTable[2].Group, 2u);
+    EXPECT_EQ(Find<QLabel>(form, "StatusPanel1")->text(), QStringLiteral("1 file"));
+    EXPECT_EQ(Find<QLabel>(form, "StatusPanel2")->text(), QStringLiteral("70"));
+    EXPECT_EQ(form.Document().Items[2].Group, 2u);
 
     // Onto the root: group 0, and the root keeps its caption.
     SelectRows(form, {"seventy"});
-    EXPECT_TRUE(DragRowsTo(form.TreeGroups->Root()).Dropped);
-    EXPECT_EQ(form.ItemTable[0].Group, 0u);
-    EXPECT_EQ(form.TreeGroups->Root()->text(0), QStringLiteral("Groups"));
-    EXPECT_EQ(TGroupTree::NodeTotal(form.TreeGroups->Root()), 70u);
+    EXPECT_TRUE(DragRowsTo(Find<TGroupTree>(form, "TreeGroups")->Root()).Dropped);
+    EXPECT_EQ(form.Document().Items[0].Group, 0u);
+    EXPECT_EQ(Find<TGroupTree>(form, "TreeGroups")->Root()->text(0), QStringLiteral("Groups"));
+    EXPECT_EQ(TGroupTree::NodeTotal(Find<TGroupTree>(form, "TreeGroups")->Root()), 70u);
     EXPECT_EQ(Group(1)->text(0), QStringLiteral("1.  0 Kb"));
 }
 
@@ -485,7 +489,7 @@ TEST_F(TwoGroups, AGroupFilledPastTheGroupSizeShowsAWarning)
     EXPECT_FALSE(looksPlain(Group(2)));
     ClickNode(Group(2));
     SelectRows(form, {"seventy"});
-    QTest::keyClick(form.FileList, Qt::Key_Delete);
+    QTest::keyClick(Find<TListViewDropFile>(form, "FileList"), Qt::Key_Delete);
     EXPECT_TRUE(looksPlain(Group(2)));
     EXPECT_EQ(Group(2)->toolTip(0), QStringLiteral("2.  60"));
 }
@@ -503,35 +507,35 @@ TEST_F(TwoGroups, DeleteAndSelectAllKeys)
         {Qt::Key_A, Qt::ControlModifier | Qt::AltModifier, 0},
     };
     for (const KeyCase& c : cases) {
-        form.FileList->clearSelection();
-        QTest::keyClick(form.FileList, c.key, c.modifiers);
-        EXPECT_EQ(form.FileList->selectionModel()->selectedRows().size(), c.selectedAfter);
+        Find<TListViewDropFile>(form, "FileList")->clearSelection();
+        QTest::keyClick(Find<TListViewDropFile>(form, "FileList"), c.key, c.modifiers);
+        EXPECT_EQ(Find<TListViewDropFile>(form, "FileList")->selectionModel()->selectedRows().size(), c.selectedAfter);
     }
     SelectRows(form, {"ten"});
-    QTest::keyClick(form.FileList, Qt::Key_Delete, Qt::ShiftModifier);
+    QTest::keyClick(Find<TListViewDropFile>(form, "FileList"), Qt::Key_Delete, Qt::ShiftModifier);
     EXPECT_EQ(Listed(form), (QStringList{"seventy", "twenty"}));
-    EXPECT_TRUE(form.ItemTable[3].Removed);
+    EXPECT_TRUE(form.Document().Items[3].Removed);
     EXPECT_EQ(Group(1)->text(0), QStringLiteral("1.  90"));
     SelectRows(form, {"twenty"});
-    QTest::keyClick(form.FileList, Qt::Key_Delete);
+    QTest::keyClick(Find<TListViewDropFile>(form, "FileList"), Qt::Key_Delete);
     EXPECT_EQ(Listed(form), QStringList{"seventy"});
-    EXPECT_EQ(form.StatusPanels[1]->text(), QStringLiteral("1 file"));
+    EXPECT_EQ(Find<QLabel>(form, "StatusPanel1")->text(), QStringLiteral("1 file"));
     EXPECT_EQ(Group(1)->text(0), QStringLiteral("1.  70"));
 
     // Cancel lists every item that is not removed, in table order, in group 0.
-    QTest::mouseClick(form.BtCancel, Qt::LeftButton);
-    EXPECT_EQ(form.TreeGroups->topLevelItemCount(), 0);
+    QTest::mouseClick(Find<QToolButton>(form, "BtCancel"), Qt::LeftButton);
+    EXPECT_EQ(Find<TGroupTree>(form, "TreeGroups")->topLevelItemCount(), 0);
     EXPECT_EQ(Listed(form), (QStringList{"seventy", "fifty"}));
-    EXPECT_EQ(form.ItemTable[0].Group, 0u);
-    EXPECT_EQ(form.ItemTable[3].Group, 1u); // removed entries keep theirs
-    QTest::mouseClick(form.BtCancel, Qt::LeftButton); // nothing to dissolve: nothing changes
+    EXPECT_EQ(form.Document().Items[0].Group, 0u);
+    EXPECT_EQ(form.Document().Items[3].Group, 1u); // removed entries keep theirs
+    QTest::mouseClick(Find<QToolButton>(form, "BtCancel"), Qt::LeftButton); // nothing to dissolve: nothing changes
     EXPECT_EQ(Listed(form), (QStringList{"seventy", "fifty"}));
 
-    QTest::mouseClick(form.BtClear, Qt::LeftButton);
-    EXPECT_TRUE(form.ItemTable.empty());
-    EXPECT_EQ(form.Rows->rowCount(), 0);
-    EXPECT_EQ(form.StatusPanels[1]->text(), QStringLiteral("0 file"));
-    EXPECT_EQ(form.StatusPanels[2]->text(), QStringLiteral("0 Kb"));
+    QTest::mouseClick(Find<QToolButton>(form, "BtClear"), Qt::LeftButton);
+    EXPECT_TRUE(form.Document().Items.empty());
+    EXPECT_EQ(Find<FileListModel>(form, "Rows")->rowCount(), 0);
+    EXPECT_EQ(Find<QLabel>(form, "StatusPanel1")->text(), QStringLiteral("0 file"));
+    EXPECT_EQ(Find<QLabel>(form, "StatusPanel2")->text(), QStringLiteral("0 Kb"));
 }
 
 TEST(ListSorting, HeaderClicksSortAndTheSelectionStaysOnItsItems)
@@ -559,16 +563,11 @@ TEST(ListSorting, HeaderClicksSortAndTheSelectionStaysOnItsItems)
     ClickHeader(form, 1);
     ASSERT_EQ(Listed(form), (QStringList{"_z", "alpha2", "Alpha", "B", "beta"}));
     EXPECT_EQ(SelectedNames(form), (QStringList{"_z", "beta"}));
-    QTest::keyClick(form.FileList, Qt::Key_Delete);
+    QTest::keyClick(Find<TListViewDropFile>(form, "FileList"), Qt::Key_Delete);
     EXPECT_EQ(Listed(form), (QStringList{"alpha2", "Alpha", "B"}));
-    EXPECT_TRUE(form.ItemTable[0].Removed);
-    EXPECT_TRUE(form.ItemTable[2].Removed);
-    EXPECT_FALSE(form.ItemTable[1].Removed || form.ItemTable[3].Removed || form.ItemTable[4].Removed);
-
-    EXPECT_EQ(CompareText("abc", "ABD"), 'C' - 'D');
-    EXPECT_EQ(CompareText("abc", "ABC"), 0);
-    EXPECT_EQ(CompareText("ab", "abcd"), -2);
-    EXPECT_EQ(CompareText("\xe9", "\xc9"), 0xe9 - 0xc9); // only a to z fold
+    EXPECT_TRUE(form.Document().Items[0].Removed);
+    EXPECT_TRUE(form.Document().Items[2].Removed);
+    EXPECT_FALSE(form.Document().Items[1].Removed || form.Document().Items[3].Removed || form.Document().Items[4].Removed);
 }
 
 TEST(Layout, ListColumnsFillTheListAndKeepTheirOrder)
@@ -577,8 +576,8 @@ TEST(Layout, ListColumnsFillTheListAndKeepTheirOrder)
     form.show();
     form.resize(700, 500);
     QApplication::processEvents();
-    QHeaderView* header = form.FileList->header();
-    EXPECT_EQ(header->sectionSize(0) + header->sectionSize(1), form.FileList->viewport()->width());
+    QHeaderView* header = Find<TListViewDropFile>(form, "FileList")->header();
+    EXPECT_EQ(header->sectionSize(0) + header->sectionSize(1), Find<TListViewDropFile>(form, "FileList")->viewport()->width());
     EXPECT_EQ(header->sectionSize(1), 60);
 
     // Either header pulled past the other: no column floats along with the
@@ -613,17 +612,17 @@ TEST(Layout, BuildButtonFollowsTheTreePaneAtEverySplitterPosition)
     const int windowWidth = form.width();
     const auto followsThePane = [&](const char* where) {
         QApplication::processEvents();
-        const int pane = form.TreeGroups->width();
-        EXPECT_EQ(form.StatusPanel0->width(), pane + 1) << where;
-        EXPECT_EQ(form.BtBuild->width(), pane - 1) << where;
+        const int pane = Find<TGroupTree>(form, "TreeGroups")->width();
+        EXPECT_EQ(Find<QWidget>(form, "StatusPanel0")->width(), pane + 1) << where;
+        EXPECT_EQ(Find<QToolButton>(form, "BtBuild")->width(), pane - 1) << where;
         // All of it shows: inside the status bar, under no other panel.
-        const QRect button(form.BtBuild->mapTo(form.statusBar(), QPoint(0, 0)), form.BtBuild->size());
+        const QRect button(Find<QToolButton>(form, "BtBuild")->mapTo(form.statusBar(), QPoint(0, 0)), Find<QToolButton>(form, "BtBuild")->size());
         EXPECT_TRUE(form.statusBar()->rect().contains(button)) << where;
         for (int i = 1; i < 4; ++i)
-            EXPECT_FALSE(form.StatusPanels[i]->geometry().intersects(button)) << where << " panel " << i;
+            EXPECT_FALSE(Find<QLabel>(form, qPrintable(QStringLiteral("StatusPanel%1").arg(i)))->geometry().intersects(button)) << where << " panel " << i;
         EXPECT_EQ(form.width(), windowWidth) << where;                   // the window did not grow
     };
-    EXPECT_EQ(form.TreeGroups->width(), 128);
+    EXPECT_EQ(Find<TGroupTree>(form, "TreeGroups")->width(), 128);
     followsThePane("design");
 
     struct Move {
@@ -635,13 +634,13 @@ TEST(Layout, BuildButtonFollowsTheTreePaneAtEverySplitterPosition)
                           {"as far left as it goes", -400, 64, 64},
                           {"as far right as it goes", 600, 300, 413},
                           {"back to the middle", -150, 150, 263}};
-    QSplitterHandle* handle = form.SplitterVert->handle(1);
+    QSplitterHandle* handle = Find<QSplitter>(form, "SplitterVert")->handle(1);
     for (const Move& m : moves) {
         const QPoint grip = handle->rect().center();
         MouseDrag(handle, grip, grip + QPoint(m.by, 0));
         followsThePane(m.where);
-        EXPECT_GE(form.TreeGroups->width(), m.least) << m.where;
-        EXPECT_LE(form.TreeGroups->width(), m.most) << m.where;
+        EXPECT_GE(Find<TGroupTree>(form, "TreeGroups")->width(), m.least) << m.where;
+        EXPECT_LE(Find<TGroupTree>(form, "TreeGroups")->width(), m.most) << m.where;
     }
 
     // A wide pane in a window made narrower again: the splitter squeezes the
@@ -653,10 +652,10 @@ TEST(Layout, BuildButtonFollowsTheTreePaneAtEverySplitterPosition)
     QApplication::processEvents();
     form.resize(413, form.height());
     QApplication::processEvents();
-    ASSERT_LT(form.TreeGroups->width(), 413);
-    const int pane = form.TreeGroups->width();
-    EXPECT_EQ(form.StatusPanel0->width(), pane + 1);
-    EXPECT_EQ(form.BtBuild->width(), pane - 1);
+    ASSERT_LT(Find<TGroupTree>(form, "TreeGroups")->width(), 413);
+    const int pane = Find<TGroupTree>(form, "TreeGroups")->width();
+    EXPECT_EQ(Find<QWidget>(form, "StatusPanel0")->width(), pane + 1);
+    EXPECT_EQ(Find<QToolButton>(form, "BtBuild")->width(), pane - 1);
 }
 
 } // namespace

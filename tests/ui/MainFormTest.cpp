@@ -1,7 +1,9 @@
+#include "FindWidget.h"
 #include "CommandLine.h"
 #include "FileListModel.h"
 #include "TempFolder.h"
 #include "OptionsPanel.h"
+#include "RecordingPrompts.h"
 #include "TAboutBox.h"
 #include "THelpBox.h"
 #include "TListViewDropFile.h"
@@ -11,6 +13,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QDropEvent>
 #include <QToolButton>
 #include <QButtonGroup>
@@ -21,6 +24,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QSlider>
+#include <QTest>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -28,6 +32,8 @@
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
+
+using namespace sortiva;
 
 namespace {
 
@@ -38,12 +44,12 @@ using sortiva::testing::FileUrls;
 TEST(MainForm, StartsFoldedWithTheDefaults)
 {
     TMainForm form;
-    OptionsPanel& o = *form.Options;
+    OptionsPanel& o = *Find<OptionsPanel>(form, "Options");
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Sortiva"));
     EXPECT_FALSE(form.OptionsUnfolded());
-    EXPECT_EQ(form.MainPanel->height(), 54);
-    EXPECT_FALSE(form.mnOptions->isChecked());
-    EXPECT_EQ(form.CbUnit->currentText(), QStringLiteral("bytes"));
+    EXPECT_EQ(Find<QWidget>(form, "MainPanel")->height(), 54);
+    EXPECT_FALSE(Find<QAction>(form, "mnOptions")->isChecked());
+    EXPECT_EQ(Find<QComboBox>(form, "CbUnit")->currentText(), QStringLiteral("bytes"));
 
     EXPECT_EQ(o.DefAcceptType->checkedId(), 0);
     EXPECT_EQ(o.DefAcceptCoef->text(), QStringLiteral("0.001"));
@@ -70,14 +76,14 @@ TEST(MainForm, StartsFoldedWithTheDefaults)
     EXPECT_FALSE(o.DefMaxTime->isEnabled());
     EXPECT_FALSE(o.TimeUnit->isEnabled());
     EXPECT_EQ(o.TimeUnit->text(), QStringLiteral("minutes"));
-    EXPECT_EQ(form.StatusPanels[1]->text(), QStringLiteral("0 file"));
-    EXPECT_EQ(form.StatusPanels[2]->text(), QStringLiteral("0 Kb"));
+    EXPECT_EQ(Find<QLabel>(form, "StatusPanel1")->text(), QStringLiteral("0 file"));
+    EXPECT_EQ(Find<QLabel>(form, "StatusPanel2")->text(), QStringLiteral("0 Kb"));
 }
 
 TEST(MainForm, ModeRulesEnableTheChosenModesControls)
 {
     TMainForm form;
-    OptionsPanel& o = *form.Options;
+    OptionsPanel& o = *Find<OptionsPanel>(form, "Options");
     struct Case {
         int item;
         bool coef, size, unit;
@@ -104,7 +110,7 @@ TEST(MainForm, ModeRulesEnableTheChosenModesControls)
 TEST(MainForm, CriticalPriorityAsksFirst)
 {
     TMainForm form;
-    OptionsPanel& o = *form.Options;
+    OptionsPanel& o = *Find<OptionsPanel>(form, "Options");
     int asked = 0;
     o.AskCritical = [&] { ++asked; return false; };
     o.PriorityTrack->setValue(3);
@@ -129,7 +135,7 @@ TEST(MainForm, CriticalPriorityAsksFirst)
 TEST(MainForm, SpellTheMinutes)
 {
     TMainForm form;
-    OptionsPanel& o = *form.Options;
+    OptionsPanel& o = *Find<OptionsPanel>(form, "Options");
     const std::pair<const char*, const char*> cases[] = {
         {"", "minute"}, {"0", "minute"}, {"1", "minute"}, {"2", "minutes"}, {"999", "minutes"}};
     for (auto [text, word] : cases) {
@@ -146,26 +152,50 @@ TEST(MainForm, SpellTheMinutes)
 TEST(MainForm, FoldAndResetLeaveWhatTheyShould)
 {
     TMainForm form;
-    form.mnOptions->trigger();
-    EXPECT_EQ(form.MainPanel->height(), 248);
-    EXPECT_TRUE(form.mnOptions->isChecked());
-    form.mnOptions->trigger();
-    EXPECT_EQ(form.MainPanel->height(), 54);
+    Find<QAction>(form, "mnOptions")->trigger();
+    EXPECT_EQ(Find<QWidget>(form, "MainPanel")->height(), 248);
+    EXPECT_TRUE(Find<QAction>(form, "mnOptions")->isChecked());
+    Find<QAction>(form, "mnOptions")->trigger();
+    EXPECT_EQ(Find<QWidget>(form, "MainPanel")->height(), 54);
 
-    form.mnOptions->trigger();
-    form.mnStayOnTop->trigger();
+    Find<QAction>(form, "mnOptions")->trigger();
+    Find<QAction>(form, "mnStayOnTop")->trigger();
     EXPECT_TRUE(form.windowFlags() & Qt::WindowStaysOnTopHint);
-    form.Edit->setText(QStringLiteral("1,44"));
-    form.CbUnit->setCurrentIndex(2);
-    form.Options->DefAcceptCoef->setText(QStringLiteral("0.5"));
-    form.Options->ResetOptions();
-    EXPECT_EQ(form.Options->DefAcceptCoef->text(), QStringLiteral("0.001"));
-    EXPECT_EQ(form.Edit->text(), QStringLiteral("1,44"));
-    EXPECT_EQ(form.CbUnit->currentIndex(), 2);
-    EXPECT_EQ(form.MainPanel->height(), 248);
+    Find<QLineEdit>(form, "Edit")->setText(QStringLiteral("1,44"));
+    Find<QComboBox>(form, "CbUnit")->setCurrentIndex(2);
+    Find<OptionsPanel>(form, "Options")->DefAcceptCoef->setText(QStringLiteral("0.5"));
+    Find<OptionsPanel>(form, "Options")->ResetOptions();
+    EXPECT_EQ(Find<OptionsPanel>(form, "Options")->DefAcceptCoef->text(), QStringLiteral("0.001"));
+    EXPECT_EQ(Find<QLineEdit>(form, "Edit")->text(), QStringLiteral("1,44"));
+    EXPECT_EQ(Find<QComboBox>(form, "CbUnit")->currentIndex(), 2);
+    EXPECT_EQ(Find<QWidget>(form, "MainPanel")->height(), 248);
     EXPECT_TRUE(form.windowFlags() & Qt::WindowStaysOnTopHint);
-    form.mnStayOnTop->trigger();
+    Find<QAction>(form, "mnStayOnTop")->trigger();
     EXPECT_FALSE(form.windowFlags() & Qt::WindowStaysOnTopHint);
+}
+
+// The "..." button beside the groups folder asks the folder browser; a
+// cancelled browser leaves the path as it was.
+TEST(MainForm, FolderButtonTakesTheBrowsersChoice)
+{
+    TMainForm form;
+    RecordingPrompts prompts;
+    form.SetPrompts(&prompts);
+    auto* options = Find<OptionsPanel>(form, "Options");
+    options->DefGroupPath->setText(QStringLiteral("/before"));
+    struct Case {
+        QString Chosen;
+        QString Expected;
+    } const cases[] = {
+        {QString(), QStringLiteral("/before")},
+        {QStringLiteral("/chosen/folder"), QDir::toNativeSeparators(QStringLiteral("/chosen/folder"))},
+    };
+    for (const Case& c : cases) {
+        prompts.ChosenFolder = c.Chosen;
+        QTest::mouseClick(options->SpeedButton1, Qt::LeftButton);
+        EXPECT_EQ(options->DefGroupPath->text(), c.Expected) << c.Chosen.toStdString();
+    }
+    EXPECT_EQ(prompts.Browsed, (QStringList{QStringLiteral("Groups directory"), QStringLiteral("Groups directory")}));
 }
 
 TEST(HelpBox, PagesHaveTheirHeightsAndStyledLines)
@@ -210,16 +240,16 @@ TEST(HelpBox, OpensBesideTheMainWindowOnItsFirstPage)
 {
     TMainForm form;
     form.show();
-    form.HelpBox->btPrinciple->click();
-    form.Aide1Click();
+    Find<THelpBox>(form, "HelpBox")->btPrinciple->click();
+    Find<QAction>(form, "Aide1")->trigger(); // Help > Help
     const QRect main = form.frameGeometry();
-    EXPECT_EQ(form.HelpBox->frameGeometry().left(), main.left() + main.width());
-    EXPECT_EQ(form.HelpBox->frameGeometry().top(), main.top());
-    EXPECT_TRUE(form.HelpBox->isVisible());
-    EXPECT_EQ(form.HelpBox->PageHeight(), 420);
-    EXPECT_TRUE(form.HelpBox->btSortiva->isChecked());
-    form.HelpBox->btOK->click();
-    EXPECT_FALSE(form.HelpBox->isVisible());
+    EXPECT_EQ(Find<THelpBox>(form, "HelpBox")->frameGeometry().left(), main.left() + main.width());
+    EXPECT_EQ(Find<THelpBox>(form, "HelpBox")->frameGeometry().top(), main.top());
+    EXPECT_TRUE(Find<THelpBox>(form, "HelpBox")->isVisible());
+    EXPECT_EQ(Find<THelpBox>(form, "HelpBox")->PageHeight(), 420);
+    EXPECT_TRUE(Find<THelpBox>(form, "HelpBox")->btSortiva->isChecked());
+    Find<THelpBox>(form, "HelpBox")->btOK->click();
+    EXPECT_FALSE(Find<THelpBox>(form, "HelpBox")->isVisible());
 }
 
 // A small tree for drops: a folder of 10 + hidden 20 bytes, an empty folder,
@@ -244,41 +274,41 @@ protected:
 TEST_F(Drops, OneItem)
 {
     TMainForm form;
-    form.FileList->DropFiles({P(odd_)});
-    ASSERT_EQ(form.ItemTable.size(), 1u);
-    const sortiva::TFileItem& item = form.ItemTable[0];
+    Find<TListViewDropFile>(form, "FileList")->DropFiles({P(odd_)});
+    ASSERT_EQ(form.Document().Items.size(), 1u);
+    const sortiva::TFileItem& item = form.Document().Items[0];
     EXPECT_EQ(item.Path, P(odd_)); // the bytes, untouched
     EXPECT_EQ(item.Size, 1000u);
     EXPECT_EQ(item.Group, 0u);
     EXPECT_EQ(item.Package, 0u);
     EXPECT_FALSE(item.Removed);
-    EXPECT_EQ(form.Rows->rowCount(), 1);
-    EXPECT_EQ(form.Rows->index(0, 1).data().toString(), QStringLiteral("1000"));
-    EXPECT_FALSE(form.Rows->index(0, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
-    EXPECT_EQ(form.StatusPanels[1]->text(), QStringLiteral("1 file"));
+    EXPECT_EQ(Find<FileListModel>(form, "Rows")->rowCount(), 1);
+    EXPECT_EQ(Find<FileListModel>(form, "Rows")->index(0, 1).data().toString(), QStringLiteral("1000"));
+    EXPECT_FALSE(Find<FileListModel>(form, "Rows")->index(0, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
+    EXPECT_EQ(Find<QLabel>(form, "StatusPanel1")->text(), QStringLiteral("1 file"));
 }
 
 TEST_F(Drops, ThreeItemsArriveInReverseOrder)
 {
     TMainForm form;
-    form.FileList->DropFiles({P("folder"), P("empty"), P(odd_)});
-    ASSERT_EQ(form.ItemTable.size(), 3u);
-    EXPECT_EQ(form.ItemTable[0].Path, P(odd_));
-    EXPECT_EQ(form.ItemTable[1].Path, P("empty"));
-    EXPECT_EQ(form.ItemTable[1].Size, 0u);
-    EXPECT_EQ(form.ItemTable[2].Path, P("folder"));
-    EXPECT_EQ(form.ItemTable[2].Size, 30u);
-    EXPECT_EQ(form.StatusPanels[1]->text(), QStringLiteral("3 files"));
-    EXPECT_EQ(form.StatusPanels[2]->text(), QStringLiteral("1 Kb"));
+    Find<TListViewDropFile>(form, "FileList")->DropFiles({P("folder"), P("empty"), P(odd_)});
+    ASSERT_EQ(form.Document().Items.size(), 3u);
+    EXPECT_EQ(form.Document().Items[0].Path, P(odd_));
+    EXPECT_EQ(form.Document().Items[1].Path, P("empty"));
+    EXPECT_EQ(form.Document().Items[1].Size, 0u);
+    EXPECT_EQ(form.Document().Items[2].Path, P("folder"));
+    EXPECT_EQ(form.Document().Items[2].Size, 30u);
+    EXPECT_EQ(Find<QLabel>(form, "StatusPanel1")->text(), QStringLiteral("3 files"));
+    EXPECT_EQ(Find<QLabel>(form, "StatusPanel2")->text(), QStringLiteral("1 Kb"));
 
     // A later drop goes below; a path that is gone is listed with size 0.
-    form.FileList->DropFiles({P("missing")});
-    ASSERT_EQ(form.ItemTable.size(), 4u);
-    EXPECT_EQ(form.ItemTable[3].Path, P("missing"));
-    EXPECT_EQ(form.ItemTable[3].Size, 0u);
-    EXPECT_EQ(form.Rows->rowCount(), 4);
-    EXPECT_EQ(form.Rows->index(3, 0).data().toString(), QString::fromStdString(P("missing")));
-    EXPECT_EQ(form.StatusPanels[1]->text(), QStringLiteral("4 files"));
+    Find<TListViewDropFile>(form, "FileList")->DropFiles({P("missing")});
+    ASSERT_EQ(form.Document().Items.size(), 4u);
+    EXPECT_EQ(form.Document().Items[3].Path, P("missing"));
+    EXPECT_EQ(form.Document().Items[3].Size, 0u);
+    EXPECT_EQ(Find<FileListModel>(form, "Rows")->rowCount(), 4);
+    EXPECT_EQ(Find<FileListModel>(form, "Rows")->index(3, 0).data().toString(), QString::fromStdString(P("missing")));
+    EXPECT_EQ(Find<QLabel>(form, "StatusPanel1")->text(), QStringLiteral("4 files"));
 }
 
 TEST_F(Drops, PullProtocol)
@@ -286,7 +316,7 @@ TEST_F(Drops, PullProtocol)
     TListViewDropFile list;
     std::vector<std::string> seen;
     int passes = 0;
-    list.OnDropFile = [&](TListViewDropFile* sender) {
+    auto pull = QObject::connect(&list, &TListViewDropFile::FilesDropped, &list, [&](TListViewDropFile* sender) {
         EXPECT_EQ(sender->FileCount, 3);
         EXPECT_EQ(sender->FileName, "c"); // fetched before the event
         while (!sender->NoMoreFiles) {
@@ -296,15 +326,21 @@ TEST_F(Drops, PullProtocol)
         }
         EXPECT_EQ(sender->FileName, "");
         EXPECT_EQ(sender->Remaining, -1);
-    };
+    });
     list.DropFiles({"a", "b", "c"});
     EXPECT_EQ(seen, (std::vector<std::string>{"c", "b", "a"}));
     EXPECT_EQ(passes, 3);
 
     // A long path arrives whole.
     const std::string longPath = "/" + std::string(300, 'p');
-    list.OnDropFile = [&](TListViewDropFile* sender) { EXPECT_EQ(sender->FileName, longPath); };
+    QObject::disconnect(pull);
+    int longPasses = 0;
+    QObject::connect(&list, &TListViewDropFile::FilesDropped, &list, [&](TListViewDropFile* sender) {
+        EXPECT_EQ(sender->FileName, longPath);
+        ++longPasses;
+    });
     list.DropFiles({longPath});
+    EXPECT_EQ(longPasses, 1);
 }
 
 TEST_F(Drops, RealDropEventKeepsTheBytesAndIsRefusedDuringARun)
@@ -319,7 +355,7 @@ TEST_F(Drops, RealDropEventKeepsTheBytesAndIsRefusedDuringARun)
     EXPECT_EQ(TListViewDropFile::LocalPaths(&data), (std::vector<std::string>{P(odd_)}));
 
     form.show();
-    QWidget* target = form.FileList->viewport();
+    QWidget* target = Find<TListViewDropFile>(form, "FileList")->viewport();
     const auto drag = [&] {
         QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(target, &enter);
@@ -327,15 +363,15 @@ TEST_F(Drops, RealDropEventKeepsTheBytesAndIsRefusedDuringARun)
         QApplication::sendEvent(target, &drop);
         return enter.isAccepted();
     };
-    form.FileList->SetDropsAllowed(false);
+    Find<TListViewDropFile>(form, "FileList")->SetDropsAllowed(false);
     EXPECT_FALSE(drag()); // the no-drop cursor
-    EXPECT_TRUE(form.ItemTable.empty());
+    EXPECT_TRUE(form.Document().Items.empty());
 
-    form.FileList->SetDropsAllowed(true);
+    Find<TListViewDropFile>(form, "FileList")->SetDropsAllowed(true);
     EXPECT_TRUE(drag());
-    ASSERT_EQ(form.ItemTable.size(), 1u);
-    EXPECT_EQ(form.ItemTable[0].Path, P(odd_));
-    EXPECT_EQ(form.ItemTable[0].Size, 1000u);
+    ASSERT_EQ(form.Document().Items.size(), 1u);
+    EXPECT_EQ(form.Document().Items[0].Path, P(odd_));
+    EXPECT_EQ(form.Document().Items[0].Size, 1000u);
 }
 
 TEST_F(Drops, PathsGivenOnTheCommandLineArriveAsTheirDrop)
@@ -343,8 +379,8 @@ TEST_F(Drops, PathsGivenOnTheCommandLineArriveAsTheirDrop)
     const std::vector<std::string> paths{P("folder"), P("empty"), P(odd_), P("missing")};
     TMainForm dropped;
     dropped.show();
-    ASSERT_TRUE(DragAndDrop(dropped.FileList->viewport(), *FileUrls(paths), QPoint(10, 10)).Dropped);
-    ASSERT_EQ(dropped.ItemTable.size(), 4u);
+    ASSERT_TRUE(DragAndDrop(Find<TListViewDropFile>(dropped, "FileList")->viewport(), *FileUrls(paths), QPoint(10, 10)).Dropped);
+    ASSERT_EQ(dropped.Document().Items.size(), 4u);
 
     // As a terminal passes them: relative to its folder, written loosely.
     const CommandLine line =
@@ -354,13 +390,13 @@ TEST_F(Drops, PathsGivenOnTheCommandLineArriveAsTheirDrop)
     TMainForm given;
     given.show();
     EXPECT_TRUE(given.DropPaths(line.Paths));
-    EXPECT_EQ(given.ItemTable, dropped.ItemTable);
-    ASSERT_EQ(given.Rows->rowCount(), dropped.Rows->rowCount());
-    for (int r = 0; r < given.Rows->rowCount(); ++r)
+    EXPECT_EQ(given.Document().Items, dropped.Document().Items);
+    ASSERT_EQ(Find<FileListModel>(given, "Rows")->rowCount(), Find<FileListModel>(dropped, "Rows")->rowCount());
+    for (int r = 0; r < Find<FileListModel>(given, "Rows")->rowCount(); ++r)
         for (int column : {0, 1})
-            EXPECT_EQ(given.Rows->index(r, column).data(), dropped.Rows->index(r, column).data());
-    EXPECT_EQ(given.StatusPanels[1]->text(), dropped.StatusPanels[1]->text());
-    EXPECT_EQ(given.StatusPanels[2]->text(), dropped.StatusPanels[2]->text());
+            EXPECT_EQ(Find<FileListModel>(given, "Rows")->index(r, column).data(), Find<FileListModel>(dropped, "Rows")->index(r, column).data());
+    EXPECT_EQ(Find<QLabel>(given, "StatusPanel1")->text(), Find<QLabel>(dropped, "StatusPanel1")->text());
+    EXPECT_EQ(Find<QLabel>(given, "StatusPanel2")->text(), Find<QLabel>(dropped, "StatusPanel2")->text());
 }
 
 TEST(CommandLine, VersionHelpPathsAndStrayOptions)
@@ -402,13 +438,13 @@ TEST(Look, BevelsStretchWithTheWindow)
 {
     TMainForm form;
     form.show();
-    form.mnOptions->trigger(); // both lines in sight
+    Find<QAction>(form, "mnOptions")->trigger(); // both lines in sight
     for (int width : {700, 413, 1000, 520}) {
         form.resize(width, 513);
         QApplication::processEvents();
-        EXPECT_EQ(form.MainPanel->width(), width);
-        EXPECT_EQ(form.Bevel1->width(), width);
-        EXPECT_EQ(form.Bevel2->width(), width);
+        EXPECT_EQ(Find<QWidget>(form, "MainPanel")->width(), width);
+        EXPECT_EQ(Find<QFrame>(form, "Bevel1")->width(), width);
+        EXPECT_EQ(Find<QFrame>(form, "Bevel2")->width(), width);
     }
 }
 

@@ -1,3 +1,4 @@
+#include "FindWidget.h"
 #include "OptionsPanel.h"
 #include "TMainForm.h"
 #include "UiTestHooks.h"
@@ -21,6 +22,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+using namespace sortiva;
 
 namespace {
 
@@ -71,8 +74,8 @@ TEST(Settings, FirstStartKeepsTheDefaultsAndTheEndWritesAll21)
     {
         TMainForm form;
         EXPECT_FALSE(form.OptionsUnfolded());
-        EXPECT_EQ(form.CbUnit->currentText(), QStringLiteral("bytes"));
-        EXPECT_EQ(form.Options->DefAcceptCoef->text(), QStringLiteral("0.001"));
+        EXPECT_EQ(Find<QComboBox>(form, "CbUnit")->currentText(), QStringLiteral("bytes"));
+        EXPECT_EQ(Find<OptionsPanel>(form, "Options")->DefAcceptCoef->text(), QStringLiteral("0.001"));
         EXPECT_EQ(form.width(), 413);
         EXPECT_EQ(form.pos(), QPoint(200, 101));
         EXPECT_TRUE(UiTestHooks::Errors.isEmpty());
@@ -97,46 +100,46 @@ TEST(Settings, OnlyGroupSizeAndUnitStored)
 {
     Store({{"GroupSize", QStringLiteral("1,44")}, {"Unit", 2}});
     TMainForm form;
-    EXPECT_EQ(form.Edit->text(), QStringLiteral("1,44")); // kept as typed
-    EXPECT_EQ(form.CbUnit->currentIndex(), 2);
-    EXPECT_EQ(form.Options->DefAcceptCoef->text(), QStringLiteral("0.001"));
-    EXPECT_EQ(form.Options->PriorityTrack->value(), 1);
+    EXPECT_EQ(Find<QLineEdit>(form, "Edit")->text(), QStringLiteral("1,44")); // kept as typed
+    EXPECT_EQ(Find<QComboBox>(form, "CbUnit")->currentIndex(), 2);
+    EXPECT_EQ(Find<OptionsPanel>(form, "Options")->DefAcceptCoef->text(), QStringLiteral("0.001"));
+    EXPECT_EQ(Find<OptionsPanel>(form, "Options")->PriorityTrack->value(), 1);
 }
 
 TEST(Settings, RoundTripOfEveryValue)
 {
     {
         TMainForm form;
-        form.Edit->setText(QStringLiteral("1,44"));
-        form.CbUnit->setCurrentIndex(2);
-        form.mnOptions->trigger();
-        SelectItem(form.Options->DefAcceptType, 1);
-        form.Options->DefAcceptSize->setText(QStringLiteral("2,5"));
-        form.Options->DefSmallUnit->setCurrentIndex(3);
-        form.Options->PriorityTrack->setValue(2);
-        form.Options->DefTimeOut->setChecked(true);
-        form.Options->DefMaxTime->setText(QStringLiteral("12"));
-        SelectItem(form.Options->DefGroupType, 1);
-        form.Options->DefGroupPath->setText(QStringLiteral("/media/stick"));
+        Find<QLineEdit>(form, "Edit")->setText(QStringLiteral("1,44"));
+        Find<QComboBox>(form, "CbUnit")->setCurrentIndex(2);
+        Find<QAction>(form, "mnOptions")->trigger();
+        SelectItem(Find<OptionsPanel>(form, "Options")->DefAcceptType, 1);
+        Find<OptionsPanel>(form, "Options")->DefAcceptSize->setText(QStringLiteral("2,5"));
+        Find<OptionsPanel>(form, "Options")->DefSmallUnit->setCurrentIndex(3);
+        Find<OptionsPanel>(form, "Options")->PriorityTrack->setValue(2);
+        Find<OptionsPanel>(form, "Options")->DefTimeOut->setChecked(true);
+        Find<OptionsPanel>(form, "Options")->DefMaxTime->setText(QStringLiteral("12"));
+        SelectItem(Find<OptionsPanel>(form, "Options")->DefGroupType, 1);
+        Find<OptionsPanel>(form, "Options")->DefGroupPath->setText(QStringLiteral("/media/stick"));
         form.move(150, 40); // a frame that lies on the test screen of 800 x 600
         form.resize(600, 520);
     }
     TMainForm form;
-    EXPECT_EQ(form.Edit->text(), QStringLiteral("1,44"));
-    EXPECT_EQ(form.CbUnit->currentIndex(), 2);
+    EXPECT_EQ(Find<QLineEdit>(form, "Edit")->text(), QStringLiteral("1,44"));
+    EXPECT_EQ(Find<QComboBox>(form, "CbUnit")->currentIndex(), 2);
     EXPECT_TRUE(form.OptionsUnfolded());
-    EXPECT_TRUE(form.mnOptions->isChecked());
-    EXPECT_EQ(form.Options->DefAcceptType->checkedId(), 1);
-    EXPECT_TRUE(form.Options->DefAcceptSize->isEnabled());
-    EXPECT_EQ(form.Options->DefAcceptSize->text(), QStringLiteral("2,5"));
-    EXPECT_EQ(form.Options->DefSmallUnit->currentIndex(), 3);
-    EXPECT_EQ(form.Options->PriorityTrack->value(), 2);
-    EXPECT_EQ(form.Options->PriorityLabel->text(), QStringLiteral("(high)"));
-    EXPECT_TRUE(form.Options->DefTimeOut->isChecked());
-    EXPECT_TRUE(form.Options->DefMaxTime->isEnabled());
-    EXPECT_EQ(form.Options->TimeUnit->text(), QStringLiteral("minutes"));
-    EXPECT_EQ(form.Options->DefGroupType->checkedId(), 1);
-    EXPECT_EQ(form.Options->DefGroupPath->text(), QStringLiteral("/media/stick"));
+    EXPECT_TRUE(Find<QAction>(form, "mnOptions")->isChecked());
+    EXPECT_EQ(Find<OptionsPanel>(form, "Options")->DefAcceptType->checkedId(), 1);
+    EXPECT_TRUE(Find<OptionsPanel>(form, "Options")->DefAcceptSize->isEnabled());
+    EXPECT_EQ(Find<OptionsPanel>(form, "Options")->DefAcceptSize->text(), QStringLiteral("2,5"));
+    EXPECT_EQ(Find<OptionsPanel>(form, "Options")->DefSmallUnit->currentIndex(), 3);
+    EXPECT_EQ(Find<OptionsPanel>(form, "Options")->PriorityTrack->value(), 2);
+    EXPECT_EQ(Find<OptionsPanel>(form, "Options")->PriorityLabel->text(), QStringLiteral("(high)"));
+    EXPECT_TRUE(Find<OptionsPanel>(form, "Options")->DefTimeOut->isChecked());
+    EXPECT_TRUE(Find<OptionsPanel>(form, "Options")->DefMaxTime->isEnabled());
+    EXPECT_EQ(Find<OptionsPanel>(form, "Options")->TimeUnit->text(), QStringLiteral("minutes"));
+    EXPECT_EQ(Find<OptionsPanel>(form, "Options")->DefGroupType->checkedId(), 1);
+    EXPECT_EQ(Find<OptionsPanel>(form, "Options")->DefGroupPath->text(), QStringLiteral("/media/stick"));
     EXPECT_EQ(form.pos(), QPoint(150, 40));
     EXPECT_EQ(form.size(), QSize(600, 520));
     EXPECT_TRUE(UiTestHooks::Errors.isEmpty());
@@ -153,14 +156,14 @@ TEST(Settings, OutOfRangeValuesAndTheCriticalQuestion)
            {"StayOnTop", 1}});
     UiTestHooks::CriticalAnswer = false;
     TMainForm form;
-    EXPECT_EQ(form.CbUnit->currentIndex(), -1);
-    EXPECT_EQ(form.Options->DefAcceptType->checkedId(), 2); // above the last: the last
-    EXPECT_EQ(form.Options->DefSmallType->checkedId(), -1); // below -1: none
-    EXPECT_EQ(form.Options->DefGroupType->checkedId(), 1);
+    EXPECT_EQ(Find<QComboBox>(form, "CbUnit")->currentIndex(), -1);
+    EXPECT_EQ(Find<OptionsPanel>(form, "Options")->DefAcceptType->checkedId(), 2); // above the last: the last
+    EXPECT_EQ(Find<OptionsPanel>(form, "Options")->DefSmallType->checkedId(), -1); // below -1: none
+    EXPECT_EQ(Find<OptionsPanel>(form, "Options")->DefGroupType->checkedId(), 1);
     EXPECT_EQ(UiTestHooks::CriticalAsked, 1);           // asked while loading
-    EXPECT_EQ(form.Options->PriorityTrack->value(), 1); // answered No
+    EXPECT_EQ(Find<OptionsPanel>(form, "Options")->PriorityTrack->value(), 1); // answered No
     EXPECT_EQ(form.width(), 413);
-    EXPECT_TRUE(form.mnStayOnTop->isChecked());
+    EXPECT_TRUE(Find<QAction>(form, "mnStayOnTop")->isChecked());
     EXPECT_TRUE(UiTestHooks::Errors.isEmpty());
 }
 
@@ -281,7 +284,7 @@ TEST_P(SettingsFile, LoadsEveryReadableValueAndKeepsTheRest)
     // And they load again without a word.
     UiTestHooks::Errors.clear();
     TMainForm again;
-    EXPECT_EQ(again.Options->DefGroupPath->text().toStdString(), expected["GroupPath"]);
+    EXPECT_EQ(Find<OptionsPanel>(again, "Options")->DefGroupPath->text().toStdString(), expected["GroupPath"]);
     EXPECT_EQ(UiTestHooks::Errors.size(), c.reportedAgain ? 1 : 0)
         << UiTestHooks::Errors.join('\n').toStdString();
 }
@@ -424,7 +427,7 @@ TEST(Settings, AFileDamagedWhileTheProgramRunsIsKeptBeforeTheEndWritesIt)
         QByteArray(Sound).replace("Top=50\n", "[\nTop=50\nSomethingElse=7\n");
     {
         TMainForm form;
-        form.Edit->setText(QStringLiteral("700"));
+        Find<QLineEdit>(form, "Edit")->setText(QStringLiteral("700"));
         WriteBytes(path, damaged); // another copy of the program, an editor
     }
     ASSERT_EQ(UiTestHooks::Errors.size(), 1);
@@ -455,7 +458,7 @@ TEST(Settings, ALinkedDamagedFileIsWrittenThroughTheLink)
     ASSERT_TRUE(QFile::link(target, path));
     {
         TMainForm form;
-        form.Edit->setText(QStringLiteral("700"));
+        Find<QLineEdit>(form, "Edit")->setText(QStringLiteral("700"));
     }
     EXPECT_EQ(UiTestHooks::Errors.size(), 1); // the loading's, none at the end
     EXPECT_TRUE(QFileInfo(path).isSymLink());

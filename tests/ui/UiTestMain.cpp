@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace sortiva;
+
 QStringList UiTestHooks::Errors;
 bool UiTestHooks::CriticalAnswer = false;
 int UiTestHooks::CriticalAsked = 0;

@@ -12,7 +12,7 @@
 
 #include <mutex>
 
-using namespace sortiva;
+namespace sortiva {
 
 namespace {
 
@@ -111,3 +111,5 @@ QString BuildWindow::Summary(const BuildReport& report)
     }
     return lines.join(QLatin1Char('\n'));
 }
+
+} // namespace sortiva

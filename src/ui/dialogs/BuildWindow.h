@@ -9,6 +9,8 @@
 class QLabel;
 class QProgressBar;
 
+namespace sortiva {
+
 // Builds the group folders off the window thread, showing the group, the
 // item and the bytes done of the bytes to do; Cancel stops between files.
 class BuildWindow : public QDialog {
@@ -32,3 +34,5 @@ private:
     QProgressBar* bar_;
     std::atomic<bool> cancel_{false};
 };
+
+} // namespace sortiva

@@ -3,6 +3,8 @@
 #include <QMessageBox>
 #include <QWidget>
 
+namespace sortiva {
+
 std::function<void(QWidget*, const QString&)> Dialogs::ErrorBox = [](QWidget* owner, const QString& message) {
     QMessageBox::critical(owner, owner ? owner->window()->windowTitle() : QString(), message);
 };
@@ -15,3 +17,5 @@ std::function<bool(QWidget*)> Dialogs::AskCritical = [](QWidget* owner) {
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 };
+
+} // namespace sortiva

@@ -6,6 +6,8 @@
 
 class QWidget;
 
+namespace sortiva {
+
 // The program's few modal questions and error boxes, in one place so that
 // tests can answer them: a test run must never wait for a click.
 struct Dialogs {
@@ -14,3 +16,5 @@ struct Dialogs {
     // The critical-priority question; true = Yes.
     static std::function<bool(QWidget* owner)> AskCritical;
 };
+
+} // namespace sortiva

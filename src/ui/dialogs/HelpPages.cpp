@@ -1,5 +1,7 @@
 #include "HelpPages.h"
 
+namespace sortiva {
+
 // Leading spaces are part of the text; a line "B\u00a4..." is a bold heading.
 namespace HelpPages {
 
@@ -133,3 +135,5 @@ QStringList Principle()
 }
 
 } // namespace HelpPages
+
+} // namespace sortiva

@@ -10,6 +10,8 @@
 
 #include <mutex>
 
+namespace sortiva {
+
 namespace {
 
 // What the worker has reached, read by the window's timer.
@@ -94,3 +96,5 @@ std::vector<sortiva::ItemMeasure> IntakeMeasure::Measure(const std::vector<std::
     hide();
     return results;
 }
+
+} // namespace sortiva

@@ -9,6 +9,8 @@
 
 class QLabel;
 
+namespace sortiva {
+
 // Measures the items of one drop off the window thread, so that the window
 // stays painted. A drop that takes longer than about half a second shows a
 // progress window: the item and folder being measured, the files counted. The
@@ -34,3 +36,5 @@ private:
     QLabel* files_;
     bool shown_ = false;
 };
+
+} // namespace sortiva

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <thread>
 
+namespace sortiva {
+
 void RunOffWindowThread(const std::function<void()>& work, const std::function<void()>& refresh,
                         int intervalMs, bool userInput)
 {
@@ -28,3 +30,5 @@ void RunOffWindowThread(const std::function<void()>& work, const std::function<v
         loop.exec(userInput ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
     worker.join();
 }
+
+} // namespace sortiva

@@ -8,6 +8,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+namespace sortiva {
+
 SummaryBox::SummaryBox(QWidget* owner, const QString& title, const QString& heading, const QString& details)
     : QDialog(owner)
 {
@@ -44,3 +46,5 @@ void SummaryBox::Show(QWidget* owner, const QString& title, const QString& headi
     SummaryBox box(owner, title, heading, details);
     box.exec();
 }
+
+} // namespace sortiva

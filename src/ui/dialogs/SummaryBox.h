@@ -4,6 +4,8 @@
 
 class QPlainTextEdit;
 
+namespace sortiva {
+
 // A report that may list many long paths: a line of explanation above a
 // scrollable text in which every path shows whole, wrapped where it must be,
 // never cut. The text can be selected and copied.
@@ -19,3 +21,5 @@ public:
 
     QPlainTextEdit* Details = nullptr;
 };
+
+} // namespace sortiva

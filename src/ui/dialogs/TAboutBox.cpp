@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QToolButton>
 
+namespace sortiva {
+
 namespace {
 
 QLabel* Label(QWidget* parent, const QString& text, QPoint at, int points, bool bold = false)
@@ -44,3 +46,5 @@ TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner)
     ok->setFont(DialogFont(ok->font(), 8));
     connect(ok, &QToolButton::clicked, this, &QDialog::accept);
 }
+
+} // namespace sortiva

@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+namespace sortiva {
+
 // The About window: the program's name and version. Made for each showing.
 class TAboutBox : public QDialog {
     Q_OBJECT
@@ -10,3 +12,5 @@ class TAboutBox : public QDialog {
 public:
     explicit TAboutBox(QWidget* owner);
 };
+
+} // namespace sortiva

@@ -1,5 +1,7 @@
 #include "TDataText.h"
 
+namespace sortiva {
+
 StyledLine ParseStyledLine(const QString& line)
 {
     const qsizetype marker = line.indexOf(QChar(StyleMarker));
@@ -8,3 +10,5 @@ StyledLine ParseStyledLine(const QString& line)
     const QString letters = line.left(marker);
     return {line.mid(marker + 1), letters.contains(u'B'), letters.contains(u'U')};
 }
+
+} // namespace sortiva

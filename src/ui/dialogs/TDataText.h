@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QStringList>
 
+namespace sortiva {
+
 // The text of one help page: a list of lines. A line holding the marker
 // "\u00a4" is styled: the letters before the first marker ("B" bold, "U"
 // underline) set the style of the text after it.
@@ -28,3 +30,5 @@ struct StyledLine {
     bool Underline = false;
 };
 [[nodiscard]] StyledLine ParseStyledLine(const QString& line);
+
+} // namespace sortiva

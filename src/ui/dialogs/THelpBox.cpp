@@ -12,6 +12,8 @@
 #include <QToolButton>
 #include <QWidget>
 
+namespace sortiva {
+
 namespace {
 
 constexpr int LineHeight = 15;
@@ -140,3 +142,5 @@ int THelpBox::PageHeight() const
 {
     return PageImage ? PageImage->height() : 0;
 }
+
+} // namespace sortiva

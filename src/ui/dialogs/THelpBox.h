@@ -10,6 +10,8 @@ class QLabel;
 class QScrollArea;
 class QToolButton;
 
+namespace sortiva {
+
 // The help window: three pages of text, chosen by three exclusive buttons,
 // drawn onto a fresh picture inside a vertically scrolling box. Closing it
 // hides it; it lives as long as the program.
@@ -45,3 +47,5 @@ private:
     QPixmap page_;
     std::vector<StyledLine> drawn_;
 };
+
+} // namespace sortiva

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QStyle>
 
+namespace sortiva {
+
 QIcon FileIcons::For(const std::string& path, bool folder)
 {
     if (folder) {
@@ -25,3 +27,5 @@ QIcon FileIcons::For(const std::string& path, bool folder)
     cache_.insert(type.name(), icon);
     return icon;
 }
+
+} // namespace sortiva

@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace sortiva {
+
 // Row icons from the desktop's icon theme, chosen by the name's type alone:
 // the file itself is never opened. Icons are cached per type.
 class FileIcons {
@@ -17,3 +19,5 @@ private:
     QHash<QString, QIcon> cache_;
     QIcon folder_;
 };
+
+} // namespace sortiva

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <numeric>
 
-using namespace sortiva;
+namespace sortiva {
 
 FileListModel::FileListModel(const ItemTable& items, QObject* parent)
     : QAbstractTableModel(parent), items_(items)
@@ -160,3 +160,5 @@ void FileListModel::SortRows(const std::function<bool(ItemIndex, ItemIndex)>& be
     changePersistentIndexList(from, to);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
+
+} // namespace sortiva

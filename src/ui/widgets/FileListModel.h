@@ -8,6 +8,8 @@
 
 #include <functional>
 
+namespace sortiva {
+
 // The rows of the file list: each refers to its item by index into the item
 // table, which stays valid while later drops append to it. Rows are added and
 // removed in batches, so 65,535 rows cost one model reset, not 65,535 updates.
@@ -53,3 +55,5 @@ private:
     mutable FileIcons icons_;
     char separator_ = '.';
 };
+
+} // namespace sortiva

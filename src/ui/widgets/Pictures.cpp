@@ -4,6 +4,8 @@
 #include <QPainterPath>
 #include <functional>
 
+namespace sortiva {
+
 namespace Pictures {
 
 namespace {
@@ -328,3 +330,5 @@ QPixmap CombinationTotal(qreal dpr)
 }
 
 } // namespace Pictures
+
+} // namespace sortiva

@@ -3,6 +3,8 @@
 #include <QIcon>
 #include <QPixmap>
 
+namespace sortiva {
+
 // The program's own pictures, drawn as vectors so that they stay crisp at any
 // screen density: each icon carries renderings for 1x, 2x and 3x.
 namespace Pictures {
@@ -28,3 +30,5 @@ QPixmap CombinationSymbol(qreal dpr);
 QPixmap CombinationTotal(qreal dpr);
 
 } // namespace Pictures
+
+} // namespace sortiva

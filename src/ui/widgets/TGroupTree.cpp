@@ -8,7 +8,7 @@
 #include <QHeaderView>
 #include <QMimeData>
 
-using namespace sortiva;
+namespace sortiva {
 
 namespace {
 constexpr int TotalRole = Qt::UserRole;
@@ -120,9 +120,15 @@ void TGroupTree::dragEnterEvent(QDragEnterEvent* event)
         event->ignore();
 }
 
+bool TGroupTree::AcceptsRowsAt(QPoint point) const
+{
+    const QTreeWidgetItem* node = NodeAt(point);
+    return rowsAccepted_ && node && node != currentItem();
+}
+
 void TGroupTree::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (FromRows(event) && AcceptFiles && AcceptFiles(event->position().toPoint()))
+    if (FromRows(event) && AcceptsRowsAt(event->position().toPoint()))
         event->accept();
     else
         event->ignore();
@@ -131,18 +137,19 @@ void TGroupTree::dragMoveEvent(QDragMoveEvent* event)
 void TGroupTree::dropEvent(QDropEvent* event)
 {
     const QPoint point = event->position().toPoint();
-    if (!FromRows(event) || !AcceptFiles || !AcceptFiles(point)) {
+    if (!FromRows(event) || !AcceptsRowsAt(point)) {
         event->ignore();
         return;
     }
     event->setDropAction(Qt::CopyAction); // the rows' own view must not remove anything
     event->accept();
-    MoveFiles(point);
+    emit RowsDropped(NodeAt(point));
 }
 
 void TGroupTree::resizeEvent(QResizeEvent* event)
 {
     QTreeWidget::resizeEvent(event);
-    if (OnResize)
-        OnResize();
+    emit Resized();
 }
+
+} // namespace sortiva

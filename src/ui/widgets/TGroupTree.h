@@ -4,11 +4,12 @@
 
 #include <QTreeWidget>
 
-#include <functional>
+namespace sortiva {
 
 // The group tree: the root "Groups" (number 0) and its children, a node's
-// number being its depth-first position. Each node keeps its total. Rows of
-// the file list dragged onto a node are offered to AcceptFiles and MoveFiles.
+// number being its depth-first position. Each node shows the total its owner
+// gives it. Rows of the file list dragged onto a node other than the selected
+// one are taken (RowsDropped), unless rows are refused (SetRowsAccepted).
 // Captions are never cut: the column grows with them and the tree scrolls
 // sideways, and every node's tooltip holds its caption. A group node whose
 // total passes the run's group size (rows moved in by hand) shows a warning.
@@ -19,10 +20,12 @@ class TGroupTree : public QTreeWidget {
 public:
     explicit TGroupTree(QWidget* parent = nullptr);
 
-    std::function<bool(QPoint)> AcceptFiles; // viewport point
-    std::function<void(QPoint)> MoveFiles;
-    std::function<void()> OnResize;
     QByteArray RowsTag; // the drag tag of the only rows the tree takes (FileListModel::DragTag)
+
+    // Whether rows dropped at this viewport point would be taken: there is a
+    // node and it is not the selected one, and rows are accepted at all.
+    [[nodiscard]] bool AcceptsRowsAt(QPoint point) const;
+    void SetRowsAccepted(bool accepted) { rowsAccepted_ = accepted; }
 
     // Replaces the nodes by those of a run's tree; no node is selected.
     // groupSize is the run's: a group above it is overfilled.
@@ -36,6 +39,11 @@ public:
     // A group node (not the root, not "Not grouped") whose total passes the group size.
     [[nodiscard]] bool Overfilled(const QTreeWidgetItem* node) const;
 
+signals:
+    // Rows of the list were dropped on this node (never the selected one).
+    void RowsDropped(QTreeWidgetItem* target);
+    void Resized();
+
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -48,5 +56,8 @@ private:
     void ShowState(QTreeWidgetItem* node) const;
 
     sortiva::ByteCount groupSize_ = 0;
+    bool rowsAccepted_ = true;
     char separator_ = '.';
 };
+
+} // namespace sortiva

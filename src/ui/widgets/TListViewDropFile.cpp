@@ -2,8 +2,11 @@
 
 #include <QDragEnterEvent>
 #include <QKeyEvent>
+#include <QMetaMethod>
 #include <QMimeData>
 #include <QUrl>
+
+namespace sortiva {
 
 TListViewDropFile::TListViewDropFile(QWidget* parent) : QTreeView(parent)
 {
@@ -26,14 +29,19 @@ void TListViewDropFile::NextFile()
     NoMoreFiles = Remaining < 0;
 }
 
+bool TListViewDropFile::Owned() const
+{
+    return isSignalConnected(QMetaMethod::fromSignal(&TListViewDropFile::FilesDropped));
+}
+
 void TListViewDropFile::DropFiles(std::vector<std::string> names)
 {
-    if (!OnDropFile)
+    if (!Owned())
         return;
     drop_ = std::move(names);
     Remaining = FileCount = static_cast<int>(drop_.size());
     NextFile();
-    OnDropFile(this);
+    emit FilesDropped(this);
     drop_.clear(); // the drop lives only for the event
 }
 
@@ -57,7 +65,7 @@ std::vector<std::string> TListViewDropFile::LocalPaths(const QMimeData* data)
 
 bool TListViewDropFile::Acceptable(const QMimeData* data) const
 {
-    return dropsAllowed_ && OnDropFile && !LocalPaths(data).empty();
+    return dropsAllowed_ && Owned() && !LocalPaths(data).empty();
 }
 
 void TListViewDropFile::dragEnterEvent(QDragEnterEvent* event)
@@ -92,22 +100,22 @@ void TListViewDropFile::dropEvent(QDropEvent* event)
     }
     event->acceptProposedAction();
     std::vector<std::string> paths = LocalPaths(event->mimeData());
-    if (OnDropPaths)
-        OnDropPaths(std::move(paths));
+    if (isSignalConnected(QMetaMethod::fromSignal(&TListViewDropFile::PathsDropped)))
+        emit PathsDropped(paths);
     else
         DropFiles(std::move(paths));
 }
 
 void TListViewDropFile::keyPressEvent(QKeyEvent* event)
 {
-    if (OnKeyDown)
-        OnKeyDown(event->key(), event->modifiers());
+    emit KeyPressed(event->key(), event->modifiers());
     QTreeView::keyPressEvent(event);
 }
 
 void TListViewDropFile::resizeEvent(QResizeEvent* event)
 {
     QTreeView::resizeEvent(event);
-    if (OnResize)
-        OnResize();
+    emit Resized();
 }
+
+} // namespace sortiva

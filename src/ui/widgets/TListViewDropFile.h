@@ -2,13 +2,15 @@
 
 #include <QTreeView>
 
-#include <functional>
 #include <string>
 #include <vector>
 
+namespace sortiva {
+
 // The file list: a report-style list that files and folders can be dropped
 // on. A drop is offered to its owner as a sequence of full paths that the
-// owner pulls from inside OnDropFile: FileCount is known before the first
+// owner pulls from inside its slot connected to FilesDropped (a direct
+// connection): FileCount is known before the first
 // name, FileName already holds the first name when the event comes, names
 // come last-dropped first, and NoMoreFiles says when they are used up.
 // Paths are the operating system's own bytes, whole, however long.
@@ -23,14 +25,6 @@ public:
     int FileCount = 0;
     std::string FileName;
     bool NoMoreFiles = false;
-    std::function<void(TListViewDropFile*)> OnDropFile;
-    // The local paths of a drop event, handed to the owner, which takes them
-    // as a drop (DropFiles) when it may; without an owner's hook the list
-    // takes them itself.
-    std::function<void(std::vector<std::string>)> OnDropPaths;
-    // Key presses, before the list's own processing; and size changes.
-    std::function<void(int key, Qt::KeyboardModifiers modifiers)> OnKeyDown;
-    std::function<void()> OnResize;
 
     // Advances to the next name; FileName is empty once they are used up.
     void NextFile();
@@ -44,6 +38,18 @@ public:
     // The local paths of a drag, as bytes; empty when it carries none.
     static std::vector<std::string> LocalPaths(const class QMimeData* data);
 
+signals:
+    // One drop to take: the receiver pulls its names (FileName, NextFile)
+    // before it returns. Without a receiver the list refuses drops.
+    void FilesDropped(TListViewDropFile* sender);
+    // The local paths of a drop event, for the owner, which takes them as a
+    // drop (DropFiles) when it may; without a receiver the list takes them
+    // itself.
+    void PathsDropped(const std::vector<std::string>& paths);
+    // A key press, before the list's own processing.
+    void KeyPressed(int key, Qt::KeyboardModifiers modifiers);
+    void Resized();
+
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -53,8 +59,11 @@ protected:
 
 private:
     [[nodiscard]] std::string GetFile() const;
-    bool Acceptable(const QMimeData* data) const;
+    [[nodiscard]] bool Acceptable(const QMimeData* data) const;
+    [[nodiscard]] bool Owned() const;
 
     std::vector<std::string> drop_;
     bool dropsAllowed_ = true;
 };
+
+} // namespace sortiva

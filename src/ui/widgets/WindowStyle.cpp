@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+namespace sortiva {
+
 void UseSystemMenuFrame(QWidget& window, Qt::WindowType kind, const QString& title)
 {
     window.setWindowTitle(title);
@@ -19,3 +21,5 @@ QFont DialogFont(QFont base, int points, bool bold)
     base.setBold(bold);
     return base;
 }
+
+} // namespace sortiva

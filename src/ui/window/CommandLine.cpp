@@ -5,6 +5,8 @@
 #include <QCommandLineParser>
 #include <QStringList>
 
+namespace sortiva {
+
 namespace {
 
 // Latin-1 maps every byte to one character and back, so the paths keep
@@ -88,3 +90,5 @@ std::vector<std::string> RawArguments(int argc, char** argv)
         arguments.emplace_back(argv[i]);
     return arguments;
 }
+
+} // namespace sortiva

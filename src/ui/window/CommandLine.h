@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+namespace sortiva {
+
 // What the window program's command line asks for: `sortiva [PATH...]`, as a
 // file manager's "Open with" passes the chosen files and folders, plus
 // --version and --help. An option the program does not know is reported and
@@ -22,3 +24,5 @@ struct CommandLine {
 
 // argv as bytes.
 [[nodiscard]] std::vector<std::string> RawArguments(int argc, char** argv);
+
+} // namespace sortiva

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+namespace sortiva {
+
 namespace {
 
 // Overlap of [a, a + n) and [b, b + m), in 64 bits: stored values near the
@@ -44,3 +46,5 @@ QRect FitFrame(int left, int top, int width, int height, const QList<QRect>& scr
     return QRect(Clamp(left, w, screen.x(), screen.width()),
                  Clamp(top, h, screen.y(), screen.height()), w, h);
 }
+
+} // namespace sortiva

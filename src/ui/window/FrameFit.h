@@ -4,6 +4,8 @@
 #include <QRect>
 #include <QSize>
 
+namespace sortiva {
+
 // The frame a window is given on the screens present, from a stored place
 // and size that may be anything a 32-bit integer holds: no larger than the
 // available area of the screen it overlaps most (the first of `screens`,
@@ -13,3 +15,5 @@
 // starts at the screen's top left.
 [[nodiscard]] QRect FitFrame(int left, int top, int width, int height, const QList<QRect>& screens,
                              const QSize& minimum);
+
+} // namespace sortiva

@@ -1,7 +1,7 @@
 #include "OptionsPanel.h"
 
 #include "Dialogs.h"
-#include "KeyFilters.h"
+#include "KeyFilter.h"
 #include "Pictures.h"
 #include "Units.h"
 
@@ -17,6 +17,8 @@
 #include <QToolButton>
 
 #include <charconv>
+
+namespace sortiva {
 
 namespace {
 
@@ -159,6 +161,32 @@ OptionsPanel::OptionsPanel(QWidget* panel, char separator) : QObject(panel)
 
     AskCritical = [panel] { return Dialogs::AskCritical(panel->window()); };
     ReportError = [panel](const QString& message) { Dialogs::ErrorBox(panel->window(), message); };
+
+    // The design names, by which tests find the controls.
+    const auto name = [](QObject* object, const char* design) {
+        object->setObjectName(QLatin1String(design));
+    };
+    name(SpeedButton3, "SpeedButton3");
+    name(DefAcceptBox, "DefAcceptBox");
+    name(DefAcceptType, "DefAcceptType");
+    name(DefAcceptCoef, "DefAcceptCoef");
+    name(DefAcceptSize, "DefAcceptSize");
+    name(DefAcceptUnit, "DefAcceptUnit");
+    name(DefSmallBox, "DefSmallBox");
+    name(DefSmallType, "DefSmallType");
+    name(DefSmallCoef, "DefSmallCoef");
+    name(DefSmallSize, "DefSmallSize");
+    name(DefSmallUnit, "DefSmallUnit");
+    name(DefGroupBox, "DefGroupBox");
+    name(DefGroupType, "DefGroupType");
+    name(DefGroupPath, "DefGroupPath");
+    name(SpeedButton1, "SpeedButton1");
+    name(Label3, "Label3");
+    name(PriorityLabel, "PriorityLabel");
+    name(PriorityTrack, "PriorityTrack");
+    name(DefTimeOut, "DefTimeOut");
+    name(DefMaxTime, "DefMaxTime");
+    name(TimeUnit, "TimeUnit");
 }
 
 void OptionsPanel::ResetOptions()
@@ -252,3 +280,5 @@ void OptionsPanel::Spell()
     TimeUnit->setText(value <= 1 ? QStringLiteral("minute") : QStringLiteral("minutes"));
     TimeUnit->adjustSize();
 }
+
+} // namespace sortiva

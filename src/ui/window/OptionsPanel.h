@@ -16,6 +16,8 @@ class QSlider;
 class QToolButton;
 class QWidget;
 
+namespace sortiva {
+
 // The options panel below the fold of the command strip: tolerance, merging,
 // groups building, thread priority and time limit, with the rules that tie
 // its controls together. Its controls are the only store of the run
@@ -73,3 +75,5 @@ private:
 
 // Selects item `index` of a radio group, or none for -1.
 void SelectItem(QButtonGroup* group, int index);
+
+} // namespace sortiva

@@ -7,8 +7,6 @@
 #include "RunLimits.h"
 #include "TGroupTree.h"
 #include "TListViewDropFile.h"
-#include "TMainForm.h"
-#include "TreeListHandlers.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -16,13 +14,12 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QSlider>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
 
-using namespace sortiva;
+namespace sortiva {
 
 namespace {
 
@@ -48,13 +45,12 @@ private:
 
 } // namespace
 
-RunControl::RunControl(TMainForm& form) : QObject(&form), form_(form), timer_(new QTimer(this))
+RunControl::RunControl(Session& session, Widgets widgets, char decimalSeparator, QObject* parent)
+    : QObject(parent), session_(session), widgets_(std::move(widgets)), separator_(decimalSeparator),
+      timer_(new QTimer(this))
 {
     timer_->setInterval(1000);
     connect(timer_, &QTimer::timeout, this, &RunControl::ClockTick);
-    Report = [&form](const QString& message) {
-        QMessageBox::information(&form, form.windowTitle(), message);
-    };
 }
 
 RunControl::~RunControl()
@@ -68,10 +64,10 @@ RunControl::~RunControl()
 
 RunSettings RunControl::Snapshot() const
 {
-    const OptionsPanel& o = *form_.Options;
+    const OptionsPanel& o = *widgets_.options;
     RunSettings s;
-    s.GroupSizeText = form_.Edit->text().toStdString();
-    s.Unit = form_.CbUnit->currentIndex();
+    s.GroupSizeText = widgets_.groupSize->text().toStdString();
+    s.Unit = widgets_.unit->currentIndex();
     s.AcceptType = o.DefAcceptType->checkedId();
     s.AcceptCoef = o.DefAcceptCoef->text().toStdString();
     s.AcceptSize = o.DefAcceptSize->text().toStdString();
@@ -81,7 +77,7 @@ RunSettings RunControl::Snapshot() const
     s.SmallSize = o.DefSmallSize->text().toStdString();
     s.SmallUnit = o.DefSmallUnit->currentIndex();
     s.MaxTimeText = o.DefMaxTime->text().toStdString();
-    s.DecimalSeparator = form_.DecimalSeparator();
+    s.DecimalSeparator = separator_;
     return s;
 }
 
@@ -95,29 +91,29 @@ void RunControl::Sortiva()
     try {
         (void)ReadRunLimits(settings);
     } catch (const ConversionError&) {
-        Report(QStringLiteral("The group size \"%1\" is not a number.").arg(form_.Edit->text()));
+        emit Problem(QStringLiteral("The group size \"%1\" is not a number.").arg(widgets_.groupSize->text()));
         return;
     } catch (const SettingError& e) {
-        Report(QStringLiteral("Cannot group: %1.").arg(QString::fromStdString(e.what())));
+        emit Problem(QStringLiteral("Cannot group: %1.").arg(QString::fromStdString(e.what())));
         return;
     }
 
     // From the press on, a drop would land in the table the run is about to
     // replace: refuse it (the no-drop cursor) until the result is in.
-    form_.FileList->SetDropsAllowed(false);
-    form_.Handlers->Cancel();
+    widgets_.list->SetDropsAllowed(false);
+    emit Starting();
     Flags.Running = true;
     // The run works on a copy: the list keeps showing the window's table
     // until the result replaces it.
     auto* side = new WindowSide([this] {
         QMetaObject::invokeMethod(this, [this] {
             timer_->start();
-            if (form_.Options->DefMaxTime->text().isEmpty())
-                form_.Options->DefMaxTime->setText(QStringLiteral("0"));
+            if (widgets_.options->DefMaxTime->text().isEmpty())
+                widgets_.options->DefMaxTime->setText(QStringLiteral("0"));
             SetRunningLook(true);
         }, Qt::QueuedConnection);
     });
-    worker_ = QThread::create([this, settings, side, table = form_.ItemTable]() mutable {
+    worker_ = QThread::create([this, settings, side, table = session_.Items]() mutable {
         RunResult result;
         QString failure;
         try {
@@ -128,57 +124,62 @@ void RunControl::Sortiva()
         delete side;
         QMetaObject::invokeMethod(this, [this, result = std::move(result), table = std::move(table),
                                          failure]() mutable {
-            Finish(std::move(result), std::move(table), failure);
+            Finish(result, std::move(table), failure);
         }, Qt::QueuedConnection);
     });
-    worker_->start(PriorityOf(form_.Options->PriorityTrack->value()));
+    emit BusyChanged(true);
+    worker_->start(PriorityOf(widgets_.options->PriorityTrack->value()));
 }
 
 void RunControl::ClockTick()
 {
-    form_.StatusPanels[3]->setText(QString::fromStdString(
-        sortiva::ClockTick(Flags, Clock, form_.Options->DefTimeOut->isChecked())));
+    widgets_.clock->setText(QString::fromStdString(
+        sortiva::ClockTick(Flags, Clock, widgets_.options->DefTimeOut->isChecked())));
 }
 
 // Group becomes Stop; Flush, Cancel and Quit rest, and so does everything
 // else that would touch the table, the tree or the list (drops, Build).
 void RunControl::SetRunningLook(bool running)
 {
-    form_.BtGroup->setIcon(Pictures::ListIcon(running ? Pictures::Stop : Pictures::Group));
-    form_.BtGroup->setText(running ? QStringLiteral("Stop") : QStringLiteral("Group"));
-    for (QWidget* w : std::initializer_list<QWidget*>{form_.BtClear, form_.BtCancel, form_.BtQuit,
-                                                      form_.TreeGroups, form_.FileList, form_.BtBuild})
+    widgets_.groupButton->setIcon(Pictures::ListIcon(running ? Pictures::Stop : Pictures::Group));
+    widgets_.groupButton->setText(running ? QStringLiteral("Stop") : QStringLiteral("Group"));
+    for (QWidget* w : widgets_.resting)
         w->setEnabled(!running);
-    form_.mnBuild->setEnabled(!running);
-    form_.FileList->SetDropsAllowed(!running);
+    widgets_.buildAction->setEnabled(!running);
+    widgets_.list->SetDropsAllowed(!running);
 }
 
-void RunControl::Finish(RunResult result, ItemTable table, QString failure)
+void RunControl::Finish(const RunResult& result, ItemTable table, const QString& failure)
 {
     worker_->wait();
     worker_->deleteLater();
     worker_ = nullptr;
+    emit BusyChanged(false);
     if (!failure.isEmpty()) {
         // Nothing of the run is applied: the window's table is as it was.
         timer_->stop();
         SetRunningLook(false);
         Flags.Running = false;
-        Report(QStringLiteral("The grouping failed: %1").arg(failure));
+        emit Problem(QStringLiteral("The grouping failed: %1").arg(failure));
         emit RunEnded();
         return;
     }
     // Rows refer to the old table's indices: they go before it does.
-    form_.Rows->Clear();
-    form_.ItemTable = std::move(table);
+    widgets_.rows->Clear();
     if (result.Ran) {
-        form_.NotGroupedNumber = result.NotGroupedNumber;
-        form_.TreeGroups->Fill(result.Tree, result.Limits.GroupSize, form_.DecimalSeparator());
-        form_.ShowTotals();
+        session_.AdoptRun(std::move(table), result.Tree, result.NotGroupedNumber,
+                          result.Limits.GroupSize);
+        widgets_.tree->Fill(result.Tree, result.Limits.GroupSize, separator_);
+        emit TotalsChanged();
         if (!result.ElapsedText.empty())
-            form_.StatusPanels[3]->setText(QString::fromStdString(result.ElapsedText));
+            widgets_.clock->setText(QString::fromStdString(result.ElapsedText));
         timer_->stop();
+    } else {
+        session_.Items = std::move(table); // what was left after compaction: nothing
     }
     SetRunningLook(false); // also takes drops again after a run that found nothing to group
     Flags.Running = false;
     emit RunEnded();
 }
+
+} // namespace sortiva

@@ -2,14 +2,27 @@
 
 #include "GroupingRun.h"
 #include "RunClock.h"
+#include "Session.h"
 
 #include <QObject>
 
-#include <functional>
+#include <vector>
 
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
 class QThread;
 class QTimer;
-class TMainForm;
+class QToolButton;
+class QWidget;
+
+namespace sortiva {
+
+class FileListModel;
+class OptionsPanel;
+class TGroupTree;
+class TListViewDropFile;
 
 // The Group command and the running state: a run works on its own copy of
 // the item table on a worker thread at the chosen priority, while the window
@@ -21,7 +34,22 @@ class RunControl : public QObject {
     Q_DISABLE_COPY_MOVE(RunControl)
 
 public:
-    explicit RunControl(TMainForm& form);
+    // The window's controls the run reads and changes; they outlive it.
+    struct Widgets {
+        QLineEdit* groupSize = nullptr;
+        QComboBox* unit = nullptr;
+        OptionsPanel* options = nullptr;
+        QToolButton* groupButton = nullptr; // becomes Stop while running
+        std::vector<QWidget*> resting;      // disabled while running
+        QAction* buildAction = nullptr;     // disabled while running
+        TListViewDropFile* list = nullptr;  // refuses drops while running
+        FileListModel* rows = nullptr;
+        TGroupTree* tree = nullptr;
+        QLabel* clock = nullptr;
+    };
+
+    RunControl(sortiva::Session& session, Widgets widgets, char decimalSeparator,
+               QObject* parent);
     ~RunControl() override;
 
     // The Group button: starts a run, or asks the running one to stop.
@@ -33,17 +61,29 @@ public:
     sortiva::RunFlags Flags;
     sortiva::RunClock Clock;               // replaceable by tests
     sortiva::SearchHooks* Hooks = nullptr; // tests only
-    std::function<void(const QString&)> Report;
 
 signals:
+    // Just before a run copies the table: the earlier groups are to be
+    // dissolved (Cancel), so that the run starts from every item.
+    void Starting();
+    // A run owns the document (true) or gave it back (false).
+    void BusyChanged(bool busy);
+    // The list's rows changed: the status bar's count and total are due.
+    void TotalsChanged();
+    // A run could not start or failed: the message for the user.
+    void Problem(const QString& message);
     void RunEnded();
 
 private:
     [[nodiscard]] sortiva::RunSettings Snapshot() const;
     void SetRunningLook(bool running);
-    void Finish(sortiva::RunResult result, sortiva::ItemTable table, QString failure);
+    void Finish(const sortiva::RunResult& result, sortiva::ItemTable table, const QString& failure);
 
-    TMainForm& form_;
+    sortiva::Session& session_;
+    Widgets widgets_;
+    char separator_;
     QTimer* timer_;
     QThread* worker_ = nullptr;
 };
+
+} // namespace sortiva

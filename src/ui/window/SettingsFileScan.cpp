@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 
+namespace sortiva {
+
 namespace {
 
 bool IsSpace(char c)
@@ -259,3 +261,5 @@ SettingsFileScan ScanSettingsFile(std::string_view bytes)
     }
     return scan;
 }
+
+} // namespace sortiva

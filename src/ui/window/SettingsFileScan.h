@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+namespace sortiva {
+
 // What the settings library (QSettings' INI reader) would make of a settings
 // file that a person, an editor or a failing disk has changed. The file is
 // read line by line the way the library splits lines: double quotes, "\"
@@ -44,3 +46,5 @@ struct SettingsFileScan {
 
 // Costs one pass over the bytes.
 [[nodiscard]] SettingsFileScan ScanSettingsFile(std::string_view bytes);
+
+} // namespace sortiva

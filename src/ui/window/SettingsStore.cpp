@@ -2,10 +2,10 @@
 
 #include "FrameFit.h"
 #include "OptionsPanel.h"
+#include "Prompts.h"
 #include "SettingsFileCopy.h"
 #include "SettingsFileScan.h"
 #include "StoredValues.h"
-#include "TMainForm.h"
 #include "WriteProbe.h"
 
 #include <QAction>
@@ -22,6 +22,7 @@
 #include <QSettings>
 #include <QSlider>
 #include <QTemporaryFile>
+#include <QWidget>
 
 #include <algorithm>
 #include <filesystem>
@@ -30,6 +31,8 @@
 #include <optional>
 #include <utility>
 #include <vector>
+
+namespace sortiva {
 
 namespace {
 
@@ -290,15 +293,15 @@ QString LoadMessage(const QString& path, const StoreFile& file, Findings found,
     return text;
 }
 
-void Write(const TMainForm& form, QSettings& store)
+void Write(const SettingsStore::Controls& w, QSettings& store)
 {
-    const OptionsPanel& o = *form.Options;
+    const OptionsPanel& o = *w.options;
     const auto put = [&](const char* name, const QVariant& value) {
         store.setValue(QLatin1String(name), value);
     };
-    put("GroupSize", form.Edit->text());
-    put("Unit", form.CbUnit->currentIndex());
-    put("Options", form.mnOptions->isChecked() ? 1 : 0);
+    put("GroupSize", w.groupSize->text());
+    put("Unit", w.unit->currentIndex());
+    put("Options", w.foldOptions->isChecked() ? 1 : 0);
     put("AcceptType", o.DefAcceptType->checkedId());
     put("AcceptCoef", o.DefAcceptCoef->text());
     put("AcceptSize", o.DefAcceptSize->text());
@@ -308,13 +311,13 @@ void Write(const TMainForm& form, QSettings& store)
     put("SmallSize", o.DefSmallSize->text());
     put("SmallUnit", o.DefSmallUnit->currentIndex());
     put("Priority", o.PriorityTrack->value());
-    put("Top", form.pos().y());
-    put("Left", form.pos().x());
-    put("Width", form.width());
-    put("Height", form.height());
+    put("Top", w.frame->pos().y());
+    put("Left", w.frame->pos().x());
+    put("Width", w.frame->width());
+    put("Height", w.frame->height());
     put("TimeOut", o.DefTimeOut->isChecked() ? 1 : 0);
     put("MaxTime", o.DefMaxTime->text());
-    put("StayOnTop", form.mnStayOnTop->isChecked() ? 1 : 0);
+    put("StayOnTop", w.stayOnTop->isChecked() ? 1 : 0);
     put("GroupType", o.DefGroupType->checkedId());
     put("GroupPath", o.DefGroupPath->text());
 }
@@ -342,11 +345,11 @@ constexpr std::size_t ProbeSize = 4096;
 // damage it read whether or not the writing worked. So the file is written
 // anew under a temporary name and renamed over it, after keeping it beside
 // itself when it holds anything that could not be read.
-bool SaveAnew(TMainForm& form, const QString& path, const StoreFile& file, bool keep)
+bool SaveAnew(const SettingsStore::Controls& w, const QString& path, const StoreFile& file, bool keep)
 {
     const KeptCopy copy = keep ? KeepCopyBeside(Local(path), file.bytes) : KeptCopy{};
     if (!copy.error.empty()) {
-        form.ReportError(
+        w.Report(
             QStringLiteral("The settings were not saved to %1, so as not to lose what it holds "
                            "that could not be read: %2.")
                 .arg(QDir::toNativeSeparators(path), FromLocal(copy.error)));
@@ -369,7 +372,7 @@ bool SaveAnew(TMainForm& form, const QString& path, const StoreFile& file, bool 
                 for (const QString& key : kept->allKeys())
                     if (!FindStoredValue(key.toStdString()))
                         fresh.setValue(key, kept->value(key));
-            Write(form, fresh);
+            Write(w, fresh);
             fresh.sync();
             if (fresh.status() != QSettings::NoError)
                 failure = WhyNotSaved(temporary.fileName(), ProbeSize);
@@ -385,11 +388,11 @@ bool SaveAnew(TMainForm& form, const QString& path, const StoreFile& file, bool 
         }
     }
     if (!failure.isEmpty()) {
-        form.ReportError(SaveFailed(path, failure));
+        w.Report(SaveFailed(path, failure));
         return false;
     }
     if (copy.made) // damaged while the program ran: the loading could not say so
-        form.ReportError(
+        w.Report(
             QStringLiteral(
                 "The settings file %1 could not be read in full; the file as it was is kept as %2.")
                 .arg(QDir::toNativeSeparators(path),
@@ -401,9 +404,14 @@ bool SaveAnew(TMainForm& form, const QString& path, const StoreFile& file, bool 
 
 namespace SettingsStore {
 
-void Load(TMainForm& form, QSettings& store)
+void Controls::Report(const QString& message) const
 {
-    OptionsPanel& o = *form.Options;
+    prompts->Error(frame, message);
+}
+
+void Load(const Controls& w, QSettings& store)
+{
+    OptionsPanel& o = *w.options;
     const QString path = store.fileName();
     const StoreFile file = ReadStoreFile(path);
     Findings found;
@@ -435,11 +443,11 @@ void Load(TMainForm& form, QSettings& store)
 
     Reader read(*source, file.scan, found);
     if (auto v = read.Text("GroupSize"))
-        form.Edit->setText(*v);
+        w.groupSize->setText(*v);
     if (auto v = read.Integer("Unit"))
-        SetUnit(form.CbUnit, *v);
+        SetUnit(w.unit, *v);
     if (auto v = read.Boolean("Options"); v && *v)
-        form.mnOptions->trigger(); // folded now: this unfolds
+        w.foldOptions->trigger(); // folded now: this unfolds
     if (auto v = read.Integer("AcceptType"))
         SelectStored(o.DefAcceptType, *v);
     if (auto v = read.Text("AcceptCoef"))
@@ -459,10 +467,10 @@ void Load(TMainForm& form, QSettings& store)
     if (auto v = read.Integer("Priority"))
         o.PriorityTrack->setValue(std::clamp(*v, 0, 3)); // at 3 the question is asked
 
-    int left = form.pos().x();
-    int top = form.pos().y();
-    int width = form.width();
-    int height = form.height();
+    int left = w.frame->pos().x();
+    int top = w.frame->pos().y();
+    int width = w.frame->width();
+    int height = w.frame->height();
     bool framed = false;
     if (auto v = read.Integer("Top"))
         top = *v, framed = true;
@@ -475,9 +483,9 @@ void Load(TMainForm& form, QSettings& store)
     if (framed) {
         // A frame larger than the screen costs memory and time at every
         // start (a 32767-pixel window), and one off the screens cannot be reached.
-        const QRect frame = FitFrame(left, top, width, height, Screens(), form.minimumSize());
-        form.move(frame.topLeft());
-        form.resize(frame.size());
+        const QRect frame = FitFrame(left, top, width, height, Screens(), w.frame->minimumSize());
+        w.frame->move(frame.topLeft());
+        w.frame->resize(frame.size());
     }
 
     if (auto v = read.Boolean("TimeOut"))
@@ -496,7 +504,7 @@ void Load(TMainForm& form, QSettings& store)
         o.ReportError = std::move(report);
     }
     if (auto v = read.Boolean("StayOnTop"); v && *v)
-        form.mnStayOnTop->trigger();
+        w.stayOnTop->trigger();
     if (auto v = read.Integer("GroupType"))
         SelectStored(o.DefGroupType, *v);
     if (auto v = read.Text("GroupPath"))
@@ -510,24 +518,26 @@ void Load(TMainForm& form, QSettings& store)
     std::optional<KeptCopy> copy;
     if (found.lost && file.read)
         copy = KeepCopyBeside(Local(path), file.bytes);
-    form.ReportError(LoadMessage(path, file, std::move(found), copy));
+    w.Report(LoadMessage(path, file, std::move(found), copy));
 }
 
-bool Save(TMainForm& form, QSettings& store)
+bool Save(const Controls& w, QSettings& store)
 {
     const QString path = store.fileName();
     const StoreFile file = ReadStoreFile(path);
     if (file.read) {
         const bool faulty = !file.scan.faults.empty();
         if (faulty || BytesReading(file.bytes).Fails())
-            return SaveAnew(form, path, file, faulty || BytesReading(file.scan.mended).Fails());
+            return SaveAnew(w, path, file, faulty || BytesReading(file.scan.mended).Fails());
     }
-    Write(form, store);
+    Write(w, store);
     store.sync();
     if (store.status() == QSettings::NoError)
         return true;
-    form.ReportError(SaveFailed(path, WhyNotSaved(path, file.bytes.size() + ProbeSize)));
+    w.Report(SaveFailed(path, WhyNotSaved(path, file.bytes.size() + ProbeSize)));
     return false;
 }
 
 } // namespace SettingsStore
+
+} // namespace sortiva

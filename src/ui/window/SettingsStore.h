@@ -1,7 +1,15 @@
 #pragma once
-
+class QAction;
+class QComboBox;
+class QLineEdit;
 class QSettings;
-class TMainForm;
+class QString;
+class QWidget;
+
+namespace sortiva {
+
+class OptionsPanel;
+class Prompts;
 
 // The 21 stored values of the window: the group size, every option, the fold
 // and stay-on-top states and the frame, under the per-user store of
@@ -9,6 +17,20 @@ class TMainForm;
 // elsewhere the file ~/.config/Baltrine/Sortiva.conf). Numbers of the options
 // stay text exactly as typed; booleans are the integers 1 and 0.
 namespace SettingsStore {
+
+// The window's controls that hold the stored values; they belong to the
+// window and outlive a Load or Save. Errors go to prompts, owned by frame.
+struct Controls {
+    QWidget* frame = nullptr; // the window: its place and size
+    QLineEdit* groupSize = nullptr;
+    QComboBox* unit = nullptr;
+    QAction* foldOptions = nullptr; // checked = options unfolded
+    QAction* stayOnTop = nullptr;
+    OptionsPanel* options = nullptr;
+    Prompts* prompts = nullptr;
+
+    void Report(const QString& message) const;
+};
 
 // Applies each stored value in the fixed order, through the controls' own
 // change handlers. A damaged store never costs the user a value:
@@ -22,13 +44,15 @@ namespace SettingsStore {
 // All of it is reported in one error box naming each value or line, and
 // when anything could not be read the file as it was is first kept beside it
 // (Sortiva.conf.bak), and the box says where.
-void Load(TMainForm& form, QSettings& store);
+void Load(const Controls& controls, QSettings& store);
 
 // Writes all 21 values in the fixed order; no selection is written as -1.
 // A file the settings library cannot read in full is kept beside it first
 // and then written anew, never merged with what the library made of it.
 // Returns false, and reports with the reason, when the store could not be
 // written.
-bool Save(TMainForm& form, QSettings& store);
+bool Save(const Controls& controls, QSettings& store);
 
 } // namespace SettingsStore
+
+} // namespace sortiva

@@ -3,6 +3,8 @@
 #include <array>
 #include <string_view>
 
+namespace sortiva {
+
 // The 21 values the window keeps between starts, in the order they are
 // loaded. Their names and kinds are a stored contract: files written by
 // every earlier release use them.
@@ -40,3 +42,5 @@ inline constexpr std::array<StoredValue, 21> StoredValues{{
             return &v;
     return nullptr;
 }
+
+} // namespace sortiva

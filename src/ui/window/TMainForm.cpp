@@ -5,9 +5,10 @@
 #include "FileListModel.h"
 #include "GroupBuilder.h"
 #include "IntakeMeasure.h"
-#include "KeyFilters.h"
+#include "KeyFilter.h"
 #include "OptionsPanel.h"
 #include "Pictures.h"
+#include "Prompts.h"
 #include "RunControl.h"
 #include "SettingsStore.h"
 #include "SummaryBox.h"
@@ -24,8 +25,8 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
@@ -40,7 +41,7 @@
 
 #include <cmath>
 
-using namespace sortiva;
+namespace sortiva {
 
 namespace {
 
@@ -77,7 +78,9 @@ char LocaleSeparator()
 
 } // namespace
 
-TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), separator_(LocaleSeparator())
+TMainForm::TMainForm(QWidget* parent)
+    : QMainWindow(parent), ownPrompts_(std::make_unique<Prompts>()), prompts_(ownPrompts_.get()),
+      separator_(LocaleSeparator())
 {
     UseSystemMenuFrame(*this, Qt::Window, QStringLiteral("Sortiva"));
     setFont(DialogFont(font(), 8));
@@ -86,90 +89,93 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), separator_(LocaleSe
     auto* column = new QVBoxLayout(central);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    MainPanel = new QWidget(central);
-    MainPanel->setFixedHeight(UnfoldedHeight);
-    column->addWidget(MainPanel);
+    mainPanel_ = new QWidget(central);
+    mainPanel_->setFixedHeight(UnfoldedHeight);
+    column->addWidget(mainPanel_);
     BuildCommandStrip();
-    Options = new OptionsPanel(MainPanel, separator_);
-    connect(Options->SpeedButton1, &QToolButton::clicked, this, &TMainForm::SelectDir);
+    options_ = new OptionsPanel(mainPanel_, separator_);
+    connect(options_->SpeedButton1, &QToolButton::clicked, this, &TMainForm::SelectDir);
 
-    SplitterVert = new QSplitter(Qt::Horizontal, central);
-    SplitterVert->setHandleWidth(3);
-    SplitterVert->setChildrenCollapsible(false);
-    TreeGroups = new TGroupTree(SplitterVert);
-    FileList = new TListViewDropFile(SplitterVert);
-    Rows = new FileListModel(ItemTable, FileList);
-    Rows->SetDecimalSeparator(separator_);
-    FileList->setModel(Rows);
-    FileList->setRootIsDecorated(false);
-    FileList->setUniformRowHeights(true);
-    FileList->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    FileList->setDragEnabled(true);
-    FileList->setDefaultDropAction(Qt::CopyAction);
-    FileList->setFocusPolicy(Qt::ClickFocus);
-    FileList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    FileList->header()->setStretchLastSection(false);
-    FileList->header()->resizeSection(0, 210);
-    FileList->header()->resizeSection(1, 60);
+    splitter_ = new QSplitter(Qt::Horizontal, central);
+    splitter_->setHandleWidth(3);
+    splitter_->setChildrenCollapsible(false);
+    tree_ = new TGroupTree(splitter_);
+    list_ = new TListViewDropFile(splitter_);
+    rows_ = new FileListModel(session_.Items, list_);
+    rows_->SetDecimalSeparator(separator_);
+    list_->setModel(rows_);
+    list_->setRootIsDecorated(false);
+    list_->setUniformRowHeights(true);
+    list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list_->setDragEnabled(true);
+    list_->setDefaultDropAction(Qt::CopyAction);
+    list_->setFocusPolicy(Qt::ClickFocus);
+    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list_->header()->setStretchLastSection(false);
+    list_->header()->resizeSection(0, 210);
+    list_->header()->resizeSection(1, 60);
     // A click on a column sorts by it; the columns keep their order.
-    FileList->header()->setSectionsClickable(true);
-    FileList->header()->setSectionsMovable(false);
-    FileList->OnDropFile = [this](TListViewDropFile* sender) { DropFromExplorer(sender); };
-    FileList->OnDropPaths = [this](std::vector<std::string> paths) { DropPaths(std::move(paths)); };
-    SplitterVert->addWidget(TreeGroups);
-    SplitterVert->addWidget(FileList);
-    SplitterVert->setStretchFactor(1, 1);
-    SplitterVert->setSizes({128, DesignWidth - 128});
-    column->addWidget(SplitterVert, 1);
+    list_->header()->setSectionsClickable(true);
+    list_->header()->setSectionsMovable(false);
+    connect(list_, &TListViewDropFile::FilesDropped, this, &TMainForm::DropFromExplorer);
+    connect(list_, &TListViewDropFile::PathsDropped, this,
+            [this](const std::vector<std::string>& paths) { DropPaths(paths); });
+    splitter_->addWidget(tree_);
+    splitter_->addWidget(list_);
+    splitter_->setStretchFactor(1, 1);
+    splitter_->setSizes({128, DesignWidth - 128});
+    column->addWidget(splitter_, 1);
     setCentralWidget(central);
 
     BuildMenu();
     BuildStatusBar();
 
-    ReportError = [this](const QString& message) { Dialogs::ErrorBox(this, message); };
-    ReportSummary = [this](const QString& summary) {
-        // The first line says what happened; the paths below it scroll.
-        const qsizetype cut = summary.indexOf(QLatin1Char('\n'));
-        QString details = cut < 0 ? QString() : summary.mid(cut + 1);
-        while (details.startsWith(QLatin1Char('\n')))
-            details.remove(0, 1);
-        SummaryBox::Show(this, windowTitle(), cut < 0 ? summary : summary.left(cut), details);
-    };
-    BrowseForDirectory = [this](const QString& title, const QString& start) {
-        return QFileDialog::getExistingDirectory(this, title, start);
-    };
-    connect(BtBuild, &QToolButton::clicked, this, &TMainForm::BuildGroups);
-    connect(mnBuild, &QAction::triggered, this, &TMainForm::BuildGroups);
-    Handlers = new TreeListHandlers(*this);
-    Run = new RunControl(*this);
-    connect(BtGroup, &QToolButton::clicked, Run, &RunControl::Sortiva);
-    connect(BtCancel, &QToolButton::clicked, Handlers, &TreeListHandlers::Cancel);
-    connect(BtClear, &QToolButton::clicked, Handlers, &TreeListHandlers::Clear);
-    connect(TreeGroups, &QTreeWidget::currentItemChanged, Handlers,
-            [this](QTreeWidgetItem* node) { Handlers->ShowFiles(node); });
-    TreeGroups->RowsTag = Rows->DragTag();
+    connect(buildButton_, &QToolButton::clicked, this, &TMainForm::BuildGroups);
+    connect(buildAction_, &QAction::triggered, this, &TMainForm::BuildGroups);
+    handlers_ = new TreeListHandlers(session_, tree_, list_, rows_, this);
+    connect(handlers_, &TreeListHandlers::TotalsChanged, this, &TMainForm::ShowTotals);
+    RunControl::Widgets runWidgets;
+    runWidgets.groupSize = groupSizeEdit_;
+    runWidgets.unit = unitBox_;
+    runWidgets.options = options_;
+    runWidgets.groupButton = groupButton_;
+    runWidgets.resting = {flushButton_, cancelButton_, quitButton_, tree_, list_, buildButton_};
+    runWidgets.buildAction = buildAction_;
+    runWidgets.list = list_;
+    runWidgets.rows = rows_;
+    runWidgets.tree = tree_;
+    runWidgets.clock = statusPanels_[3];
+    run_ = new RunControl(session_, std::move(runWidgets), separator_, this);
+    connect(run_, &RunControl::Starting, handlers_, &TreeListHandlers::Cancel);
+    connect(run_, &RunControl::BusyChanged, handlers_, &TreeListHandlers::SetBusy);
+    connect(run_, &RunControl::TotalsChanged, this, &TMainForm::ShowTotals);
+    connect(run_, &RunControl::Problem, this, &TMainForm::Inform);
+    connect(groupButton_, &QToolButton::clicked, run_, &RunControl::Sortiva);
+    connect(cancelButton_, &QToolButton::clicked, handlers_, &TreeListHandlers::Cancel);
+    connect(flushButton_, &QToolButton::clicked, handlers_, &TreeListHandlers::Clear);
+    connect(tree_, &QTreeWidget::currentItemChanged, handlers_, &TreeListHandlers::ShowFiles);
+    tree_->RowsTag = rows_->DragTag();
     // The Build button and its status panel stay as wide as the tree pane,
     // whether the splitter or a narrower window changed it.
-    TreeGroups->OnResize = [this] { Handlers->SplitMoved(TreeGroups->width()); };
-    TreeGroups->AcceptFiles = [this](QPoint p) { return Handlers->AcceptFiles(p); };
-    TreeGroups->MoveFiles = [this](QPoint p) { Handlers->MoveFiles(p); };
-    FileList->OnKeyDown = [this](int key, Qt::KeyboardModifiers m) { Handlers->ProcessKey(key, m); };
-    FileList->OnResize = [this] { Handlers->ListResize(); };
-    connect(FileList->header(), &QHeaderView::sectionClicked, Handlers, &TreeListHandlers::SortColumn);
-    connect(SplitterVert, &QSplitter::splitterMoved, Handlers,
-            [this](int left) { Handlers->SplitMoved(left); });
+    connect(tree_, &TGroupTree::Resized, this, [this] { SplitMoved(tree_->width()); });
+    connect(tree_, &TGroupTree::RowsDropped, handlers_, &TreeListHandlers::MoveFiles);
+    connect(list_, &TListViewDropFile::KeyPressed, handlers_, &TreeListHandlers::ProcessKey);
+    connect(list_, &TListViewDropFile::Resized, handlers_, &TreeListHandlers::ListResize);
+    connect(list_->header(), &QHeaderView::sectionClicked, handlers_, &TreeListHandlers::SortColumn);
+    connect(splitter_, &QSplitter::splitterMoved, this, &TMainForm::SplitMoved);
 
     setMinimumWidth(DesignWidth);
     resize(DesignWidth, 513);
     move(200, 101);
 
     // FormCreate's own steps, after the design is in place.
-    Options->ResetOptions();
+    options_->ResetOptions();
     LoadSettings();
 
-    MainPanel->installEventFilter(this);
-    HelpBox = new THelpBox(this);
-    HelpBox->hide();
+    mainPanel_->installEventFilter(this);
+    helpBox_ = new THelpBox(this);
+    helpBox_->hide();
+    NameControls();
     ShowTotals();
 }
 
@@ -183,45 +189,45 @@ TMainForm::~TMainForm()
 
 void TMainForm::BuildCommandStrip()
 {
-    Bevel1 = Bevel(MainPanel, 0);
-    BtClear = StripButton(MainPanel, QStringLiteral("Flush"), Pictures::FlushIcon(), {5, 7, 44, 42});
-    BtCancel = StripButton(MainPanel, QStringLiteral("Cancel"), Pictures::CancelIcon(), {56, 7, 44, 42});
-    auto* label1 = new QLabel(QStringLiteral("Group size"), MainPanel);
+    topLine_ = Bevel(mainPanel_, 0);
+    flushButton_ = StripButton(mainPanel_, QStringLiteral("Flush"), Pictures::FlushIcon(), {5, 7, 44, 42});
+    cancelButton_ = StripButton(mainPanel_, QStringLiteral("Cancel"), Pictures::CancelIcon(), {56, 7, 44, 42});
+    auto* label1 = new QLabel(QStringLiteral("Group size"), mainPanel_);
     label1->move(111, 8);
-    Edit = new QLineEdit(MainPanel);
-    Edit->setGeometry(111, 24, 77, 21);
-    Edit->installEventFilter(new KeyFilter(KeyFilter::Decimal, separator_, Edit));
-    auto* label2 = new QLabel(QStringLiteral("Unit"), MainPanel);
+    groupSizeEdit_ = new QLineEdit(mainPanel_);
+    groupSizeEdit_->setGeometry(111, 24, 77, 21);
+    groupSizeEdit_->installEventFilter(new KeyFilter(KeyFilter::Decimal, separator_, groupSizeEdit_));
+    auto* label2 = new QLabel(QStringLiteral("Unit"), mainPanel_);
     label2->move(200, 8);
-    CbUnit = new QComboBox(MainPanel);
+    unitBox_ = new QComboBox(mainPanel_);
     for (std::string_view name : UnitNames)
-        CbUnit->addItem(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
-    CbUnit->setGeometry(200, 24, 56, 21);
-    BtGroup = StripButton(MainPanel, QStringLiteral("Group"), Pictures::ListIcon(Pictures::Group),
+        unitBox_->addItem(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
+    unitBox_->setGeometry(200, 24, 56, 21);
+    groupButton_ = StripButton(mainPanel_, QStringLiteral("Group"), Pictures::ListIcon(Pictures::Group),
                           {267, 7, 80, 42});
-    BtGroup->setIconSize({16, 16});
-    QFont bold = BtGroup->font();
+    groupButton_->setIconSize({16, 16});
+    QFont bold = groupButton_->font();
     bold.setBold(true);
-    BtGroup->setFont(bold);
-    BtQuit = StripButton(MainPanel, QStringLiteral("Quit"), Pictures::QuitIcon(), {355, 7, 44, 42});
-    connect(BtQuit, &QToolButton::clicked, this, &TMainForm::Quit);
-    Bevel2 = Bevel(MainPanel, 56);
+    groupButton_->setFont(bold);
+    quitButton_ = StripButton(mainPanel_, QStringLiteral("Quit"), Pictures::QuitIcon(), {355, 7, 44, 42});
+    connect(quitButton_, &QToolButton::clicked, this, &TMainForm::Quit);
+    bottomLine_ = Bevel(mainPanel_, 56);
 }
 
 void TMainForm::BuildMenu()
 {
     QMenu* groups = menuBar()->addMenu(QStringLiteral("&Groups"));
-    mnOptions = groups->addAction(QStringLiteral("&Options ..."), this, &TMainForm::ShowOptions);
-    mnOptions->setCheckable(true);
-    mnStayOnTop = groups->addAction(QStringLiteral("&Stay on top"), this, &TMainForm::StayOnTop);
-    mnStayOnTop->setCheckable(true);
+    optionsAction_ = groups->addAction(QStringLiteral("&Options ..."), this, &TMainForm::ShowOptions);
+    optionsAction_->setCheckable(true);
+    stayOnTopAction_ = groups->addAction(QStringLiteral("&Stay on top"), this, &TMainForm::StayOnTop);
+    stayOnTopAction_->setCheckable(true);
     groups->addSeparator();
-    mnBuild = groups->addAction(Pictures::ListIcon(Pictures::Build), QStringLiteral("&Build"));
+    buildAction_ = groups->addAction(Pictures::ListIcon(Pictures::Build), QStringLiteral("&Build"));
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-    Aide1 = help->addAction(QStringLiteral("Help"), this, &TMainForm::Aide1Click);
-    Aide1->setShortcut(QKeySequence(Qt::Key_F1));
+    helpAction_ = help->addAction(QStringLiteral("Help"), this, &TMainForm::ShowHelp);
+    helpAction_->setShortcut(QKeySequence(Qt::Key_F1));
     help->addSeparator();
-    Apropos2 = help->addAction(QStringLiteral("&About"), this, &TMainForm::About);
+    aboutAction_ = help->addAction(QStringLiteral("&About"), this, &TMainForm::About);
 }
 
 void TMainForm::BuildStatusBar()
@@ -230,19 +236,19 @@ void TMainForm::BuildStatusBar()
     bar->setSizeGripEnabled(true);
     bar->setFixedHeight(20);
     bar->setContentsMargins(0, 0, 0, 0);
-    BtBuild = new QToolButton(bar);
-    BtBuild->setText(QStringLiteral("Build"));
-    BtBuild->setIcon(Pictures::ListIcon(Pictures::Build));
-    BtBuild->setIconSize({16, 16});
-    BtBuild->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    BtBuild->setAutoRaise(true);
-    BtBuild->setFixedSize(127, 16);
-    StatusPanel0 = new QWidget(bar);
-    StatusPanel0->setFixedWidth(129);
-    BtBuild->setParent(StatusPanel0);
-    BtBuild->move(1, 1);
-    bar->addWidget(StatusPanel0);
-    StatusPanels[0] = nullptr;
+    buildButton_ = new QToolButton(bar);
+    buildButton_->setText(QStringLiteral("Build"));
+    buildButton_->setIcon(Pictures::ListIcon(Pictures::Build));
+    buildButton_->setIconSize({16, 16});
+    buildButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    buildButton_->setAutoRaise(true);
+    buildButton_->setFixedSize(127, 16);
+    buildPanel_ = new QWidget(bar);
+    buildPanel_->setFixedWidth(129);
+    buildButton_->setParent(buildPanel_);
+    buildButton_->move(1, 1);
+    bar->addWidget(buildPanel_);
+    statusPanels_[0] = nullptr;
     const int widths[] = {0, 75, 75, 50};
     for (int i = 1; i < 4; ++i) {
         auto* panel = new QLabel(bar);
@@ -255,7 +261,7 @@ void TMainForm::BuildStatusBar()
         panel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         panel->setContentsMargins(2, 0, 2, 0);
         bar->addWidget(panel);
-        StatusPanels[i] = panel;
+        statusPanels_[i] = panel;
     }
 }
 
@@ -263,16 +269,16 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 {
     // The two etched lines stretch with the panel, once the layout has given
     // it its new width (the window's own resize comes before that).
-    if (watched == MainPanel && event->type() == QEvent::Resize) {
-        Bevel1->resize(MainPanel->width(), Bevel1->height());
-        Bevel2->resize(MainPanel->width(), Bevel2->height());
+    if (watched == mainPanel_ && event->type() == QEvent::Resize) {
+        topLine_->resize(mainPanel_->width(), topLine_->height());
+        bottomLine_->resize(mainPanel_->width(), bottomLine_->height());
     }
     return QMainWindow::eventFilter(watched, event);
 }
 
 bool TMainForm::Busy() const
 {
-    return Run && Run->Busy();
+    return run_ && run_->Busy();
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)
@@ -285,32 +291,32 @@ void TMainForm::closeEvent(QCloseEvent* event)
 
 bool TMainForm::OptionsUnfolded() const
 {
-    return MainPanel->height() == UnfoldedHeight;
+    return mainPanel_->height() == UnfoldedHeight;
 }
 
 void TMainForm::ShowOptions()
 {
     // The check mark flips with the click; the panel follows it.
-    MainPanel->setFixedHeight(mnOptions->isChecked() ? UnfoldedHeight : FoldedHeight);
+    mainPanel_->setFixedHeight(optionsAction_->isChecked() ? UnfoldedHeight : FoldedHeight);
 }
 
 void TMainForm::StayOnTop()
 {
     const QRect frame = geometry();
     const bool visible = isVisible();
-    setWindowFlag(Qt::WindowStaysOnTopHint, mnStayOnTop->isChecked());
+    setWindowFlag(Qt::WindowStaysOnTopHint, stayOnTopAction_->isChecked());
     setGeometry(frame); // neither moved nor resized
     if (visible)
         show();
 }
 
-void TMainForm::Aide1Click()
+void TMainForm::ShowHelp()
 {
     const QRect main = frameGeometry();
-    HelpBox->move(main.left() + main.width(), main.top());
-    HelpBox->ShowFirstPage();
-    HelpBox->show();
-    HelpBox->raise();
+    helpBox_->move(main.left() + main.width(), main.top());
+    helpBox_->ShowFirstPage();
+    helpBox_->show();
+    helpBox_->raise();
 }
 
 void TMainForm::About()
@@ -331,29 +337,30 @@ void TMainForm::Quit()
 
 void TMainForm::SelectDir()
 {
-    const QString chosen = BrowseForDirectory(QStringLiteral("Groups directory"), Options->DefGroupPath->text());
+    const QString chosen =
+        prompts_->BrowseForDirectory(this, QStringLiteral("Groups directory"), options_->DefGroupPath->text());
     if (!chosen.isEmpty())
-        Options->DefGroupPath->setText(QDir::toNativeSeparators(chosen));
+        options_->DefGroupPath->setText(QDir::toNativeSeparators(chosen));
 }
 
 void TMainForm::BuildGroups()
 {
     if (Busy())
         return; // the run owns the table and the tree until it ends
-    if (!FolderExists(QFile::encodeName(Options->DefGroupPath->text()).toStdString()))
-        Options->DefGroupPath->setText(OptionsPanel::DefaultGroupPath());
+    if (!FolderExists(QFile::encodeName(options_->DefGroupPath->text()).toStdString()))
+        options_->DefGroupPath->setText(OptionsPanel::DefaultGroupPath());
     BuildRequest request;
-    request.Target = QFile::encodeName(Options->DefGroupPath->text()).toStdString();
-    request.Move = Options->DefGroupType->checkedId() != 0;
-    request.NodeCount = TreeGroups->Root() ? 1 + static_cast<std::size_t>(TreeGroups->Root()->childCount()) : 0;
-    request.NotGroupedNumber = NotGroupedNumber;
+    request.Target = QFile::encodeName(options_->DefGroupPath->text()).toStdString();
+    request.Move = options_->DefGroupType->checkedId() != 0;
+    request.NodeCount = session_.NodeCount();
+    request.NotGroupedNumber = session_.NotGroupedNumber;
     if (request.NodeCount < 2)
         return;
     BuildWindow window(this);
-    const BuildReport report = window.Build(ItemTable, request);
+    const BuildReport report = window.Build(session_.Items, request);
     const QString summary = BuildWindow::Summary(report);
     if (!report.Problems.empty() || report.Cancelled) {
-        ReportSummary(summary);
+        prompts_->Summary(this, summary);
         return;
     }
     const auto folders = static_cast<qsizetype>(report.Folders.size());
@@ -366,7 +373,7 @@ void TMainForm::BuildGroups()
     if (summary.isEmpty())
         ShowBuilt(built);
     else // all built, some under another name: one box says both
-        ReportSummary(built + QLatin1Char('\n') + summary);
+        prompts_->Summary(this, built + QLatin1Char('\n') + summary);
 }
 
 void TMainForm::ShowBuilt(const QString& text)
@@ -383,9 +390,9 @@ void TMainForm::ShowBuilt(const QString& text)
 
 bool TMainForm::DropPaths(std::vector<std::string> paths)
 {
-    if (Busy() || !FileList->DropsAllowed())
+    if (Busy() || !list_->DropsAllowed())
         return false;
-    FileList->DropFiles(std::move(paths));
+    list_->DropFiles(std::move(paths));
     return true;
 }
 
@@ -409,22 +416,22 @@ void TMainForm::DropFromExplorer(TListViewDropFile* sender)
     const std::vector<ItemMeasure> measures = measuring.Measure(paths);
 
     // Every entry is filled before any row appears, so none stays blank.
-    const auto first = static_cast<ItemIndex>(ItemTable.size());
+    const auto first = static_cast<ItemIndex>(session_.Items.size());
     std::vector<ItemIndex> added;
     QStringList incomplete;
     for (std::size_t k = 0; k < paths.size(); ++k) {
         TFileItem item;
         item.Path = paths[k];
         item.Size = measures[k].Size;
-        ItemTable.push_back(std::move(item));
+        session_.Items.push_back(std::move(item));
         added.push_back(static_cast<ItemIndex>(first + k));
         if (measures[k].Folder)
-            Rows->MarkFolder(paths[k]);
+            rows_->MarkFolder(paths[k]);
         if (!measures[k].Complete)
             incomplete << QFile::decodeName(QByteArray::fromStdString(paths[k])) + QStringLiteral("\n    ") +
                               QFile::decodeName(QByteArray::fromStdString(measures[k].Problem));
     }
-    Rows->AppendRows(added);
+    rows_->AppendRows(added);
     ShowTotals();
     QApplication::restoreOverrideCursor();
     if (!incomplete.isEmpty())
@@ -441,17 +448,17 @@ void TMainForm::ReportIncomplete(const QStringList& items)
 
 ByteCount TMainForm::ShowTotals()
 {
-    const int count = Rows->rowCount();
-    StatusPanels[1]->setText(QString::number(count) + QStringLiteral(" file") +
+    const int count = rows_->rowCount();
+    statusPanels_[1]->setText(QString::number(count) + QStringLiteral(" file") +
                              (count > 1 ? QStringLiteral("s") : QString()));
-    const ByteCount total = Rows->Total();
+    const ByteCount total = rows_->Total();
     ShowTotalSize(total);
     return total;
 }
 
 void TMainForm::ShowTotalSize(ByteCount total)
 {
-    StatusPanels[2]->setText(QString::fromStdString(SizeToText(total, separator_)));
+    statusPanels_[2]->setText(QString::fromStdString(SizeToText(total, separator_)));
 }
 
 QSettings TMainForm::Store()
@@ -463,15 +470,72 @@ QSettings TMainForm::Store()
 void TMainForm::LoadSettings()
 {
     // Whether or not anything is stored: folded, and the unit list on "bytes".
-    CbUnit->setCurrentIndex(0);
-    mnOptions->setChecked(false);
-    MainPanel->setFixedHeight(FoldedHeight);
+    unitBox_->setCurrentIndex(0);
+    optionsAction_->setChecked(false);
+    mainPanel_->setFixedHeight(FoldedHeight);
     QSettings store = Store();
-    SettingsStore::Load(*this, store);
+    SettingsStore::Load(SettingsControls(), store);
 }
 
 void TMainForm::SaveSettings()
 {
     QSettings store = Store();
-    SettingsStore::Save(*this, store);
+    SettingsStore::Save(SettingsControls(), store);
 }
+
+SettingsStore::Controls TMainForm::SettingsControls()
+{
+    return {this, groupSizeEdit_, unitBox_, optionsAction_, stayOnTopAction_, options_, prompts_};
+}
+
+void TMainForm::SetPrompts(Prompts* prompts)
+{
+    prompts_ = prompts ? prompts : ownPrompts_.get();
+}
+
+void TMainForm::Inform(const QString& message)
+{
+    prompts_->Inform(this, message);
+}
+
+void TMainForm::SplitMoved(int left)
+{
+    buildPanel_->setFixedWidth(left + 1);
+    buildButton_->setFixedWidth(left - 1);
+}
+
+void TMainForm::NameControls()
+{
+    const auto name = [](QObject* object, const char* design) {
+        object->setObjectName(QLatin1String(design));
+    };
+    name(mainPanel_, "MainPanel");
+    name(topLine_, "Bevel1");
+    name(bottomLine_, "Bevel2");
+    name(flushButton_, "BtClear");
+    name(cancelButton_, "BtCancel");
+    name(groupSizeEdit_, "Edit");
+    name(unitBox_, "CbUnit");
+    name(groupButton_, "BtGroup");
+    name(quitButton_, "BtQuit");
+    name(options_, "Options");
+    name(splitter_, "SplitterVert");
+    name(tree_, "TreeGroups");
+    name(list_, "FileList");
+    name(rows_, "Rows");
+    name(buildButton_, "BtBuild");
+    name(buildPanel_, "StatusPanel0");
+    name(statusPanels_[1], "StatusPanel1");
+    name(statusPanels_[2], "StatusPanel2");
+    name(statusPanels_[3], "StatusPanel3");
+    name(optionsAction_, "mnOptions");
+    name(stayOnTopAction_, "mnStayOnTop");
+    name(buildAction_, "mnBuild");
+    name(helpAction_, "Aide1");
+    name(aboutAction_, "Apropos2");
+    name(helpBox_, "HelpBox");
+    name(handlers_, "Handlers");
+    name(run_, "Run");
+}
+
+} // namespace sortiva

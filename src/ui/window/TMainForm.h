@@ -1,15 +1,13 @@
 #pragma once
 
-#include "ItemTable.h"
+#include "Session.h"
 
 #include <QMainWindow>
 
-#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
-class FileListModel;
-class OptionsPanel;
 class QAction;
 class QComboBox;
 class QFrame;
@@ -19,7 +17,16 @@ class QSettings;
 class QSplitter;
 class QToolButton;
 class QWidget;
+
+namespace sortiva {
+
+class FileListModel;
+class OptionsPanel;
+class Prompts;
 class RunControl;
+namespace SettingsStore {
+struct Controls;
+}
 class TGroupTree;
 class TListViewDropFile;
 class THelpBox;
@@ -35,27 +42,16 @@ public:
     explicit TMainForm(QWidget* parent = nullptr);
     ~TMainForm() override;
 
-    // Handlers.
-    void ShowOptions();
-    void StayOnTop();
-    void Aide1Click();
-    void About();
-    void Quit();
-    void SelectDir();
-    void BuildGroups();
-    // How the window reports: an error box, a summary. Replaceable by tests.
-    std::function<void(const QString&)> ReportError;
-    std::function<void(const QString&)> ReportSummary;
-    // The folder browser; replaceable by tests. Empty = cancelled.
-    std::function<QString(const QString& title, const QString& start)> BrowseForDirectory;
+    // How the window tells and asks the user: its own boxes and folder
+    // browser unless another is set (tests). Not owned; nullptr = its own.
+    void SetPrompts(Prompts* prompts);
     // Takes these paths as one drop on the list: the same intake, measuring
     // and rows as dropping them from a file manager. Both a real drop and the
     // paths given on the command line come here. Refused (false) while a
     // grouping run owns the table.
     bool DropPaths(std::vector<std::string> paths);
-    void DropFromExplorer(TListViewDropFile* sender);
+    // Shows the list's row count and total in the status bar; returns the total.
     sortiva::ByteCount ShowTotals();
-    void ShowTotalSize(sortiva::ByteCount total);
 
     // The per-user settings store of the program.
     static QSettings Store();
@@ -67,48 +63,75 @@ public:
     [[nodiscard]] char DecimalSeparator() const { return separator_; }
     [[nodiscard]] bool OptionsUnfolded() const;
 
-    sortiva::ItemTable ItemTable;
-    sortiva::ItemIndex NotGroupedNumber = 0; // the "Not grouped" node's number, 0 = none
+    // The document every view reads: the items, the group totals, the
+    // "Not grouped" number.
+    [[nodiscard]] sortiva::Session& Document() { return session_; }
+    [[nodiscard]] const sortiva::Session& Document() const { return session_; }
 
-    QWidget* MainPanel = nullptr;
-    QFrame* Bevel1 = nullptr;
-    QFrame* Bevel2 = nullptr;
-    QToolButton* BtClear = nullptr;
-    QToolButton* BtCancel = nullptr;
-    QLineEdit* Edit = nullptr;
-    QComboBox* CbUnit = nullptr;
-    QToolButton* BtGroup = nullptr;
-    QToolButton* BtQuit = nullptr;
-    OptionsPanel* Options = nullptr;
-    QSplitter* SplitterVert = nullptr;
-    TGroupTree* TreeGroups = nullptr;
-    TListViewDropFile* FileList = nullptr;
-    FileListModel* Rows = nullptr;
-    QToolButton* BtBuild = nullptr;
-    QWidget* StatusPanel0 = nullptr; // carries the Build button
-    QLabel* StatusPanels[4] = {};
-    QAction* mnOptions = nullptr;
-    QAction* mnStayOnTop = nullptr;
-    QAction* mnBuild = nullptr;
-    QAction* Aide1 = nullptr;
-    QAction* Apropos2 = nullptr;
-    THelpBox* HelpBox = nullptr;
-    TreeListHandlers* Handlers = nullptr;
-    RunControl* Run = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The commands of the menu, the strip and the options panel.
+    void ShowOptions();
+    void StayOnTop();
+    void ShowHelp();
+    void About();
+    void Quit();
+    void SelectDir();
+    void BuildGroups();
+    void DropFromExplorer(TListViewDropFile* sender);
+    void ShowTotalSize(sortiva::ByteCount total);
+
     void BuildCommandStrip();
     void BuildMenu();
     void BuildStatusBar();
+    void NameControls();
     void LoadSettings();
     void SaveSettings();
     void ReportIncomplete(const QStringList& items);
     // A short note, not modal, that every group folder was built.
     void ShowBuilt(const QString& text);
+    void Inform(const QString& message);
+    // The Build button and its status panel stay as wide as the tree pane.
+    void SplitMoved(int left);
+    [[nodiscard]] SettingsStore::Controls SettingsControls();
 
+
+    // The controls carry their design names (BtGroup, Edit, TreeGroups...) as
+    // objectName, by which tests find them.
+    QWidget* mainPanel_ = nullptr;
+    QFrame* topLine_ = nullptr;
+    QFrame* bottomLine_ = nullptr;
+    QToolButton* flushButton_ = nullptr;
+    QToolButton* cancelButton_ = nullptr;
+    QLineEdit* groupSizeEdit_ = nullptr;
+    QComboBox* unitBox_ = nullptr;
+    QToolButton* groupButton_ = nullptr;
+    QToolButton* quitButton_ = nullptr;
+    OptionsPanel* options_ = nullptr;
+    QSplitter* splitter_ = nullptr;
+    TGroupTree* tree_ = nullptr;
+    TListViewDropFile* list_ = nullptr;
+    FileListModel* rows_ = nullptr;
+    QToolButton* buildButton_ = nullptr;
+    QWidget* buildPanel_ = nullptr; // carries the Build button
+    QLabel* statusPanels_[4] = {};
+    QAction* optionsAction_ = nullptr;
+    QAction* stayOnTopAction_ = nullptr;
+    QAction* buildAction_ = nullptr;
+    QAction* helpAction_ = nullptr;
+    QAction* aboutAction_ = nullptr;
+    THelpBox* helpBox_ = nullptr;
+    TreeListHandlers* handlers_ = nullptr;
+    RunControl* run_ = nullptr;
+
+    sortiva::Session session_;
+    std::unique_ptr<Prompts> ownPrompts_;
+    Prompts* prompts_ = nullptr;
     char separator_ = '.';
 };
+
+} // namespace sortiva

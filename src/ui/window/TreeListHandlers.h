@@ -1,49 +1,65 @@
 #pragma once
 
-#include "ByteCount.h"
+#include "Session.h"
 
 #include <QObject>
-#include <QPoint>
+
+#include <vector>
 
 class QTreeWidgetItem;
-class TMainForm;
+
+namespace sortiva {
+
+class FileListModel;
+class TGroupTree;
+class TListViewDropFile;
 
 // What the user does with the result of a run: listing a group, moving rows
 // to another group, deleting rows, selecting all, sorting, dissolving the
-// groups (Cancel) and emptying everything (Flush); and the two layout rules
-// of the list and the splitter. While a run is in progress none of them
-// touches the item table, the tree or the list.
+// groups (Cancel) and emptying everything (Flush); and the list's layout
+// rule. The edits themselves are SessionEditing's; this panel passes them the
+// rows concerned and shows the result in the tree and the list. While a run
+// is in progress (SetBusy) none of them touches the document, the tree or the
+// list. The session and the widgets belong to the window and outlive this.
 class TreeListHandlers : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TreeListHandlers)
 
 public:
-    explicit TreeListHandlers(TMainForm& form);
+    TreeListHandlers(sortiva::Session& session, TGroupTree* tree, TListViewDropFile* list,
+                     FileListModel* rows, QObject* parent);
 
     void ShowFiles(QTreeWidgetItem* node);
-    [[nodiscard]] bool AcceptFiles(QPoint point) const;
-    void MoveFiles(QPoint point);
+    // Rows dropped on this node: their items move to its group.
+    void MoveFiles(QTreeWidgetItem* target);
     void ProcessKey(int key, Qt::KeyboardModifiers shift);
     void DeleteFiles();
     void SelectAllFiles();
     void Cancel();
     void Clear();
     void SortColumn(int column);
-    // Negative when row item a comes before row item b.
-    [[nodiscard]] int CompareItems(sortiva::ItemIndex a, sortiva::ItemIndex b) const;
     void ListResize();
-    void SplitMoved(int left);
+    void SetBusy(bool busy);
 
     int SortedColumn = -1; // 0 "Files", 1 "Size"; -1 before the first click
     int SortDirection = 0; // +1 or -1 after the first click
 
+signals:
+    // The list's rows changed: the status bar's count and total are due.
+    void TotalsChanged();
+
 private:
-    // Selected rows, last first; flags or regroups their items, then removes
-    // the rows. Returns the total size of those items.
-    sortiva::ByteCount TakeSelectedRows(const std::function<void(sortiva::ItemIndex)>& apply);
-    TMainForm& form_;
+    // The items of the selected rows, and removes those rows.
+    std::vector<sortiva::ItemIndex> TakeSelectedRows();
+    [[nodiscard]] sortiva::ItemIndex ShownNode() const;
+    // Shows the session's total of this node on it.
+    void ShowNodeTotal(QTreeWidgetItem* node);
+
+    sortiva::Session& session_;
+    TGroupTree* tree_;
+    TListViewDropFile* list_;
+    FileListModel* rows_;
+    bool busy_ = false;
 };
 
-// The classic case-insensitive comparison: byte by byte, a to z taken as
-// their capitals and nothing else folded; then the shorter text first.
-[[nodiscard]] int CompareText(const std::string& a, const std::string& b);
+} // namespace sortiva

@@ -1,4 +1,4 @@
-#include "KeyFilters.h"
+#include "KeyFilter.h"
 
 #include "ParseDecimal.h"
 
@@ -6,6 +6,8 @@
 #include <QLineEdit>
 
 #include <charconv>
+
+namespace sortiva {
 
 namespace {
 
@@ -65,3 +67,5 @@ bool KeyFilter::eventFilter(QObject* watched, QEvent* event)
                                        : CheckInteger(edit->text(), typed);
     return !pass; // true swallows the key
 }
+
+} // namespace sortiva

@@ -3,9 +3,12 @@
 #include <QObject>
 #include <QString>
 
+namespace sortiva {
+
 // The numeric boxes refuse, silently, any key that would make their text
 // unreadable. The trial always appends the key to the whole text, wherever
-// the caret is, as the classic filter does.
+// the caret is: a key typed mid-text is judged as if typed at the end. The
+// boxes have always behaved so; it is kept as it is.
 
 // Digits, "." and "," pass when the text with the key appended still reads
 // as a decimal number; backspace always passes; anything else is refused.
@@ -34,3 +37,5 @@ private:
     Kind kind_;
     char separator_;
 };
+
+} // namespace sortiva

@@ -1,4 +1,5 @@
-#include "KeyFilters.h"
+#include "FindWidget.h"
+#include "KeyFilter.h"
 #include "OptionsPanel.h"
 #include "TMainForm.h"
 
@@ -7,6 +8,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+using namespace sortiva;
 
 namespace {
 
@@ -59,7 +62,7 @@ TEST(CheckInteger, OnlyDigitsThatStillReadAsAnInteger)
 TEST(KeyFilter, AppendsForTheTrialWhereverTheCaretIs)
 {
     TMainForm form;
-    QLineEdit* edit = form.Edit;
+    QLineEdit* edit = Find<QLineEdit>(form, "Edit");
     edit->setText(QStringLiteral("5"));
     edit->setCursorPosition(0);
     QTest::keyClick(edit, Qt::Key_Period);
@@ -74,8 +77,8 @@ TEST(KeyFilter, AppendsForTheTrialWhereverTheCaretIs)
     QTest::keyClick(edit, Qt::Key_Backspace);
     EXPECT_EQ(edit->text(), QStringLiteral("1."));
 
-    form.Options->DefTimeOut->setChecked(true); // the minutes box is enabled with it
-    QLineEdit* minutes = form.Options->DefMaxTime;
+    Find<OptionsPanel>(form, "Options")->DefTimeOut->setChecked(true); // the minutes box is enabled with it
+    QLineEdit* minutes = Find<OptionsPanel>(form, "Options")->DefMaxTime;
     minutes->clear();
     QTest::keyClicks(minutes, QStringLiteral("12a.3456"));
     EXPECT_EQ(minutes->text(), QStringLiteral("123")); // three characters at most
