@@ -16,6 +16,7 @@
 namespace {
 
 using sortiva::MediumChoice;
+using sortiva::MediumDialog;
 
 QListWidgetItem* Row(const MediumDialog& dialog, const QString& text)
 {

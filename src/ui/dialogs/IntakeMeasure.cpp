@@ -58,7 +58,8 @@ void IntakeMeasure::closeEvent(QCloseEvent* event)
     event->ignore();
 }
 
-std::vector<sortiva::ItemMeasure> IntakeMeasure::Measure(const std::vector<std::string>& paths)
+std::vector<sortiva::ItemMeasure> IntakeMeasure::Measure(const std::vector<std::string>& paths,
+                                                         const sortiva::Medium& medium)
 {
     std::vector<sortiva::ItemMeasure> results(paths.size());
     Shared shared;
@@ -74,7 +75,8 @@ std::vector<sortiva::ItemMeasure> IntakeMeasure::Measure(const std::vector<std::
                     shared.Item = paths[i];
                     shared.Folder.clear();
                 }
-                results[i] = sortiva::ItemSize(paths[i], &shared);
+                results[i] = medium.IsNone() ? sortiva::ItemSize(paths[i], &shared)
+                                              : sortiva::ItemSize(paths[i], medium, &shared);
                 std::lock_guard guard(shared.Lock);
                 shared.FilesBefore += results[i].Files;
                 shared.FilesNow = shared.FilesBefore;

@@ -22,9 +22,10 @@ class IntakeMeasure : public QDialog {
 public:
     explicit IntakeMeasure(QWidget* owner);
 
-    // Measures every path in order and returns one result per path. Blocks
-    // the caller, not the event loop.
-    std::vector<sortiva::ItemMeasure> Measure(const std::vector<std::string>& paths);
+    // Measures every path in order, for `medium` (none: plain lengths), and
+    // returns one result per path. Blocks the caller, not the event loop.
+    std::vector<sortiva::ItemMeasure> Measure(const std::vector<std::string>& paths,
+                                              const sortiva::Medium& medium = {});
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -10,10 +10,12 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+namespace sortiva {
+
 namespace {
 
 // A figure in whole bytes; nothing when the field is empty or beyond 64 bits.
-std::optional<sortiva::ByteCount> Figure(const QLineEdit* field)
+std::optional<ByteCount> Figure(const QLineEdit* field)
 {
     bool ok = false;
     const qulonglong value = field->text().toULongLong(&ok);
@@ -24,7 +26,7 @@ std::optional<sortiva::ByteCount> Figure(const QLineEdit* field)
 
 } // namespace
 
-MediumDialog::MediumDialog(QWidget* owner, const sortiva::MediumChoice& current)
+MediumDialog::MediumDialog(QWidget* owner, const MediumChoice& current)
     : QDialog(owner), base_(current)
 {
     setWindowTitle(tr("Medium"));
@@ -33,7 +35,7 @@ MediumDialog::MediumDialog(QWidget* owner, const sortiva::MediumChoice& current)
 
     Presets = new QListWidget(this);
     Presets->addItem(tr("None"));
-    for (const sortiva::MediumPreset& preset : sortiva::MediumPresets()) {
+    for (const MediumPreset& preset : MediumPresets()) {
         auto* item = new QListWidgetItem(
             QString::fromUtf8(preset.DisplayName.data(), static_cast<qsizetype>(preset.DisplayName.size())),
             Presets);
@@ -81,7 +83,7 @@ MediumDialog::MediumDialog(QWidget* owner, const sortiva::MediumChoice& current)
     resize(420, 460);
 }
 
-std::optional<sortiva::MediumChoice> MediumDialog::Ask(QWidget* owner, const sortiva::MediumChoice& current)
+std::optional<MediumChoice> MediumDialog::Ask(QWidget* owner, const MediumChoice& current)
 {
     MediumDialog dialog(owner, current);
     if (dialog.exec() != QDialog::Accepted)
@@ -89,9 +91,9 @@ std::optional<sortiva::MediumChoice> MediumDialog::Ask(QWidget* owner, const sor
     return dialog.Choice();
 }
 
-sortiva::MediumChoice MediumDialog::Choice() const
+MediumChoice MediumDialog::Choice() const
 {
-    sortiva::MediumChoice choice = base_;
+    MediumChoice choice = base_;
     if (const auto unit = Figure(AllocationUnit))
         choice.Figures.AllocationUnit = *unit;
     if (const auto entry = Figure(EntryOverhead))
@@ -105,11 +107,11 @@ void MediumDialog::PresetChosen()
 {
     const int row = Presets->currentRow();
     if (row <= 0) {
-        base_ = sortiva::MediumChoice{};
+        base_ = MediumChoice{};
     } else {
         const auto name = Presets->item(row)->data(Qt::UserRole).toByteArray().toStdString();
-        if (const sortiva::MediumPreset* preset = sortiva::FindMediumPreset(name))
-            base_ = sortiva::ChoiceOfPreset(*preset);
+        if (const MediumPreset* preset = FindMediumPreset(name))
+            base_ = ChoiceOfPreset(*preset);
     }
     FillFields();
 }
@@ -132,11 +134,13 @@ void MediumDialog::Check()
         problem = tr("The allocation unit must be at least 1 byte.");
     } else if (base_.Capacity != 0) {
         // A preset's capacity: what its reserve leaves must be a group.
-        const sortiva::MediumChoice choice = Choice();
-        if (sortiva::MediumReserve(choice.Figures, choice.Capacity) >= choice.Capacity)
+        const MediumChoice choice = Choice();
+        if (MediumReserve(choice.Figures, choice.Capacity) >= choice.Capacity)
             problem = tr("The medium would keep all of its %1 bytes for itself.").arg(choice.Capacity);
     }
     Problem->setText(problem);
     Problem->setVisible(!problem.isEmpty());
     Buttons->button(QDialogButtonBox::Ok)->setEnabled(problem.isEmpty());
 }
+
+} // namespace sortiva

@@ -11,6 +11,8 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 
+namespace sortiva {
+
 // Chooses the medium groups are measured for: "None", or a preset whose
 // figures fill the fields, each of which can then be changed (the same kind
 // of medium with figures of one's own). Knows nothing of the window that
@@ -20,14 +22,14 @@ class MediumDialog : public QDialog {
     Q_DISABLE_COPY_MOVE(MediumDialog)
 
 public:
-    MediumDialog(QWidget* owner, const sortiva::MediumChoice& current);
+    MediumDialog(QWidget* owner, const MediumChoice& current);
 
     // Shows the dialog modally: the choice made, or nothing when cancelled.
-    [[nodiscard]] static std::optional<sortiva::MediumChoice> Ask(QWidget* owner, const sortiva::MediumChoice& current);
+    [[nodiscard]] static std::optional<MediumChoice> Ask(QWidget* owner, const MediumChoice& current);
 
     // The choice as the dialog shows it now: the selected preset (or none)
     // with the fields' figures. Meaningful while OK is enabled.
-    [[nodiscard]] sortiva::MediumChoice Choice() const;
+    [[nodiscard]] MediumChoice Choice() const;
 
     QListWidget* Presets = nullptr; // "None", then the presets
     QLineEdit* AllocationUnit = nullptr;
@@ -43,5 +45,7 @@ private:
 
     // What the fields' figures replace: the preset chosen last, or the
     // choice the dialog was opened with.
-    sortiva::MediumChoice base_;
+    MediumChoice base_;
 };
+
+} // namespace sortiva

@@ -87,9 +87,19 @@ void RunControl::Sortiva()
         Flags.StopRequested = true;
         return;
     }
-    const RunSettings settings = Snapshot();
+    RunSettings settings = Snapshot();
     try {
+        const RunLimits typed = ReadRunLimits(settings);
+        if (!Medium.IsNone()) {
+            // The typed size is the medium's capacity; the run fills what
+            // the medium's own structures leave of it, in exact bytes.
+            settings.GroupSizeText = std::to_string(UsableGroupSize(Medium, typed.GroupSize));
+            settings.Unit = 0;
+        }
         (void)ReadRunLimits(settings);
+    } catch (const MediumError& e) {
+        emit Problem(QStringLiteral("Cannot group for this medium: %1.").arg(QString::fromStdString(e.what())));
+        return;
     } catch (const ConversionError&) {
         emit Problem(QStringLiteral("The group size \"%1\" is not a number.").arg(widgets_.groupSize->text()));
         return;

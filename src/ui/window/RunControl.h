@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Medium.h"
+
 #include "GroupingRun.h"
 #include "RunClock.h"
 #include "Session.h"
@@ -57,6 +59,10 @@ public:
     // The clock: shows the time since the run started and applies the limit.
     void ClockTick();
     [[nodiscard]] bool Busy() const { return worker_ != nullptr; }
+
+    // The medium groups are made for: a run fills what its reserve leaves of
+    // the group size typed. None: the group size as typed.
+    sortiva::Medium Medium;
 
     sortiva::RunFlags Flags;
     sortiva::RunClock Clock;               // replaceable by tests

@@ -5,7 +5,10 @@
 #include "FileListModel.h"
 #include "GroupBuilder.h"
 #include "IntakeMeasure.h"
+#include "GroupListWriter.h"
 #include "KeyFilter.h"
+#include "MediumDialog.h"
+#include "MediumSettings.h"
 #include "OptionsPanel.h"
 #include "Pictures.h"
 #include "Prompts.h"
@@ -29,6 +32,7 @@
 #include <QFile>
 #include <QFrame>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -223,6 +227,9 @@ void TMainForm::BuildMenu()
     stayOnTopAction_->setCheckable(true);
     groups->addSeparator();
     buildAction_ = groups->addAction(Pictures::ListIcon(Pictures::Build), QStringLiteral("&Build"));
+    groups->addSeparator();
+    mediumAction_ = groups->addAction(QStringLiteral("&Medium..."), this, &TMainForm::ChooseMedium);
+    listsAction_ = groups->addAction(QStringLiteral("Save &lists..."), this, &TMainForm::SaveLists);
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     helpAction_ = help->addAction(QStringLiteral("Help"), this, &TMainForm::ShowHelp);
     helpAction_->setShortcut(QKeySequence(Qt::Key_F1));
@@ -263,6 +270,9 @@ void TMainForm::BuildStatusBar()
         bar->addWidget(panel);
         statusPanels_[i] = panel;
     }
+    mediumPanel_ = new QLabel(bar);
+    mediumPanel_->setContentsMargins(2, 0, 2, 0);
+    bar->addPermanentWidget(mediumPanel_);
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)
@@ -413,7 +423,7 @@ void TMainForm::DropFromExplorer(TListViewDropFile* sender)
         sender->NextFile();
     }
     IntakeMeasure measuring(this);
-    const std::vector<ItemMeasure> measures = measuring.Measure(paths);
+    const std::vector<ItemMeasure> measures = measuring.Measure(paths, medium_.Figures);
 
     // Every entry is filled before any row appears, so none stays blank.
     const auto first = static_cast<ItemIndex>(session_.Items.size());
@@ -422,7 +432,7 @@ void TMainForm::DropFromExplorer(TListViewDropFile* sender)
     for (std::size_t k = 0; k < paths.size(); ++k) {
         TFileItem item;
         item.Path = paths[k];
-        item.Size = measures[k].Size;
+        item.Size = measures[k].OnMedium;
         session_.Items.push_back(std::move(item));
         added.push_back(static_cast<ItemIndex>(first + k));
         if (measures[k].Folder)
@@ -436,6 +446,113 @@ void TMainForm::DropFromExplorer(TListViewDropFile* sender)
     QApplication::restoreOverrideCursor();
     if (!incomplete.isEmpty())
         ReportIncomplete(incomplete);
+}
+
+void TMainForm::ChooseMedium()
+{
+    if (Busy())
+        return; // the run's table is about to replace this one
+    if (const auto choice = MediumDialog::Ask(this, medium_))
+        ApplyMedium(*choice, true);
+}
+
+void TMainForm::ApplyMedium(const MediumChoice& choice, bool takeCapacity)
+{
+    const bool changed = !(choice.Figures == medium_.Figures);
+    medium_ = choice;
+    run_->Medium = choice.Figures;
+    if (choice.IsNone()) {
+        mediumPanel_->clear();
+    } else {
+        const MediumPreset* preset = FindMediumPreset(choice.Name);
+        const QString name = preset ? QString::fromUtf8(preset->DisplayName.data(),
+                                                        static_cast<qsizetype>(preset->DisplayName.size()))
+                                    : QStringLiteral("own figures");
+        mediumPanel_->setText(QStringLiteral("Medium: ") + name);
+    }
+    if (takeCapacity && choice.Capacity != 0) {
+        // The capacity exactly, in the largest unit that divides it.
+        int unit = static_cast<int>(UnitNames.size()) - 1;
+        while (unit > 0 && choice.Capacity % static_cast<ByteCount>(UnitFactor(unit)) != 0)
+            --unit;
+        groupSizeEdit_->setText(QString::number(choice.Capacity / static_cast<ByteCount>(UnitFactor(unit))));
+        unitBox_->setCurrentIndex(unit);
+    }
+    if (!changed)
+        return;
+
+    // Sizes change with the medium: groups made for the old sizes are
+    // dissolved as Cancel does, and every listed item is measured again.
+    handlers_->Cancel();
+    std::vector<ItemIndex> measured;
+    std::vector<std::string> paths;
+    for (std::size_t k = 0; k < session_.Items.size(); ++k) {
+        const TFileItem& item = session_.Items[k];
+        if (!item.Removed && item.Package == 0) {
+            measured.push_back(static_cast<ItemIndex>(k));
+            paths.push_back(item.Path);
+        }
+    }
+    if (paths.empty())
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    IntakeMeasure measuring(this);
+    const std::vector<ItemMeasure> measures = measuring.Measure(paths, medium_.Figures);
+    QStringList incomplete;
+    for (std::size_t k = 0; k < measured.size(); ++k) {
+        session_.Items[measured[k]].Size = measures[k].OnMedium;
+        if (!measures[k].Complete)
+            incomplete << QFile::decodeName(QByteArray::fromStdString(paths[k])) + QStringLiteral("\n    ") +
+                              QFile::decodeName(QByteArray::fromStdString(measures[k].Problem));
+    }
+    const std::vector<ItemIndex> listed = rows_->Rows();
+    rows_->Clear();
+    rows_->AppendRows(listed);
+    ShowTotals();
+    QApplication::restoreOverrideCursor();
+    if (!incomplete.isEmpty())
+        ReportIncomplete(incomplete);
+}
+
+void TMainForm::SaveLists()
+{
+    if (Busy())
+        return;
+    if (session_.NodeCount() == 0) {
+        Inform(QStringLiteral("There are no groups to list: group the files first."));
+        return;
+    }
+    const QString folder = prompts_->BrowseForDirectory(this, QStringLiteral("Save lists in"), QString());
+    if (folder.isEmpty())
+        return;
+    const QStringList formats{QStringLiteral("plain"), QStringLiteral("nul"), QStringLiteral("graft")};
+    bool ok = false;
+    const QString format = QInputDialog::getItem(this, QStringLiteral("Save lists"), QStringLiteral("Format"),
+                                                 formats, 0, false, &ok);
+    if (!ok)
+        return;
+    ListRequest request;
+    request.Folder = QFile::encodeName(folder).toStdString();
+    request.Format = ListFormatFromName(format.toStdString()).value_or(ListFormat::Plain);
+    request.NodeCount = session_.NodeCount();
+    request.NotGroupedNumber = session_.NotGroupedNumber;
+    const ListReport report = WriteGroupLists(session_.Items, request);
+    const auto text = [](const std::string& bytes) { return QFile::decodeName(QByteArray::fromStdString(bytes)); };
+    QStringList lines;
+    for (const ListProblem& problem : report.Problems)
+        lines << text(problem.Path) + QStringLiteral("\n    ") + QString::fromStdString(problem.What);
+    for (const auto& [path, name] : report.Renamed)
+        lines << text(path) + QStringLiteral("\n    stands at the root as ") + text(name);
+    for (const std::string& stale : report.Stale)
+        lines << text(stale) + QStringLiteral("\n    is an earlier list of no group now; left as it is");
+    if (!report.Problems.empty()) {
+        prompts_->Summary(this, QStringLiteral("Some lists were not written:\n\n") + lines.join(QStringLiteral("\n")));
+        return;
+    }
+    if (!lines.isEmpty())
+        prompts_->Summary(this, QStringLiteral("%1 lists written, with notes:\n\n").arg(report.Written.size()) +
+                                    lines.join(QStringLiteral("\n")));
+    statusBar()->showMessage(QStringLiteral("%1 lists written in %2").arg(report.Written.size()).arg(folder), 5000);
 }
 
 void TMainForm::ReportIncomplete(const QStringList& items)
@@ -475,12 +592,14 @@ void TMainForm::LoadSettings()
     mainPanel_->setFixedHeight(FoldedHeight);
     QSettings store = Store();
     SettingsStore::Load(SettingsControls(), store);
+    ApplyMedium(MediumSettings::Load(store), false);
 }
 
 void TMainForm::SaveSettings()
 {
     QSettings store = Store();
-    SettingsStore::Save(SettingsControls(), store);
+    if (SettingsStore::Save(SettingsControls(), store))
+        MediumSettings::Save(store, medium_);
 }
 
 SettingsStore::Controls TMainForm::SettingsControls()
@@ -531,6 +650,9 @@ void TMainForm::NameControls()
     name(optionsAction_, "mnOptions");
     name(stayOnTopAction_, "mnStayOnTop");
     name(buildAction_, "mnBuild");
+    name(mediumAction_, "mnMedium");
+    name(listsAction_, "mnSaveLists");
+    name(mediumPanel_, "MediumPanel");
     name(helpAction_, "Aide1");
     name(aboutAction_, "Apropos2");
     name(helpBox_, "HelpBox");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MediumChoice.h"
 #include "Session.h"
 
 #include <QMainWindow>
@@ -84,6 +85,14 @@ private:
     void BuildGroups();
     void DropFromExplorer(TListViewDropFile* sender);
     void ShowTotalSize(sortiva::ByteCount total);
+    // Groups > Medium...: asks for the medium and puts it in force.
+    void ChooseMedium();
+    // Puts `choice` in force: the status bar names it and every listed item
+    // is measured again for it; with `takeCapacity` a preset's capacity
+    // becomes the group size.
+    void ApplyMedium(const sortiva::MediumChoice& choice, bool takeCapacity);
+    // Groups > Save lists...: one list per group for the writing tools.
+    void SaveLists();
 
     void BuildCommandStrip();
     void BuildMenu();
@@ -122,6 +131,9 @@ private:
     QAction* optionsAction_ = nullptr;
     QAction* stayOnTopAction_ = nullptr;
     QAction* buildAction_ = nullptr;
+    QAction* mediumAction_ = nullptr;
+    QAction* listsAction_ = nullptr;
+    QLabel* mediumPanel_ = nullptr; // which medium is in force
     QAction* helpAction_ = nullptr;
     QAction* aboutAction_ = nullptr;
     THelpBox* helpBox_ = nullptr;
@@ -129,6 +141,7 @@ private:
     RunControl* run_ = nullptr;
 
     sortiva::Session session_;
+    sortiva::MediumChoice medium_;
     std::unique_ptr<Prompts> ownPrompts_;
     Prompts* prompts_ = nullptr;
     char separator_ = '.';

@@ -1,0 +1,185 @@
+// The window's medium and lists, driven through the Groups menu as a user
+// drives it: the menu's action, clicks in the modal dialogs, drops.
+
+#include "FileListModel.h"
+#include "FindWidget.h"
+#include "MediumDialog.h"
+#include "MediumPresets.h"
+#include "RecordingPrompts.h"
+#include "RunControl.h"
+#include "TListViewDropFile.h"
+#include "TMainForm.h"
+#include "TempFolder.h"
+#include "UserEvents.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+using namespace sortiva;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Answers the Medium dialog, once it is up, by clicking the row and OK.
+void AnswerMediumDialog(const QString& row)
+{
+    QTimer::singleShot(0, [row] {
+        auto* dialog = qobject_cast<MediumDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        const auto found = dialog->Presets->findItems(row, Qt::MatchExactly);
+        ASSERT_FALSE(found.isEmpty()) << row.toStdString();
+        dialog->Presets->scrollToItem(found.front());
+        QTest::mouseClick(dialog->Presets->viewport(), Qt::LeftButton, {},
+                          dialog->Presets->visualItemRect(found.front()).center());
+        QTest::mouseClick(dialog->Buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+}
+
+QString Display(const char* name)
+{
+    const MediumPreset* preset = FindMediumPreset(name);
+    return QString::fromUtf8(preset->DisplayName.data(), static_cast<qsizetype>(preset->DisplayName.size()));
+}
+
+std::string Read(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class MediumWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Forget();
+        std::ofstream(folder_.Path() / "one") << "x";
+        std::ofstream(folder_.Path() / "big") << std::string(5000, 'x');
+    }
+    // Every form saves its medium when it closes: none of it may reach the
+    // next test's window.
+    void TearDown() override { Forget(); }
+    static void Forget()
+    {
+        QSettings store = TMainForm::Store();
+        for (const char* key : {"Medium", "MediumBlock", "MediumEntry", "MediumReserve"})
+            store.remove(QLatin1String(key));
+        store.sync();
+    }
+    std::string P(const char* name) const { return (folder_.Path() / name).string(); }
+
+    sortiva::testing::TempFolder folder_{"medium"};
+};
+
+TEST_F(MediumWindow, PresetSetsTheSizeTheStatusAndTheMeasure)
+{
+    TMainForm form;
+    Find<TListViewDropFile>(form, "FileList")->DropFiles({P("big")});
+    ASSERT_EQ(form.Document().Items.size(), 1u);
+    EXPECT_EQ(form.Document().Items[0].Size, 5000u);
+    EXPECT_TRUE(Find<QLabel>(form, "MediumPanel")->text().isEmpty());
+
+    AnswerMediumDialog(Display("cd700"));
+    Find<QAction>(form, "mnMedium")->trigger();
+
+    const MediumPreset& cd = *FindMediumPreset("cd700");
+    // 736,970,752 bytes: whole Kb, not whole Mb.
+    EXPECT_EQ(Find<QLineEdit>(form, "Edit")->text(), QString::number(cd.Capacity / 1024));
+    EXPECT_EQ(Find<QComboBox>(form, "CbUnit")->currentText(), QStringLiteral("Kb"));
+    EXPECT_EQ(Find<QLabel>(form, "MediumPanel")->text(), QStringLiteral("Medium: ") + Display("cd700"));
+    // The listed item was measured again for the disc.
+    EXPECT_EQ(form.Document().Items[0].Size, FileOnMedium(cd.Figures, 5000, 3));
+    // A drop measures with the medium in force: one byte takes a whole block.
+    Find<TListViewDropFile>(form, "FileList")->DropFiles({P("one")});
+    ASSERT_EQ(form.Document().Items.size(), 2u);
+    EXPECT_EQ(form.Document().Items[1].Size, FileOnMedium(cd.Figures, 1, 3));
+    EXPECT_GE(form.Document().Items[1].Size, 2048u);
+    EXPECT_EQ(Find<FileListModel>(form, "Rows")->Total(), FileOnMedium(cd.Figures, 5000, 3) + FileOnMedium(cd.Figures, 1, 3));
+
+    // Back to None: plain lengths again, and nothing in the status bar.
+    AnswerMediumDialog(QStringLiteral("None"));
+    Find<QAction>(form, "mnMedium")->trigger();
+    EXPECT_EQ(form.Document().Items[0].Size, 5000u);
+    EXPECT_EQ(form.Document().Items[1].Size, 1u);
+    EXPECT_TRUE(Find<QLabel>(form, "MediumPanel")->text().isEmpty());
+}
+
+TEST_F(MediumWindow, RunFillsWhatTheReserveLeaves)
+{
+    TMainForm form;
+    AnswerMediumDialog(Display("cd700"));
+    Find<QAction>(form, "mnMedium")->trigger();
+    Find<TListViewDropFile>(form, "FileList")->DropFiles({P("one")});
+    QSignalSpy ended(Find<RunControl>(form, "Run"), &RunControl::RunEnded);
+    Find<QToolButton>(form, "BtGroup")->click();
+    ASSERT_TRUE(ended.wait(20000));
+    const MediumPreset& cd = *FindMediumPreset("cd700");
+    EXPECT_EQ(form.Document().GroupSize, UsableGroupSize(cd.Figures, cd.Capacity));
+    EXPECT_LT(form.Document().GroupSize, cd.Capacity);
+}
+
+TEST_F(MediumWindow, MediumSurvivesARestart)
+{
+    {
+        TMainForm form;
+        AnswerMediumDialog(Display("dvd"));
+        Find<QAction>(form, "mnMedium")->trigger();
+    }
+    TMainForm again;
+    EXPECT_EQ(Find<QLabel>(again, "MediumPanel")->text(), QStringLiteral("Medium: ") + Display("dvd"));
+    Find<TListViewDropFile>(again, "FileList")->DropFiles({P("one")});
+    EXPECT_EQ(again.Document().Items[0].Size, FileOnMedium(FindMediumPreset("dvd")->Figures, 1, 3));
+}
+
+TEST_F(MediumWindow, SaveListsWritesOneListPerGroup)
+{
+    TMainForm form;
+    RecordingPrompts prompts;
+    form.SetPrompts(&prompts);
+    Find<TListViewDropFile>(form, "FileList")->DropFiles({P("one"), P("big")});
+    Find<QLineEdit>(form, "Edit")->setText(QStringLiteral("6000"));
+    QSignalSpy ended(Find<RunControl>(form, "Run"), &RunControl::RunEnded);
+    Find<QToolButton>(form, "BtGroup")->click();
+    ASSERT_TRUE(ended.wait(20000));
+    ASSERT_GE(form.Document().NodeCount(), 2u);
+
+    sortiva::testing::TempFolder out{"lists"};
+    prompts.ChosenFolder = QString::fromStdString(out.Path().string());
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        auto* combo = dialog->findChild<QComboBox*>();
+        ASSERT_NE(combo, nullptr);
+        combo->setCurrentIndex(combo->findText(QStringLiteral("nul")));
+        QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    Find<QAction>(form, "mnSaveLists")->trigger();
+    EXPECT_TRUE(prompts.Summaries.isEmpty()) << prompts.Summaries.join("\n").toStdString();
+    // Both fit in one group of 6000 bytes, listed in the run's table order.
+    std::string expected;
+    for (const TFileItem& item : form.Document().Items)
+        expected += item.Path + '\0';
+    EXPECT_EQ(form.Document().Items.size(), 2u);
+    EXPECT_EQ(Read(out.Path() / "Sortiva.1.list"), expected);
+    EXPECT_EQ(prompts.Browsed.size(), 1);
+}
+
+} // namespace
