@@ -381,12 +381,12 @@ void TMainForm::BuildGroups()
             .arg(QFile::decodeName(QByteArray::fromStdString(WithoutTrailingSeparator(request.Target))),
                  request.Move ? QStringLiteral("moved") : QStringLiteral("copied"));
     if (summary.isEmpty())
-        ShowBuilt(built);
+        ShowNote(built);
     else // all built, some under another name: one box says both
         prompts_->Summary(this, built + QLatin1Char('\n') + summary);
 }
 
-void TMainForm::ShowBuilt(const QString& text)
+void TMainForm::ShowNote(const QString& text)
 {
     // Not modal: the user goes on at once and closes it when it suits.
     if (auto* old = findChild<QMessageBox*>(QStringLiteral("BuiltNote")))
@@ -552,7 +552,8 @@ void TMainForm::SaveLists()
     if (!lines.isEmpty())
         prompts_->Summary(this, QStringLiteral("%1 lists written, with notes:\n\n").arg(report.Written.size()) +
                                     lines.join(QStringLiteral("\n")));
-    statusBar()->showMessage(QStringLiteral("%1 lists written in %2").arg(report.Written.size()).arg(folder), 5000);
+    else // a note, not a status message: that would hide the Build button while it shows
+        ShowNote(QStringLiteral("%1 lists written in %2.").arg(report.Written.size()).arg(folder));
 }
 
 void TMainForm::ReportIncomplete(const QStringList& items)

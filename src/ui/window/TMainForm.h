@@ -102,7 +102,7 @@ private:
     void SaveSettings();
     void ReportIncomplete(const QStringList& items);
     // A short note, not modal, that every group folder was built.
-    void ShowBuilt(const QString& text);
+    void ShowNote(const QString& text);
     void Inform(const QString& message);
     // The Build button and its status panel stay as wide as the tree pane.
     void SplitMoved(int left);
