@@ -1,0 +1,115 @@
+#include "SuffixSums.h"
+
+#include <algorithm>
+
+namespace sortiva {
+
+void SuffixSums::Reset(const std::vector<ByteCount>& descending)
+{
+    sizes_ = &descending;
+    m_ = descending.size();
+    ascending_.assign(descending.rbegin(), descending.rend());
+    total_ = 0;
+    tables_.resize(MaxItems - 1);
+    for (std::size_t k = 2; k <= MaxItems; ++k) {
+        Tables& t = tables_[k - 2];
+        // Suffixes shorter than k have no totals of k items: empty tables.
+        const std::size_t empty = std::min(k, m_ + 1);
+        t.Begin.assign(empty, 0);
+        t.End.assign(empty, 0);
+        t.Capped = false;
+    }
+}
+
+std::size_t SuffixSums::LowestFrom(std::size_t p, std::size_t k, std::size_t allowance)
+{
+    if (k < 2 || k > MaxItems || p >= m_)
+        return m_;
+    if (Built(k) <= m_ - p && !tables_[k - 2].Capped)
+        Extend(k, m_ - p, allowance);
+    return std::max(p, m_ + 1 - Built(k));
+}
+
+// Builds the tables of k items for suffixes up to `length` items long.
+bool SuffixSums::Extend(std::size_t k, std::size_t length, std::size_t allowance)
+{
+    Tables& t = tables_[k - 2];
+    while (t.Begin.size() <= length) {
+        const std::size_t len = t.Begin.size(); // the new table's suffix length
+        const std::size_t r = m_ - len;        // and its first position
+        // Totals of k - 1 items from r + 1 on, ascending.
+        const ByteCount* shorter = ascending_.data();
+        std::size_t shorterCount = len - 1;
+        if (k > 2) {
+            if (Built(k - 1) < len && !Extend(k - 1, len - 1, allowance)) {
+                t.Capped = tables_[k - 3].Capped;
+                return false;
+            }
+            const Tables& s = tables_[k - 3];
+            shorter = pool_.get() + s.Begin[len - 1];
+            shorterCount = s.End[len - 1] - s.Begin[len - 1];
+        }
+        const std::size_t longerBegin = t.Begin[len - 1];
+        const std::size_t longerCount = t.End[len - 1] - longerBegin;
+        const std::size_t most = longerCount + shorterCount;
+        if (most > TableCap || total_ + most > Budget) {
+            t.Capped = true;
+            return false;
+        }
+        if (total_ + most > allowance)
+            return false;
+        if (!pool_)
+            pool_ = std::make_unique_for_overwrite<ByteCount[]>(Budget);
+        const std::size_t begin = total_;
+        total_ += Merge(pool_.get() + longerBegin, longerCount, shorter, shorterCount, (*sizes_)[r],
+                        pool_.get() + begin);
+        t.Begin.push_back(begin);
+        t.End.push_back(total_);
+    }
+    return true;
+}
+
+// out = a merged with b + add, ascending, each total once. Both inputs are
+// ascending and hold each total once; the main loop has no branch on the
+// data, which a merge of unrelated totals would mispredict half the time.
+std::size_t SuffixSums::Merge(const ByteCount* a, std::size_t na, const ByteCount* b,
+                              std::size_t nb, ByteCount add, ByteCount* out)
+{
+    std::size_t i = 0, j = 0, n = 0;
+    if (na > 0 && nb > 0) {
+        const ByteCount x = a[0], y = b[0] + add;
+        out[n++] = x <= y ? x : y; // the loop compares with out[n - 1]
+        i += x <= y;
+        j += x > y;
+        while (i < na && j < nb) {
+            const ByteCount x2 = a[i], y2 = b[j] + add;
+            const ByteCount v = x2 <= y2 ? x2 : y2;
+            i += x2 <= y2;
+            j += x2 > y2;
+            out[n] = v;
+            n += v != out[n - 1];
+        }
+    }
+    for (; i < na; ++i)
+        if (n == 0 || a[i] != out[n - 1])
+            out[n++] = a[i];
+    for (; j < nb; ++j)
+        if (n == 0 || b[j] + add != out[n - 1])
+            out[n++] = b[j] + add;
+    return n;
+}
+
+std::optional<ByteCount> SuffixSums::MaxWithin(std::size_t p, std::size_t k, ByteCount atLeast,
+                                               ByteCount room) const
+{
+    const Tables& t = tables_[k - 2];
+    const std::size_t len = m_ - p;
+    const ByteCount* first = pool_.get() + t.Begin[len];
+    const ByteCount* last = pool_.get() + t.End[len];
+    const ByteCount* above = std::upper_bound(first, last, room);
+    if (above == first || *(above - 1) < atLeast)
+        return std::nullopt;
+    return *(above - 1);
+}
+
+} // namespace sortiva
