@@ -110,6 +110,7 @@ private:
     static constexpr std::size_t ExactDepth = 48;
 
     struct Frame {
+        std::size_t First;    // first free position tried at this depth
         std::size_t Position; // free position tried at this depth
         std::size_t Last;     // last free position allowed at this depth
         ByteCount Sum;        // total of the positions before this depth
@@ -245,7 +246,7 @@ std::optional<ByteCount> Search::MaxAbove(std::size_t p, std::size_t k, ByteCoun
     for (;;) {
         if (const RangeMemo::Range* known = maxima_.Containing(p, k, room))
             return above(known->Lo);
-        const RangeMemo::Range* none = empty_.Containing(p, k, room);
+        const RangeMemo::Range* none = empty_.Empty() ? nullptr : empty_.Containing(p, k, room);
         if (!none)
             break;
         if (none->Lo <= atLeast)
@@ -265,16 +266,25 @@ std::optional<ByteCount> Search::MaxAbove(std::size_t p, std::size_t k, ByteCoun
     if (tabled + k <= m_)
         best = sums_.MaxWithin(tabled, k, atLeast, room);
     const ByteCount need = Bottom(k - 1);
-    for (std::size_t q = std::max(p, FirstFittingFree(p, room - need)); q < tabled && q + k <= m_;
-         ++q) {
+    // From here on the k - 1 partners of the first item are one table each.
+    const std::size_t partnersTabled =
+        k - 1 >= 2 ? sums_.LowestFrom(p + 1, k - 1, work_ * TablesPerStep) - 1 : m_;
+    const std::size_t first = std::max(p, FirstFittingFree(p, room - need));
+    for (std::size_t q = first; q < tabled && q + k <= m_; ++q) {
         if (best && *best == room)
             break;
+        // An item as large as the one before it gives nothing new: its
+        // partners were all partners of the one before.
+        if (q > first && freeSize_[q] == freeSize_[q - 1])
+            continue;
         ++work_;
         const ByteCount floor = best ? *best + 1 : atLeast;
         if (freeSize_[q] + Top(q + 1, k - 1) < floor)
             break; // later items are smaller, and so are their best partners
         const ByteCount rest = floor > freeSize_[q] ? floor - freeSize_[q] : 0;
-        const auto tail = MaxAbove(q + 1, k - 1, room - freeSize_[q], rest);
+        const auto tail = q >= partnersTabled
+                              ? sums_.MaxWithin(q + 1, k - 1, rest, room - freeSize_[q])
+                              : MaxAbove(q + 1, k - 1, room - freeSize_[q], rest);
         if (aborted_)
             return room;
         if (tail)
@@ -387,7 +397,7 @@ Search::Outcome Search::Pass(std::size_t length)
         std::size_t first = m_;
         if (sum <= g_ && need <= g_ - sum)
             first = std::max(from, FirstFittingFree(from, g_ - sum - need));
-        stack_.push_back(Frame{first, m_ - length + depth, sum, ceiling});
+        stack_.push_back(Frame{first, first, m_ - length + depth, sum, ceiling});
     };
 
     stack_.clear();
@@ -401,6 +411,13 @@ Search::Outcome Search::Pass(std::size_t length)
             const std::size_t q = frame.Position;
             const ByteCount sum = frame.Sum + freeSize_[q];
             const bool prune = !TimeUp();
+            // An item as large as the one before it at this depth: its subtree
+            // holds only totals that the one before already gave, none above
+            // Best once that one is done.
+            if (prune && q > frame.First && freeSize_[q] == freeSize_[q - 1]) {
+                ++frame.Position;
+                continue;
+            }
             // Best already holds this frame's largest total: the rest of it
             // can only tie.
             if (prune && st_.Best.Sum >= frame.Ceiling) {

@@ -18,6 +18,7 @@ void SuffixSums::Reset(const std::vector<ByteCount>& descending)
         t.Begin.assign(empty, 0);
         t.End.assign(empty, 0);
         t.Capped = false;
+        t.Next = 0;
     }
 }
 
@@ -25,7 +26,8 @@ std::size_t SuffixSums::LowestFrom(std::size_t p, std::size_t k, std::size_t all
 {
     if (k < 2 || k > MaxItems || p >= m_)
         return m_;
-    if (Built(k) <= m_ - p && !tables_[k - 2].Capped)
+    const Tables& t = tables_[k - 2];
+    if (Built(k) <= m_ - p && !t.Capped && total_ + t.Next <= allowance)
         Extend(k, m_ - p, allowance);
     return std::max(p, m_ + 1 - Built(k));
 }
@@ -56,8 +58,10 @@ bool SuffixSums::Extend(std::size_t k, std::size_t length, std::size_t allowance
             t.Capped = true;
             return false;
         }
-        if (total_ + most > allowance)
+        if (total_ + most > allowance) {
+            t.Next = most;
             return false;
+        }
         if (!pool_)
             pool_ = std::make_unique_for_overwrite<ByteCount[]>(Budget);
         const std::size_t begin = total_;
@@ -77,17 +81,16 @@ std::size_t SuffixSums::Merge(const ByteCount* a, std::size_t na, const ByteCoun
 {
     std::size_t i = 0, j = 0, n = 0;
     if (na > 0 && nb > 0) {
-        const ByteCount x = a[0], y = b[0] + add;
-        out[n++] = x <= y ? x : y; // the loop compares with out[n - 1]
-        i += x <= y;
-        j += x > y;
+        ByteCount previous = a[0] <= b[0] + add ? a[0] : b[0] + add;
+        out[n++] = previous;
         while (i < na && j < nb) {
-            const ByteCount x2 = a[i], y2 = b[j] + add;
-            const ByteCount v = x2 <= y2 ? x2 : y2;
-            i += x2 <= y2;
-            j += x2 > y2;
+            const ByteCount x = a[i], y = b[j] + add;
+            const ByteCount v = x <= y ? x : y;
+            i += x <= y;
+            j += x > y;
             out[n] = v;
-            n += v != out[n - 1];
+            n += v != previous;
+            previous = v;
         }
     }
     for (; i < na; ++i)

@@ -44,6 +44,7 @@ private:
         std::vector<std::size_t> Begin; // where the table starts in pool_
         std::vector<std::size_t> End;
         bool Capped = false; // the next longer suffix would break a cap
+        std::size_t Next = 0; // at most this many totals in the next longer one
     };
     [[nodiscard]] std::size_t Built(std::size_t k) const { return tables_[k - 2].Begin.size(); }
     bool Extend(std::size_t k, std::size_t length, std::size_t allowance);
