@@ -102,7 +102,7 @@ private:
     static constexpr std::size_t TablesPerStep = 4;
     // A proof that found nothing is remembered when it took this many steps;
     // remembering every cheap one would cost more than it saves.
-    static constexpr std::size_t RememberedProof = 512;
+    static constexpr std::size_t RememberedProof = 64;
 
     // Subtrees of up to this many further items are bounded by MaxAbove, whose
     // recursion is this deep at most; deeper ones rely on the gaps the
