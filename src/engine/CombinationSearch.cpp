@@ -243,6 +243,11 @@ std::optional<ByteCount> Search::MaxAbove(std::size_t p, std::size_t k, ByteCoun
         return MaxPairAbove(p, room, atLeast);
 
     const ByteCount asked = room;
+    // Lowered first, so that a question asked with the room a parent passes
+    // on finds the answer that parent's own search stored.
+    room = Reachable(p, k, room);
+    if (room < atLeast)
+        return std::nullopt;
     for (;;) {
         if (const RangeMemo::Range* known = maxima_.Containing(p, k, room))
             return above(known->Lo);
@@ -251,11 +256,10 @@ std::optional<ByteCount> Search::MaxAbove(std::size_t p, std::size_t k, ByteCoun
             break;
         if (none->Lo <= atLeast)
             return std::nullopt;
-        room = none->Lo - 1; // nothing from there up to the room asked
+        room = Reachable(p, k, none->Lo - 1); // nothing from there up to the room asked
+        if (room < atLeast)
+            return std::nullopt;
     }
-    room = Reachable(p, k, room);
-    if (room < atLeast)
-        return std::nullopt;
     if (aborted_ || (++maxCalls_ % 4096 == 0 && Stopped())) {
         aborted_ = true;
         return room; // never prunes; the search ends at once

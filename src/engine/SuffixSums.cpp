@@ -4,6 +4,21 @@
 
 namespace sortiva {
 
+namespace {
+
+// A hint that the total at p is read soon; nothing where the compiler has no
+// such hint.
+inline void Prefetch(const ByteCount* p)
+{
+#if defined(__GNUC__)
+    __builtin_prefetch(p);
+#else
+    (void)p;
+#endif
+}
+
+} // namespace
+
 void SuffixSums::Reset(const std::vector<ByteCount>& descending)
 {
     sizes_ = &descending;
@@ -107,12 +122,24 @@ std::optional<ByteCount> SuffixSums::MaxWithin(std::size_t p, std::size_t k, Byt
 {
     const Tables& t = tables_[k - 2];
     const std::size_t len = m_ - p;
-    const ByteCount* first = pool_.get() + t.Begin[len];
-    const ByteCount* last = pool_.get() + t.End[len];
-    const ByteCount* above = std::upper_bound(first, last, room);
-    if (above == first || *(above - 1) < atLeast)
+    const ByteCount* base = pool_.get() + t.Begin[len];
+    std::size_t n = t.End[len] - t.Begin[len];
+    if (n == 0)
         return std::nullopt;
-    return *(above - 1);
+    // The last total at most room, by a binary search without branches on
+    // the data, reading ahead: the look-ups of one search go to unrelated
+    // places of large tables, where a mispredicted branch or a wait for
+    // memory costs far more than the comparison. This halves the search.
+    while (n > 1) {
+        const std::size_t half = n / 2;
+        Prefetch(base + half / 2); // both places the next step may look at
+        Prefetch(base + half + half / 2);
+        base = base[half] <= room ? base + half : base;
+        n -= half;
+    }
+    if (*base > room || *base < atLeast)
+        return std::nullopt;
+    return *base;
 }
 
 } // namespace sortiva
