@@ -249,7 +249,7 @@ std::optional<ByteCount> Search::MaxAbove(std::size_t p, std::size_t k, ByteCoun
     if (room < atLeast)
         return std::nullopt;
     for (;;) {
-        if (const RangeMemo::Range* known = maxima_.Containing(p, k, room))
+        if (const RangeMemo::Range* known = maxima_.Empty() ? nullptr : maxima_.Containing(p, k, room))
             return above(known->Lo);
         const RangeMemo::Range* none = empty_.Empty() ? nullptr : empty_.Containing(p, k, room);
         if (!none)

@@ -32,6 +32,10 @@ void SuffixSums::Reset(const std::vector<ByteCount>& descending)
         const std::size_t empty = std::min(k, m_ + 1);
         t.Begin.assign(empty, 0);
         t.End.assign(empty, 0);
+        // No table of two or more items reaches past a suffix of 363 items
+        // (C(363, 2) totals exceed the cap).
+        t.Begin.reserve(std::min<std::size_t>(m_ + 1, 364));
+        t.End.reserve(std::min<std::size_t>(m_ + 1, 364));
         t.Capped = false;
         t.Next = 0;
     }
@@ -89,31 +93,38 @@ bool SuffixSums::Extend(std::size_t k, std::size_t length, std::size_t allowance
 }
 
 // out = a merged with b + add, ascending, each total once. Both inputs are
-// ascending and hold each total once; the main loop has no branch on the
-// data, which a merge of unrelated totals would mispredict half the time.
+// ascending and hold each total once. The totals of a below the first of
+// b + add, and those of b + add above the last of a, are copied as they are;
+// only where the two overlap are they merged, without branches on the data,
+// which a merge of unrelated totals would mispredict half the time.
 std::size_t SuffixSums::Merge(const ByteCount* a, std::size_t na, const ByteCount* b,
                               std::size_t nb, ByteCount add, ByteCount* out)
 {
-    std::size_t i = 0, j = 0, n = 0;
-    if (na > 0 && nb > 0) {
-        ByteCount previous = a[0] <= b[0] + add ? a[0] : b[0] + add;
-        out[n++] = previous;
-        while (i < na && j < nb) {
-            const ByteCount x = a[i], y = b[j] + add;
-            const ByteCount v = x <= y ? x : y;
-            i += x <= y;
-            j += x > y;
-            out[n] = v;
-            n += v != previous;
-            previous = v;
-        }
+    if (nb == 0)
+        return static_cast<std::size_t>(std::copy(a, a + na, out) - out);
+    std::size_t i = static_cast<std::size_t>(std::lower_bound(a, a + na, b[0] + add) - a);
+    std::size_t j = 0;
+    std::size_t n = static_cast<std::size_t>(std::copy(a, a + i, out) - out);
+    ByteCount previous = i > 0 ? out[n - 1] : b[0] + add - 1; // differs from the next total
+    while (i < na && j < nb) {
+        const ByteCount x = a[i], y = b[j] + add;
+        const ByteCount v = x <= y ? x : y;
+        i += x <= y;
+        j += x > y;
+        out[n] = v;
+        n += v != previous;
+        previous = v;
     }
-    for (; i < na; ++i)
-        if (n == 0 || a[i] != out[n - 1])
-            out[n++] = a[i];
-    for (; j < nb; ++j)
-        if (n == 0 || b[j] + add != out[n - 1])
+    // One list is used up; the rest of the other is above every total so far
+    // but may start with the last one.
+    if (i < na) {
+        i += a[i] == previous;
+        n = static_cast<std::size_t>(std::copy(a + i, a + na, out + n) - out);
+    } else if (j < nb) {
+        j += b[j] + add == previous;
+        for (; j < nb; ++j)
             out[n++] = b[j] + add;
+    }
     return n;
 }
 
@@ -124,8 +135,10 @@ std::optional<ByteCount> SuffixSums::MaxWithin(std::size_t p, std::size_t k, Byt
     const std::size_t len = m_ - p;
     const ByteCount* base = pool_.get() + t.Begin[len];
     std::size_t n = t.End[len] - t.Begin[len];
-    if (n == 0)
+    if (n == 0 || base[0] > room || base[n - 1] < atLeast)
         return std::nullopt;
+    if (base[n - 1] <= room)
+        return base[n - 1];
     // The last total at most room, by a binary search without branches on
     // the data, reading ahead: the look-ups of one search go to unrelated
     // places of large tables, where a mispredicted branch or a wait for
