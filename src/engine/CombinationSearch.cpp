@@ -2,8 +2,10 @@
 
 #include "FreeEntries.h"
 #include "RangeMemo.h"
+#include "SuffixSums.h"
 
 #include <algorithm>
+#include <numeric>
 #include <optional>
 
 namespace sortiva {
@@ -69,6 +71,7 @@ private:
     std::optional<ByteCount> MaxAbove(std::size_t p, std::size_t k, ByteCount room,
                                       ByteCount atLeast);
     std::optional<ByteCount> MaxPairAbove(std::size_t p, ByteCount room, ByteCount atLeast);
+    [[nodiscard]] ByteCount Reachable(std::size_t p, std::size_t k, ByteCount room) const;
 
     RunState& st_;
     const std::size_t n_;
@@ -85,9 +88,21 @@ private:
     std::vector<ByteCount> prefix_;
     std::size_t m_ = 0;
     RangeMemo maxima_; // exact maxima: [maximum, largest room known to give it]
-    RangeMemo gaps_;   // totals that no choice of items reaches
+    RangeMemo empty_;  // totals that MaxAbove proved no choice of items reaches
+    RangeMemo gaps_;   // the same, proved by the enumeration itself
+    SuffixSums sums_;  // every total of a few items from a suffix, while cheap
+    std::vector<ByteCount> step_; // per free position p: see Reachable
     std::size_t maxCalls_ = 0;
+    std::size_t work_ = 0; // steps of the branch and bound in this cycle
     bool aborted_ = false; // a stop arrived while a maximum was being computed
+
+    // The tables of SuffixSums may hold this many totals per step of branch
+    // and bound done so far in the cycle: a hard cycle earns large tables, an
+    // easy one never pays for building them.
+    static constexpr std::size_t TablesPerStep = 4;
+    // A proof that found nothing is remembered when it took this many steps;
+    // remembering every cheap one would cost more than it saves.
+    static constexpr std::size_t RememberedProof = 64;
 
     // Subtrees of up to this many further items are bounded by MaxAbove, whose
     // recursion is this deep at most; deeper ones rely on the gaps the
@@ -95,9 +110,11 @@ private:
     static constexpr std::size_t ExactDepth = 48;
 
     struct Frame {
+        std::size_t First;    // first free position tried at this depth
         std::size_t Position; // free position tried at this depth
         std::size_t Last;     // last free position allowed at this depth
         ByteCount Sum;        // total of the positions before this depth
+        ByteCount Ceiling;    // no combination under this frame totals more
     };
     std::vector<Frame> stack_;
 };
@@ -197,9 +214,11 @@ Search::Outcome Search::AfterEvaluation()
 
 // The largest total of exactly k free items from position p on that fits in
 // room, when that total is at least atLeast; nothing when it is smaller or no
-// k items fit. Branch and bound over the items in descending order: the floor
-// cuts every branch that cannot beat it. Exact maxima are kept per (p, k) for
-// ranges of room, proved gaps as empty ranges of totals.
+// k items fit. Branch and bound over the first item, in descending order: the
+// floor cuts every branch that cannot beat it. The choices whose first item
+// stands where SuffixSums has a table are one look-up. Exact maxima are kept
+// per (p, k) for ranges of room, costly proofs of nothing as empty ranges of
+// totals, which also lower the room of a later question.
 std::optional<ByteCount> Search::MaxAbove(std::size_t p, std::size_t k, ByteCount room,
                                           ByteCount atLeast)
 {
@@ -217,34 +236,92 @@ std::optional<ByteCount> Search::MaxAbove(std::size_t p, std::size_t k, ByteCoun
         return std::nullopt;
     if (k == 1)
         return above(freeSize_[std::max(p, FirstFittingFree(p, room))]);
+    const std::size_t tabled = sums_.LowestFrom(p, k, work_ * TablesPerStep);
+    if (tabled == p)
+        return sums_.MaxWithin(p, k, atLeast, room);
     if (k == 2)
         return MaxPairAbove(p, room, atLeast);
-    if (const RangeMemo::Range* known = maxima_.Containing(p, k, room))
-        return above(known->Lo);
+
+    const ByteCount asked = room;
+    // Lowered first, so that a question asked with the room a parent passes
+    // on finds the answer that parent's own search stored.
+    room = Reachable(p, k, room);
+    if (room < atLeast)
+        return std::nullopt;
+    for (;;) {
+        if (const RangeMemo::Range* known = maxima_.Empty() ? nullptr : maxima_.Containing(p, k, room))
+            return above(known->Lo);
+        const RangeMemo::Range* none = empty_.Empty() ? nullptr : empty_.Containing(p, k, room);
+        if (!none)
+            break;
+        if (none->Lo <= atLeast)
+            return std::nullopt;
+        room = Reachable(p, k, none->Lo - 1); // nothing from there up to the room asked
+        if (room < atLeast)
+            return std::nullopt;
+    }
     if (aborted_ || (++maxCalls_ % 4096 == 0 && Stopped())) {
         aborted_ = true;
         return room; // never prunes; the search ends at once
     }
 
+    const std::size_t workBefore = work_;
     std::optional<ByteCount> best;
+    if (tabled + k <= m_)
+        best = sums_.MaxWithin(tabled, k, atLeast, room);
     const ByteCount need = Bottom(k - 1);
-    for (std::size_t q = std::max(p, FirstFittingFree(p, room - need)); q + k <= m_; ++q) {
+    // From here on the k - 1 partners of the first item are one table each.
+    const std::size_t partnersTabled =
+        k - 1 >= 2 ? sums_.LowestFrom(p + 1, k - 1, work_ * TablesPerStep) - 1 : m_;
+    const std::size_t first = std::max(p, FirstFittingFree(p, room - need));
+    for (std::size_t q = first; q < tabled && q + k <= m_; ++q) {
+        if (best && *best == room)
+            break;
+        // An item as large as the one before it gives nothing new: its
+        // partners were all partners of the one before.
+        if (q > first && freeSize_[q] == freeSize_[q - 1])
+            continue;
+        ++work_;
         const ByteCount floor = best ? *best + 1 : atLeast;
         if (freeSize_[q] + Top(q + 1, k - 1) < floor)
             break; // later items are smaller, and so are their best partners
         const ByteCount rest = floor > freeSize_[q] ? floor - freeSize_[q] : 0;
-        const auto tail = MaxAbove(q + 1, k - 1, room - freeSize_[q], rest);
+        const auto tail = q >= partnersTabled
+                              ? sums_.MaxWithin(q + 1, k - 1, rest, room - freeSize_[q])
+                              : MaxAbove(q + 1, k - 1, room - freeSize_[q], rest);
         if (aborted_)
             return room;
-        if (tail) {
+        if (tail)
             best = freeSize_[q] + *tail;
-            if (*best == room)
-                break;
-        }
     }
     if (best)
-        maxima_.Add(p, k, *best, room, false);
+        maxima_.Add(p, k, *best, asked, false);
+    else if (work_ - workBefore >= RememberedProof)
+        empty_.Add(p, k, atLeast, asked, true);
     return best;
+}
+
+// The largest total at most room that k items from p on could reach by their
+// sizes' common step alone: every size there is the smallest free size plus
+// a multiple of step_[p], so k of them total k times the smallest plus such a
+// multiple. Catches odd sizes against an even room, whole sectors against a
+// room between them, and equal sizes.
+ByteCount Search::Reachable(std::size_t p, std::size_t k, ByteCount room) const
+{
+    const ByteCount step = step_[p];
+    if (step < 2)
+        return room;
+    // k * smallest modulo step, by doubling: the product may not fit.
+    ByteCount residue = 0;
+    ByteCount addend = freeSize_[m_ - 1] % step;
+    const auto addMod = [step](ByteCount a, ByteCount b) { return a >= step - b ? a - (step - b) : a + b; };
+    for (std::size_t times = k; times > 0; times >>= 1) {
+        if (times & 1)
+            residue = addMod(residue, addend);
+        addend = addMod(addend, addend);
+    }
+    const ByteCount over = (room % step + step - residue) % step;
+    return over <= room ? room - over : 0;
 }
 
 // MaxAbove for two items: as the first item gets smaller, the room for the
@@ -257,6 +334,7 @@ std::optional<ByteCount> Search::MaxPairAbove(std::size_t p, ByteCount room, Byt
         return best;
     std::size_t partner = std::max(q + 1, FirstFittingFree(q + 1, room - freeSize_[q]));
     for (; q + 2 <= m_; ++q) {
+        ++work_;
         const ByteCount floor = best ? *best + 1 : atLeast;
         if (freeSize_[q] + freeSize_[q + 1] < floor)
             break;
@@ -287,6 +365,12 @@ void Search::CollectFree()
         prefix_[p + 1] = prefix_[p] + freeSize_[p];
     gaps_.Clear();
     maxima_.Clear();
+    empty_.Clear();
+    sums_.Reset(freeSize_);
+    work_ = 0;
+    step_.assign(m_ + 1, 0);
+    for (std::size_t p = m_; p-- > 0;)
+        step_[p] = std::gcd(step_[p + 1], freeSize_[p] - freeSize_[m_ - 1]);
 }
 
 Search::Outcome Search::Evaluate(std::size_t length, std::size_t lastPosition, ByteCount sum)
@@ -311,17 +395,17 @@ Search::Outcome Search::Pass(std::size_t length)
 
     // Positions at depth d need length - d - 1 more items after them that fit;
     // the smallest ones are the cheapest such completion.
-    auto openFrame = [&](std::size_t depth, std::size_t from, ByteCount sum) {
+    auto openFrame = [&](std::size_t depth, std::size_t from, ByteCount sum, ByteCount ceiling) {
         const std::size_t after = length - depth - 1;
         const ByteCount need = Bottom(after);
         std::size_t first = m_;
         if (sum <= g_ && need <= g_ - sum)
             first = std::max(from, FirstFittingFree(from, g_ - sum - need));
-        stack_.push_back(Frame{first, m_ - length + depth, sum});
+        stack_.push_back(Frame{first, first, m_ - length + depth, sum, ceiling});
     };
 
     stack_.clear();
-    openFrame(0, 0, 0);
+    openFrame(0, 0, 0, g_);
     while (!stack_.empty()) {
         const std::size_t depth = stack_.size() - 1;
         Frame& frame = stack_.back();
@@ -331,6 +415,19 @@ Search::Outcome Search::Pass(std::size_t length)
             const std::size_t q = frame.Position;
             const ByteCount sum = frame.Sum + freeSize_[q];
             const bool prune = !TimeUp();
+            // An item as large as the one before it at this depth: its subtree
+            // holds only totals that the one before already gave, none above
+            // Best once that one is done.
+            if (prune && q > frame.First && freeSize_[q] == freeSize_[q - 1]) {
+                ++frame.Position;
+                continue;
+            }
+            // Best already holds this frame's largest total: the rest of it
+            // can only tie.
+            if (prune && st_.Best.Sum >= frame.Ceiling) {
+                frame.Position = frame.Last + 1;
+                break;
+            }
             // Nothing in this or any later subtree can pass Best: later
             // positions hold smaller items and smaller tops.
             if (prune && sum + Top(q + 1, after) <= st_.Best.Sum) {
@@ -348,6 +445,7 @@ Search::Outcome Search::Pass(std::size_t length)
                 continue;
             }
             const ByteCount atLeast = st_.Best.Sum + 1 > sum ? st_.Best.Sum + 1 - sum : 0;
+            ByteCount ceiling = frame.Ceiling;
             if (prune && after <= ExactDepth) {
                 const auto best = MaxAbove(q + 1, after, g_ - sum, atLeast);
                 if (aborted_)
@@ -356,11 +454,12 @@ Search::Outcome Search::Pass(std::size_t length)
                     ++frame.Position;
                     continue;
                 }
+                ceiling = sum + *best;
             } else if (prune && gaps_.Covers(q + 1, after, atLeast, g_ - sum)) {
                 ++frame.Position;
                 continue;
             }
-            openFrame(depth + 1, q + 1, sum);
+            openFrame(depth + 1, q + 1, sum, ceiling);
             descended = true;
             break;
         }

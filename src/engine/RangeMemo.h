@@ -21,6 +21,7 @@ public:
     };
 
     void Clear();
+    [[nodiscard]] bool Empty() const { return pool_.empty(); }
     // A range holding x, or nullptr.
     [[nodiscard]] const Range* Containing(std::size_t p, std::size_t k, ByteCount x) const;
     // Whether one range holds all of [lo, hi].

@@ -147,5 +147,110 @@ TEST(SearchEquivalence, HardMixTablesGiveTheLiteralResult)
     }
 }
 
+// Medium files with no tolerance, in the shapes that the search's exact bounds
+// work on: no cycle can stop early, so every pass is searched to its end.
+enum class Shape {
+    Continuous,      // large group sizes: almost every total is distinct
+    OddSizesEvenG,   // no odd number of files fills the group exactly
+    CommonStep,      // sizes on a grid (sectors, blocks), with or without an offset
+    FewSizes,        // runs of equal sizes
+    NearTies,        // a few sizes, each give or take a few bytes: rooms repeat
+    SmallFilesAmong, // a few small files that can top a group up
+    Count
+};
+
+struct HardTable {
+    std::vector<ByteCount> Sizes;
+    ByteCount G = 0;
+};
+
+HardTable MakeHardTable(std::mt19937_64& rng, Shape shape, int n)
+{
+    const auto draw = [&rng](ByteCount lo, ByteCount hi) {
+        return std::uniform_int_distribution<ByteCount>(lo, hi)(rng);
+    };
+    HardTable t;
+    switch (shape) {
+    case Shape::Continuous:
+        t.G = draw(1000000, 1000000000000);
+        for (int i = 0; i < n; ++i)
+            t.Sizes.push_back(draw(t.G / 16, t.G / 6));
+        break;
+    case Shape::OddSizesEvenG:
+        t.G = draw(500000, 50000000000) * 2;
+        for (int i = 0; i < n; ++i)
+            t.Sizes.push_back(draw(t.G / 16, t.G / 6) | 1);
+        break;
+    case Shape::CommonStep: {
+        const ByteCount steps[] = {2, 3, 512, 2048, 4096, 65536};
+        const ByteCount step = steps[rng() % std::size(steps)];
+        const ByteCount offset = rng() % 2 ? 0 : draw(0, step - 1);
+        t.G = draw(step * 64, step * 100000);
+        for (int i = 0; i < n; ++i)
+            t.Sizes.push_back(std::min(t.G, draw(t.G / 16, t.G / 6) / step * step + offset));
+        break;
+    }
+    case Shape::FewSizes: {
+        t.G = draw(1000, 10000000000);
+        std::vector<ByteCount> palette(2 + rng() % 4);
+        for (ByteCount& size : palette)
+            size = draw(t.G / 16, t.G / 5);
+        for (int i = 0; i < n; ++i)
+            t.Sizes.push_back(palette[rng() % palette.size()]);
+        break;
+    }
+    case Shape::NearTies: {
+        t.G = draw(10000, 10000000000);
+        std::vector<ByteCount> palette(2 + rng() % 4);
+        for (ByteCount& size : palette)
+            size = draw(t.G / 16, t.G / 5);
+        for (int i = 0; i < n; ++i)
+            t.Sizes.push_back(palette[rng() % palette.size()] + draw(0, 3));
+        break;
+    }
+    default:
+        t.G = draw(100000, 100000000000);
+        for (int i = 0; i < n; ++i)
+            t.Sizes.push_back(rng() % 5 == 0 ? draw(0, t.G / 50) : draw(t.G / 16, t.G / 6));
+        break;
+    }
+    return t;
+}
+
+// Up to 24 medium files per table, stops and time limits at the k-th of many
+// moments (a cycle here replaces its best a dozen times and more).
+TEST(SearchEquivalence, HardTablesWithoutToleranceGiveTheLiteralResult)
+{
+    std::mt19937_64 rng(4707319808);
+    int belowG = 0, stoppedOrTimed = 0;
+    for (int round = 0; round < 720; ++round) {
+        const auto shape = static_cast<Shape>(round % static_cast<int>(Shape::Count));
+        const HardTable t = MakeHardTable(rng, shape, 8 + static_cast<int>(rng() % 17));
+        const ItemTable table = MakeTable(t.Sizes);
+        const long long tolerance = rng() % 4 == 0 ? static_cast<long long>(rng() % (t.G / 100000 + 2)) : -1;
+        const RunSettings settings = ByteSettings(t.G, tolerance, 0);
+        // Half the rounds run to the end; the others stop or time out.
+        const auto moment = rng() % 2 ? Moment::Never : static_cast<Moment>(1 + rng() % 3);
+        const int k = static_cast<int>(rng() % (moment == Moment::BestReplaced ? 24 : 3));
+        const bool stop = rng() % 2 == 0;
+
+        const Outcome want = RunWith(table, settings, reference::LiteralFormGroups, moment, k, stop);
+        const Outcome got = RunWith(table, settings, FormGroups, moment, k, stop);
+
+        SCOPED_TRACE(::testing::Message() << "round " << round << " shape " << static_cast<int>(shape)
+                                          << " n=" << t.Sizes.size() << " G=" << t.G << " T=" << tolerance);
+        ASSERT_EQ(got.Items, want.Items);
+        ASSERT_EQ(got.Result.Tree.Nodes, want.Result.Tree.Nodes);
+        ASSERT_EQ(got.StopRequested, want.StopRequested);
+        ASSERT_EQ(got.TimeUp, want.TimeUp);
+        for (std::size_t node = 1; node < want.Result.Tree.Nodes.size(); ++node)
+            belowG += want.Result.Tree.Nodes[node].Data < t.G;
+        stoppedOrTimed += want.StopRequested || want.TimeUp;
+    }
+    // Groups short of G are cycles whose every pass was searched to its end.
+    EXPECT_GT(belowG, 900) << belowG;
+    EXPECT_GT(stoppedOrTimed, 150) << stoppedOrTimed;
+}
+
 } // namespace
 } // namespace sortiva

@@ -1,0 +1,158 @@
+#include "SuffixSums.h"
+
+#include <algorithm>
+
+namespace sortiva {
+
+namespace {
+
+// A hint that the total at p is read soon; nothing where the compiler has no
+// such hint.
+inline void Prefetch(const ByteCount* p)
+{
+#if defined(__GNUC__)
+    __builtin_prefetch(p);
+#else
+    (void)p;
+#endif
+}
+
+} // namespace
+
+void SuffixSums::Reset(const std::vector<ByteCount>& descending)
+{
+    sizes_ = &descending;
+    m_ = descending.size();
+    ascending_.assign(descending.rbegin(), descending.rend());
+    total_ = 0;
+    tables_.resize(MaxItems - 1);
+    for (std::size_t k = 2; k <= MaxItems; ++k) {
+        Tables& t = tables_[k - 2];
+        // Suffixes shorter than k have no totals of k items: empty tables.
+        const std::size_t empty = std::min(k, m_ + 1);
+        t.Begin.assign(empty, 0);
+        t.End.assign(empty, 0);
+        // No table of two or more items reaches past a suffix of 363 items
+        // (C(363, 2) totals exceed the cap).
+        t.Begin.reserve(std::min<std::size_t>(m_ + 1, 364));
+        t.End.reserve(std::min<std::size_t>(m_ + 1, 364));
+        t.Capped = false;
+        t.Next = 0;
+    }
+}
+
+std::size_t SuffixSums::LowestFrom(std::size_t p, std::size_t k, std::size_t allowance)
+{
+    if (k < 2 || k > MaxItems || p >= m_)
+        return m_;
+    const Tables& t = tables_[k - 2];
+    if (Built(k) <= m_ - p && !t.Capped && total_ + t.Next <= allowance)
+        Extend(k, m_ - p, allowance);
+    return std::max(p, m_ + 1 - Built(k));
+}
+
+// Builds the tables of k items for suffixes up to `length` items long.
+bool SuffixSums::Extend(std::size_t k, std::size_t length, std::size_t allowance)
+{
+    Tables& t = tables_[k - 2];
+    while (t.Begin.size() <= length) {
+        const std::size_t len = t.Begin.size(); // the new table's suffix length
+        const std::size_t r = m_ - len;        // and its first position
+        // Totals of k - 1 items from r + 1 on, ascending.
+        const ByteCount* shorter = ascending_.data();
+        std::size_t shorterCount = len - 1;
+        if (k > 2) {
+            if (Built(k - 1) < len && !Extend(k - 1, len - 1, allowance)) {
+                t.Capped = tables_[k - 3].Capped;
+                return false;
+            }
+            const Tables& s = tables_[k - 3];
+            shorter = pool_.get() + s.Begin[len - 1];
+            shorterCount = s.End[len - 1] - s.Begin[len - 1];
+        }
+        const std::size_t longerBegin = t.Begin[len - 1];
+        const std::size_t longerCount = t.End[len - 1] - longerBegin;
+        const std::size_t most = longerCount + shorterCount;
+        if (most > TableCap || total_ + most > Budget) {
+            t.Capped = true;
+            return false;
+        }
+        if (total_ + most > allowance) {
+            t.Next = most;
+            return false;
+        }
+        if (!pool_)
+            pool_ = std::make_unique_for_overwrite<ByteCount[]>(Budget);
+        const std::size_t begin = total_;
+        total_ += Merge(pool_.get() + longerBegin, longerCount, shorter, shorterCount, (*sizes_)[r],
+                        pool_.get() + begin);
+        t.Begin.push_back(begin);
+        t.End.push_back(total_);
+    }
+    return true;
+}
+
+// out = a merged with b + add, ascending, each total once. Both inputs are
+// ascending and hold each total once. The totals of a below the first of
+// b + add, and those of b + add above the last of a, are copied as they are;
+// only where the two overlap are they merged, without branches on the data,
+// which a merge of unrelated totals would mispredict half the time.
+std::size_t SuffixSums::Merge(const ByteCount* a, std::size_t na, const ByteCount* b,
+                              std::size_t nb, ByteCount add, ByteCount* out)
+{
+    if (nb == 0)
+        return static_cast<std::size_t>(std::copy(a, a + na, out) - out);
+    std::size_t i = static_cast<std::size_t>(std::lower_bound(a, a + na, b[0] + add) - a);
+    std::size_t j = 0;
+    std::size_t n = static_cast<std::size_t>(std::copy(a, a + i, out) - out);
+    ByteCount previous = i > 0 ? out[n - 1] : b[0] + add - 1; // differs from the next total
+    while (i < na && j < nb) {
+        const ByteCount x = a[i], y = b[j] + add;
+        const ByteCount v = x <= y ? x : y;
+        i += x <= y;
+        j += x > y;
+        out[n] = v;
+        n += v != previous;
+        previous = v;
+    }
+    // One list is used up; the rest of the other is above every total so far
+    // but may start with the last one.
+    if (i < na) {
+        i += a[i] == previous;
+        n = static_cast<std::size_t>(std::copy(a + i, a + na, out + n) - out);
+    } else if (j < nb) {
+        j += b[j] + add == previous;
+        for (; j < nb; ++j)
+            out[n++] = b[j] + add;
+    }
+    return n;
+}
+
+std::optional<ByteCount> SuffixSums::MaxWithin(std::size_t p, std::size_t k, ByteCount atLeast,
+                                               ByteCount room) const
+{
+    const Tables& t = tables_[k - 2];
+    const std::size_t len = m_ - p;
+    const ByteCount* base = pool_.get() + t.Begin[len];
+    std::size_t n = t.End[len] - t.Begin[len];
+    if (n == 0 || base[0] > room || base[n - 1] < atLeast)
+        return std::nullopt;
+    if (base[n - 1] <= room)
+        return base[n - 1];
+    // The last total at most room, by a binary search without branches on
+    // the data, reading ahead: the look-ups of one search go to unrelated
+    // places of large tables, where a mispredicted branch or a wait for
+    // memory costs far more than the comparison. This halves the search.
+    while (n > 1) {
+        const std::size_t half = n / 2;
+        Prefetch(base + half / 2); // both places the next step may look at
+        Prefetch(base + half + half / 2);
+        base = base[half] <= room ? base + half : base;
+        n -= half;
+    }
+    if (*base > room || *base < atLeast)
+        return std::nullopt;
+    return *base;
+}
+
+} // namespace sortiva

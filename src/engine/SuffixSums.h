@@ -1,0 +1,68 @@
+#pragma once
+
+#include "ByteCount.h"
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace sortiva {
+
+// For a list of sizes in descending order: every total that exactly k items
+// from position p on can reach, as one sorted table per (p, k), so that the
+// largest such total within a room is a binary search instead of a branch and
+// bound. The table of (p, k) is the merge of the table of (p + 1, k) with the
+// size at p added to each total of the table of (p + 1, k - 1); tables are
+// built on demand from the end of the list towards its front. Equal totals
+// are kept once, so that runs of equal sizes give small tables.
+//
+// Tables grow combinatorially with the suffix: each has a size cap, all share
+// a budget of 16 MB, and the caller grants an allowance in proportion to the
+// work the tables save, so that an easy search never pays for building them.
+// A (p, k) beyond these limits is simply not available, and the caller bounds
+// it another way.
+class SuffixSums {
+public:
+    // Forgets every table. The list is read, not copied: it must stay
+    // unchanged until the next Reset.
+    void Reset(const std::vector<ByteCount>& descending);
+
+    // The first position from p on at which the table of k items exists,
+    // after building what the limits allow with all tables together holding
+    // at most `allowance` totals; the list's length when there is none.
+    [[nodiscard]] std::size_t LowestFrom(std::size_t p, std::size_t k, std::size_t allowance);
+
+    // The largest total of k items from p on that is at most room, when it is
+    // at least atLeast. Needs LowestFrom(p, k, ...) == p.
+    [[nodiscard]] std::optional<ByteCount> MaxWithin(std::size_t p, std::size_t k, ByteCount atLeast,
+                                                     ByteCount room) const;
+
+private:
+    // The tables of one item count, by the length of their suffix.
+    struct Tables {
+        std::vector<std::size_t> Begin; // where the table starts in pool_
+        std::vector<std::size_t> End;
+        bool Capped = false; // the next longer suffix would break a cap
+        std::size_t Next = 0; // at most this many totals in the next longer one
+    };
+    [[nodiscard]] std::size_t Built(std::size_t k) const { return tables_[k - 2].Begin.size(); }
+    bool Extend(std::size_t k, std::size_t length, std::size_t allowance);
+    static std::size_t Merge(const ByteCount* a, std::size_t na, const ByteCount* b, std::size_t nb,
+                             ByteCount add, ByteCount* out);
+
+    const std::vector<ByteCount>* sizes_ = nullptr;
+    std::size_t m_ = 0;
+    std::vector<ByteCount> ascending_; // the list reversed: one item's totals of every suffix
+    std::vector<Tables> tables_;       // index k - 2
+    // Every table, one after another. Allocated once at the budget's size but
+    // not initialised: only the pages that tables fill are ever touched.
+    std::unique_ptr<ByteCount[]> pool_;
+    std::size_t total_ = 0; // entries of pool_ in use
+
+    static constexpr std::size_t MaxItems = 12;
+    static constexpr std::size_t TableCap = std::size_t{1} << 16;
+    static constexpr std::size_t Budget = std::size_t{1} << 21;
+};
+
+} // namespace sortiva
