@@ -8,6 +8,8 @@
 #include <QHeaderView>
 #include <QMimeData>
 
+#include <algorithm>
+
 namespace sortiva {
 
 namespace {
@@ -25,6 +27,9 @@ QTreeWidgetItem* MakeNode(const TGroupNode& from)
 
 TGroupTree::TGroupTree(QWidget* parent) : QTreeWidget(parent)
 {
+    for (int image = 0; image < 3; ++image)
+        nodeIcons_[image] = Pictures::ListIcon(image);
+    overfilledIcon_ = Pictures::OverfilledGroupIcon();
     setHeaderHidden(true);
     setIndentation(19);
     setMinimumWidth(64);
@@ -97,10 +102,10 @@ void TGroupTree::ShowState(QTreeWidgetItem* node) const
         tip += QLatin1Char('\n') + (over <= 1023 ? QStringLiteral("%1 bytes over the group size")
                                                  : QStringLiteral("%1 over the group size"))
                                        .arg(amount);
-        node->setIcon(0, Pictures::OverfilledGroupIcon());
+        node->setIcon(0, overfilledIcon_);
         node->setForeground(0, QColor(175, 70, 0));
     } else {
-        node->setIcon(0, Pictures::ListIcon(node->data(0, ImageRole).toInt()));
+        node->setIcon(0, nodeIcons_[std::clamp(node->data(0, ImageRole).toInt(), 0, 2)]);
         node->setData(0, Qt::ForegroundRole, QVariant()); // the palette's own
     }
     node->setToolTip(0, tip);

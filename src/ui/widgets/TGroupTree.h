@@ -2,6 +2,7 @@
 
 #include "GroupTree.h"
 
+#include <QIcon>
 #include <QTreeWidget>
 
 namespace sortiva {
@@ -55,6 +56,10 @@ private:
     // Tooltip and picture from the node's caption, total and kind.
     void ShowState(QTreeWidgetItem* node) const;
 
+    // Drawn once: drawing them per node made a 12,500-group result take most
+    // of a second to show.
+    QIcon nodeIcons_[3];
+    QIcon overfilledIcon_;
     sortiva::ByteCount groupSize_ = 0;
     bool rowsAccepted_ = true;
     char separator_ = '.';
