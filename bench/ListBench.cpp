@@ -4,9 +4,9 @@
 // following its items.
 //   QT_QPA_PLATFORM=offscreen build/bench/sortiva_list_bench
 
+#include "FileListModel.h"
 #include "TListViewDropFile.h"
 #include "TMainForm.h"
-#include "FileListModel.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -23,7 +23,8 @@ std::vector<sortiva::ItemIndex> FillTable(TMainForm& form, sortiva::ItemIndex co
 {
     for (sortiva::ItemIndex i = 0; i < count; ++i) {
         sortiva::TFileItem item;
-        item.Path = "/home/user/photos/2026/holiday/IMG_" + std::to_string(100000 + (i * 7919) % count) + ".jpg";
+        item.Path = "/home/user/photos/2026/holiday/IMG_" +
+                    std::to_string(100000 + (i * 7919) % count) + ".jpg";
         item.Size = 1000 + (i * 37) % 65536;
         form.Document().Items.push_back(std::move(item));
     }
@@ -63,15 +64,18 @@ void BM_SortSelectedRowsByHeaderClick(benchmark::State& state)
         column = 1 - column; // each click a new order
         const QPointF at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
                          header->height() / 2);
-        QMouseEvent press(QEvent::MouseButtonPress, at, header->viewport()->mapToGlobal(at), Qt::LeftButton,
-                          Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent press(QEvent::MouseButtonPress, at, header->viewport()->mapToGlobal(at),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(header->viewport(), &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, header->viewport()->mapToGlobal(at), Qt::LeftButton,
-                            Qt::NoButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, header->viewport()->mapToGlobal(at),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(header->viewport(), &release);
         QApplication::processEvents(); // layout and paint
     }
-    if (form.findChild<TListViewDropFile*>(QStringLiteral("FileList"))->selectionModel()->selectedRows().size() != static_cast<qsizetype>(count))
+    if (form.findChild<TListViewDropFile*>(QStringLiteral("FileList"))
+            ->selectionModel()
+            ->selectedRows()
+            .size() != static_cast<qsizetype>(count))
         state.SkipWithError("the selection did not stay on every row");
 }
 BENCHMARK(BM_SortSelectedRowsByHeaderClick)->Arg(65535)->Unit(benchmark::kMillisecond);

@@ -113,8 +113,14 @@ void RunGrouping(benchmark::State& state, const std::string& name,
         state.SkipWithError("production result differs from the reference");
 }
 
-void BM_HardCase_Reference(benchmark::State& s) { RunGrouping(s, "hard", HardSizes(), HardSettings(), true); }
-void BM_HardCase_Production(benchmark::State& s) { RunGrouping(s, "hard", HardSizes(), HardSettings(), false); }
+void BM_HardCase_Reference(benchmark::State& s)
+{
+    RunGrouping(s, "hard", HardSizes(), HardSettings(), true);
+}
+void BM_HardCase_Production(benchmark::State& s)
+{
+    RunGrouping(s, "hard", HardSizes(), HardSettings(), false);
+}
 
 std::vector<ByteCount> FirstReal(std::size_t n)
 {
@@ -177,12 +183,22 @@ BENCHMARK(BM_RealFiles_Reference)->Arg(500)->Unit(benchmark::kMillisecond)->Iter
 // on request (SORTIVA_BENCH_SLOW=1).
 [[maybe_unused]] const bool slowReference = [] {
     if (const char* slow = std::getenv("SORTIVA_BENCH_SLOW"); slow && *slow == '1')
-        benchmark::RegisterBenchmark("BM_RealFiles_Reference/1000", [](benchmark::State& s) {
-            RunGrouping(s, "real1000", FirstReal(1000), DiskSettings(), true);
-        })->Unit(benchmark::kMillisecond)->Iterations(1);
+        benchmark::RegisterBenchmark("BM_RealFiles_Reference/1000",
+                                     [](benchmark::State& s) {
+                                         RunGrouping(s, "real1000", FirstReal(1000), DiskSettings(),
+                                                     true);
+                                     })
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
     return true;
 }();
-BENCHMARK(BM_RealFiles_Production)->Arg(300)->Arg(500)->Arg(1000)->Arg(5000)->Arg(65535)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RealFiles_Production)
+    ->Arg(300)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Arg(65535)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExchangeSort_Reference)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ExchangeSortOrder)->Unit(benchmark::kMillisecond);
 

@@ -148,16 +148,15 @@ std::unique_ptr<QMimeData> FileUrls(const std::vector<std::string>& paths)
 void Click(QWidget* button)
 {
     const QPointF at(button->width() / 2.0, button->height() / 2.0);
-    QMouseEvent press(QEvent::MouseButtonPress, at, button->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, at, button->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(button, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, button->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, button->mapToGlobal(at), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(button, &release);
 }
 
-template <typename T>
-T* Child(const QObject& owner, const char* name)
+template <typename T> T* Child(const QObject& owner, const char* name)
 {
     T* found = owner.findChild<T*>(QString::fromLatin1(name));
     if (!found)
@@ -221,7 +220,8 @@ WindowFigures RunWindow(const std::vector<std::string>& paths, ByteCount total, 
         QApplication::processEvents(QEventLoop::AllEvents, 50);
     QApplication::processEvents(); // layout and paint
     f.Drop = Seconds(start, Clock::now());
-    if (rows->rowCount() != static_cast<int>(paths.size()) || form.Document().Items.size() != paths.size())
+    if (rows->rowCount() != static_cast<int>(paths.size()) ||
+        form.Document().Items.size() != paths.size())
         Fail("the drop did not list every path");
     ByteCount listed = 0;
     for (const TFileItem& item : form.Document().Items)
@@ -238,8 +238,9 @@ WindowFigures RunWindow(const std::vector<std::string>& paths, ByteCount total, 
         ended = Clock::now();
         done = true;
     });
-    QObject::connect(run, &RunControl::Problem, &form,
-                     [](const QString& message) { Fail("the run failed: " + message.toStdString()); });
+    QObject::connect(run, &RunControl::Problem, &form, [](const QString& message) {
+        Fail("the run failed: " + message.toStdString());
+    });
     Child<QLineEdit>(form, "Edit")->setText(QString::number(o.RunGroupSize));
     start = Clock::now();
     Click(Child<QToolButton>(form, "BtGroup"));
@@ -266,7 +267,9 @@ double RunCli(const std::vector<std::string>& paths, const Options& o)
     const std::string size = std::to_string(o.GroupSize);
     std::vector<char*> argv;
     argv.reserve(paths.size() + 8);
-    const auto add = [&argv](const std::string& s) { argv.push_back(const_cast<char*>(s.c_str())); };
+    const auto add = [&argv](const std::string& s) {
+        argv.push_back(const_cast<char*>(s.c_str()));
+    };
     const std::string flags[] = {o.Cli, "--group-size", size, "--unit", "bytes"};
     for (const std::string& s : flags)
         add(s);
@@ -324,9 +327,11 @@ int main(int argc, char** argv)
     ByteCount total = 0;
     const auto made = Clock::now();
     const std::vector<std::string> paths = MakeFiles(folder.path().toStdString(), o.Files, total);
-    std::printf("%d files (sizes 1 B to 64 KiB, seed 13, %.1f MB in all) made in %.1f s; group size %llu bytes, the Group run's %llu bytes\n",
+    std::printf("%d files (sizes 1 B to 64 KiB, seed 13, %.1f MB in all) made in %.1f s; group "
+                "size %llu bytes, the Group run's %llu bytes\n",
                 o.Files, static_cast<double>(total) / 1e6, Seconds(made, Clock::now()),
-                static_cast<unsigned long long>(o.GroupSize), static_cast<unsigned long long>(o.RunGroupSize));
+                static_cast<unsigned long long>(o.GroupSize),
+                static_cast<unsigned long long>(o.RunGroupSize));
     std::printf("sortiva-cli: the %d paths as arguments (%s)\n", o.Files, o.Cli.c_str());
 
     // One untimed pass of each: the folder's entries in the cache.

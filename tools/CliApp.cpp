@@ -3,8 +3,8 @@
 #include "CliMedium.h"
 #include "CliOptions.h"
 #include "GroupBuilder.h"
-#include "GroupListWriter.h"
 #include "GroupingRun.h"
+#include "GroupListWriter.h"
 #include "IndexTable.h"
 #include "ItemListReader.h"
 #include "ItemSize.h"
@@ -256,8 +256,7 @@ int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
         WriteListing(output, result, listed, paths, medium ? &*medium : nullptr);
     }
     // Anything not built or not listed is a failure, never reported as success.
-    const bool failed =
-        (built && !built->Problems.empty()) || (lists && !lists->Problems.empty());
+    const bool failed = (built && !built->Problems.empty()) || (lists && !lists->Problems.empty());
     return finish(failed ? 1 : 0);
 }
 

@@ -48,10 +48,10 @@ std::string MediumListText()
                 SizeToText(preset.Capacity) + "), block " + std::to_string(m.AllocationUnit) +
                 " bytes, entry " + entry + "\n";
         text += "    folder " + std::to_string(m.FolderUnits) + " blocks + " +
-                std::to_string(m.FolderOverhead) + " bytes, reserve " +
-                std::to_string(m.Reserve) + " bytes (" +
-                std::to_string(MediumReserve(m, preset.Capacity)) + " in all), group size " +
-                std::to_string(usable) + " bytes (" + SizeToText(usable) + ")\n";
+                std::to_string(m.FolderOverhead) + " bytes, reserve " + std::to_string(m.Reserve) +
+                " bytes (" + std::to_string(MediumReserve(m, preset.Capacity)) +
+                " in all), group size " + std::to_string(usable) + " bytes (" + SizeToText(usable) +
+                ")\n";
         if (m.MaxFileLength != 0)
             text += "    files up to " + std::to_string(m.MaxFileLength) + " bytes\n";
     }

@@ -17,7 +17,8 @@ public:
         length_ += size;
         if (pendingBytes_ > 0) {
             while (pendingBytes_ < 8 && size > 0) {
-                pending_ |= std::uint64_t{static_cast<unsigned char>(*data++)} << (8 * pendingBytes_++);
+                pending_ |= std::uint64_t{static_cast<unsigned char>(*data++)}
+                            << (8 * pendingBytes_++);
                 --size;
             }
             if (pendingBytes_ < 8)

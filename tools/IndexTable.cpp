@@ -27,7 +27,8 @@ std::vector<ResultItem> ReadIndexTable(const ItemTable& items, std::size_t count
         ItemIndex number = 0;
         const char* end = item.Path.data() + item.Path.size();
         const auto [stop, ec] = std::from_chars(item.Path.data(), end, number);
-        if (ec != std::errc() || stop != end || number >= count || seen[number] || item.Package != 0)
+        if (ec != std::errc() || stop != end || number >= count || seen[number] ||
+            item.Package != 0)
             throw std::logic_error("the run's table does not hold each item once");
         seen[number] = true;
         result.push_back({item.Size, number, item.Group});

@@ -132,8 +132,7 @@ void ReadItemList(std::istream& in, std::vector<ByteCount>& sizes, PathStore& pa
         [](const char*, std::size_t) {}, parser);
 }
 
-void ReadItemList(int fd, std::vector<ByteCount>& sizes, PathStore& paths,
-                  const ListMedium& medium)
+void ReadItemList(int fd, std::vector<ByteCount>& sizes, PathStore& paths, const ListMedium& medium)
 {
     struct CloseAtExit {
         int fd;

@@ -18,8 +18,8 @@ public:
 // Lines read for a medium: each size becomes the room the item takes on it,
 // rounded as one file named by the path's last component.
 struct ListMedium {
-    const Medium* Figures = nullptr;            // null: sizes stay as listed
-    std::vector<ByteCount>* Lengths = nullptr;  // gets the plain lengths
+    const Medium* Figures = nullptr;              // null: sizes stay as listed
+    std::vector<ByteCount>* Lengths = nullptr;    // gets the plain lengths
     std::vector<std::size_t>* TooLarge = nullptr; // gets the item numbers too long for it
 };
 

@@ -7,7 +7,10 @@ namespace sortiva {
 
 // Room that WriteJsonString needs at most for text of `bytes` bytes: the
 // quotes, and six bytes for a control byte ("\u001f").
-[[nodiscard]] constexpr std::size_t JsonStringRoom(std::size_t bytes) { return 2 + 6 * bytes; }
+[[nodiscard]] constexpr std::size_t JsonStringRoom(std::size_t bytes)
+{
+    return 2 + 6 * bytes;
+}
 
 // Writes text as a JSON string at `to`, quotes included, and returns the end.
 // Bytes that are not UTF-8 become U+FFFD, one for each maximal invalid part

@@ -54,7 +54,8 @@ void PathStore::AddCopy(std::string_view path)
             // A block set aside lends its memory to the next one.
             next = SetAside(blocks_.size() - 1);
         }
-        blocks_.push_back(next ? std::move(next) : std::make_unique_for_overwrite<char[]>(kBlockBytes));
+        blocks_.push_back(next ? std::move(next)
+                               : std::make_unique_for_overwrite<char[]>(kBlockBytes));
         blockUsed_ = 0;
     }
     std::memcpy(blocks_.back().get() + blockUsed_, path.data(), path.size());
@@ -68,7 +69,8 @@ std::unique_ptr<char[]> PathStore::SetAside(std::size_t block)
         return nullptr;
     if (setAside_ < 0) {
         const char* folder = std::getenv("TMPDIR");
-        setAside_ = ::open(folder && *folder ? folder : "/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        setAside_ =
+            ::open(folder && *folder ? folder : "/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
         if (setAside_ < 0) {
             setAsideFailed_ = true;
             return nullptr;
@@ -151,8 +153,8 @@ void PathStore::FindFilePaths(std::string_view bytes)
         if (line.Problem || (!line.Blank && inFile_.size() == fileCount_))
             Changed();
         if (!line.Blank)
-            inFile_.push_back(Ref{static_cast<std::uint64_t>(line.Path.data() - bytes.data()),
-                                  line.Path.size()});
+            inFile_.push_back(
+                Ref{static_cast<std::uint64_t>(line.Path.data() - bytes.data()), line.Path.size()});
         begin = end + 1;
     }
     if (inFile_.size() != fileCount_)
@@ -169,7 +171,8 @@ void PathStore::LoadCopies()
     for (std::size_t block = 0; block < blocks_.size(); ++block) {
         char* to = copied_.get() + block * kBlockBytes;
         if (blocks_[block]) {
-            std::memcpy(to, blocks_[block].get(), block + 1 < blocks_.size() ? kBlockBytes : blockUsed_);
+            std::memcpy(to, blocks_[block].get(),
+                        block + 1 < blocks_.size() ? kBlockBytes : blockUsed_);
             blocks_[block].reset();
             continue;
         }

@@ -68,7 +68,10 @@ public:
     {
         __builtin_prefetch(index < fileCount_ ? &inFile_[index] : &copies_[index - fileCount_]);
     }
-    void PrefetchBytes(std::size_t index) const { __builtin_prefetch(BaseOf(index) + RefOf(index).Offset); }
+    void PrefetchBytes(std::size_t index) const
+    {
+        __builtin_prefetch(BaseOf(index) + RefOf(index).Offset);
+    }
 
 private:
     static constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
@@ -97,7 +100,7 @@ private:
 
     std::vector<Ref> copies_;
     std::vector<std::unique_ptr<char[]>> blocks_; // null: in the temporary file
-    std::unique_ptr<char[]> copied_; // after Load: the blocks one after the other
+    std::unique_ptr<char[]> copied_;              // after Load: the blocks one after the other
     std::size_t blockUsed_ = kBlockBytes;
     int setAside_ = -1; // the temporary file
     bool setAsideFailed_ = false;

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "GroupBuilder.h"
-#include "GroupListWriter.h"
 #include "GroupingRun.h"
+#include "GroupListWriter.h"
 #include "IndexTable.h"
 #include "MediumChoice.h"
 #include "OutputBuffer.h"

@@ -53,7 +53,10 @@ private:
         return static_cast<std::size_t>(it - freeSize_.begin());
     }
     // Sum of the k free sizes from free position p on (the k largest there).
-    [[nodiscard]] ByteCount Top(std::size_t p, std::size_t k) const { return prefix_[p + k] - prefix_[p]; }
+    [[nodiscard]] ByteCount Top(std::size_t p, std::size_t k) const
+    {
+        return prefix_[p + k] - prefix_[p];
+    }
     // Sum of the k smallest free sizes.
     [[nodiscard]] ByteCount Bottom(std::size_t k) const { return prefix_[m_] - prefix_[m_ - k]; }
 
@@ -87,10 +90,10 @@ private:
     std::vector<ItemIndex> freeIndex_;
     std::vector<ByteCount> prefix_;
     std::size_t m_ = 0;
-    RangeMemo maxima_; // exact maxima: [maximum, largest room known to give it]
-    RangeMemo empty_;  // totals that MaxAbove proved no choice of items reaches
-    RangeMemo gaps_;   // the same, proved by the enumeration itself
-    SuffixSums sums_;  // every total of a few items from a suffix, while cheap
+    RangeMemo maxima_;            // exact maxima: [maximum, largest room known to give it]
+    RangeMemo empty_;             // totals that MaxAbove proved no choice of items reaches
+    RangeMemo gaps_;              // the same, proved by the enumeration itself
+    SuffixSums sums_;             // every total of a few items from a suffix, while cheap
     std::vector<ByteCount> step_; // per free position p: see Reachable
     std::size_t maxCalls_ = 0;
     std::size_t work_ = 0; // steps of the branch and bound in this cycle
@@ -249,7 +252,8 @@ std::optional<ByteCount> Search::MaxAbove(std::size_t p, std::size_t k, ByteCoun
     if (room < atLeast)
         return std::nullopt;
     for (;;) {
-        if (const RangeMemo::Range* known = maxima_.Empty() ? nullptr : maxima_.Containing(p, k, room))
+        if (const RangeMemo::Range* known =
+                maxima_.Empty() ? nullptr : maxima_.Containing(p, k, room))
             return above(known->Lo);
         const RangeMemo::Range* none = empty_.Empty() ? nullptr : empty_.Containing(p, k, room);
         if (!none)
@@ -314,7 +318,9 @@ ByteCount Search::Reachable(std::size_t p, std::size_t k, ByteCount room) const
     // k * smallest modulo step, by doubling: the product may not fit.
     ByteCount residue = 0;
     ByteCount addend = freeSize_[m_ - 1] % step;
-    const auto addMod = [step](ByteCount a, ByteCount b) { return a >= step - b ? a - (step - b) : a + b; };
+    const auto addMod = [step](ByteCount a, ByteCount b) {
+        return a >= step - b ? a - (step - b) : a + b;
+    };
     for (std::size_t times = k; times > 0; times >>= 1) {
         if (times & 1)
             residue = addMod(residue, addend);

@@ -66,8 +66,8 @@ void RangeMemo::Add(std::size_t p, std::size_t k, ByteCount lo, ByteCount hi, bo
     while (*link >= 0) {
         Node& node = pool_[static_cast<std::size_t>(*link)];
         Range& r = node.Value;
-        const bool meets = merge ? (r.Lo <= hi || r.Lo - 1 <= hi) && (lo <= r.Hi || lo - 1 <= r.Hi)
-                                 : r.Lo == lo;
+        const bool meets =
+            merge ? (r.Lo <= hi || r.Lo - 1 <= hi) && (lo <= r.Hi || lo - 1 <= r.Hi) : r.Lo == lo;
         if (meets) {
             lo = std::min(lo, r.Lo);
             hi = std::max(hi, r.Hi);

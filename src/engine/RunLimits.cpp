@@ -18,12 +18,9 @@ std::optional<long double> ReadLimit(int mode, const std::string& coef, const st
 {
     try {
         switch (mode) {
-        case Proportional:
-            return ParseDecimal(coef, sep) * static_cast<long double>(groupSize);
-        case Fixed:
-            return ParseDecimal(size, sep) * static_cast<long double>(UnitFactor(unit));
-        default:
-            return 0.0L;
+        case Proportional: return ParseDecimal(coef, sep) * static_cast<long double>(groupSize);
+        case Fixed: return ParseDecimal(size, sep) * static_cast<long double>(UnitFactor(unit));
+        default: return 0.0L;
         }
     } catch (const ConversionError&) {
         return std::nullopt;

@@ -27,10 +27,10 @@ struct RunState {
     std::vector<TFileItem> PackagedFiles; // small files, while packages stand in for them
     ItemTable WorkTable;                  // scratch table of the merge and the split
 
-    GroupTree Tree;           // root "Groups", then one node per group
-    ItemIndex RootNode = 0;   // the root's number
-    ItemIndex GroupNode = 0;  // the node made last
-    TCombination Best;        // best combination of the cycle; Sum 0 = none
+    GroupTree Tree;          // root "Groups", then one node per group
+    ItemIndex RootNode = 0;  // the root's number
+    ItemIndex GroupNode = 0; // the node made last
+    TCombination Best;       // best combination of the cycle; Sum 0 = none
     ItemIndex NotGroupedNumber = 0;
 };
 

@@ -57,7 +57,7 @@ bool SuffixSums::Extend(std::size_t k, std::size_t length, std::size_t allowance
     Tables& t = tables_[k - 2];
     while (t.Begin.size() <= length) {
         const std::size_t len = t.Begin.size(); // the new table's suffix length
-        const std::size_t r = m_ - len;        // and its first position
+        const std::size_t r = m_ - len;         // and its first position
         // Totals of k - 1 items from r + 1 on, ascending.
         const ByteCount* shorter = ascending_.data();
         std::size_t shorterCount = len - 1;

@@ -18,7 +18,8 @@ constexpr std::size_t BufferSize = std::size_t(1) << 20;
 
 FileHandle OpenFolderAt(int parent, const std::string& name)
 {
-    return FileHandle(openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    return FileHandle(
+        openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
 std::string Join(const std::string& folder, const std::string& name)
@@ -67,8 +68,8 @@ public:
     explicit FolderUnlock(int folder)
     {
         struct stat st;
-        if (fstat(folder, &st) == 0 && (st.st_mode & S_IRWXU) != S_IRWXU && st.st_uid == geteuid() &&
-            fchmod(folder, (st.st_mode | S_IRWXU) & 07777) == 0) {
+        if (fstat(folder, &st) == 0 && (st.st_mode & S_IRWXU) != S_IRWXU &&
+            st.st_uid == geteuid() && fchmod(folder, (st.st_mode | S_IRWXU) & 07777) == 0) {
             folder_ = folder;
             mode_ = st.st_mode & 07777;
         }
@@ -90,7 +91,8 @@ private:
 
 } // namespace
 
-FileTransfer::FileTransfer(int folder, std::string folderPath, FileCalls& calls, TransferProgress* progress)
+FileTransfer::FileTransfer(int folder, std::string folderPath, FileCalls& calls,
+                           TransferProgress* progress)
     : folder_(folder), folderPath_(std::move(folderPath)), calls_(calls), progress_(progress)
 {
 }
@@ -128,7 +130,8 @@ void FileTransfer::Finish()
         return;
     stage_ = FileHandle();
     if (unlinkat(folder_, stageName_.c_str(), AT_REMOVEDIR) != 0)
-        Problem(Join(folderPath_, stageName_), "the temporary folder could not be removed: " + Reason(errno));
+        Problem(Join(folderPath_, stageName_),
+                "the temporary folder could not be removed: " + Reason(errno));
 }
 
 int FileTransfer::Stage(const std::string& avoid)
@@ -163,7 +166,8 @@ int FileTransfer::Stage(const std::string& avoid)
 bool FileTransfer::Start(const std::string& source, const std::string& name)
 {
     const auto slash = source.find_last_of('/');
-    if (!IsEntryName(slash == std::string::npos ? source : source.substr(slash + 1)) || !IsEntryName(name)) {
+    if (!IsEntryName(slash == std::string::npos ? source : source.substr(slash + 1)) ||
+        !IsEntryName(name)) {
         Problem(source, "does not name a file or folder inside a folder");
         return false;
     }
@@ -204,17 +208,16 @@ bool FileTransfer::Move(const std::string& source, const std::string& name)
         Finish(); // never rename an item onto our own (empty) staging folder
     const std::size_t before = problems_.size();
     switch (Place(AT_FDCWD, source, source, folder_, name, Join(folderPath_, name))) {
-    case Placed::Done:
-        return true;
+    case Placed::Done: return true;
     case Placed::CrossDevice:
         return MoveAcross(AT_FDCWD, source, source, name) && problems_.size() == before;
-    case Placed::Failed:
-        break;
+    case Placed::Failed: break;
     }
     return false;
 }
 
-bool FileTransfer::MoveAcross(int from, const std::string& name, const std::string& path, const std::string& toName)
+bool FileTransfer::MoveAcross(int from, const std::string& name, const std::string& path,
+                              const std::string& toName)
 {
     const int stage = Stage(toName);
     if (stage < 0) {
@@ -265,8 +268,9 @@ bool FileTransfer::CopyEntry(int from, const std::string& name, const std::strin
     return false;
 }
 
-bool FileTransfer::CopyFolder(int from, const std::string& name, const std::string& path, const struct stat& st, int to,
-                              const std::string& toName, CopiedEntry* record)
+bool FileTransfer::CopyFolder(int from, const std::string& name, const std::string& path,
+                              const struct stat& st, int to, const std::string& toName,
+                              CopiedEntry* record)
 {
     FileHandle source = OpenFolderAt(from, name);
     if (!source) {
@@ -319,8 +323,8 @@ bool FileTransfer::CopyFolder(int from, const std::string& name, const std::stri
     return all;
 }
 
-bool FileTransfer::CopyFile(int from, const std::string& name, const std::string& path, const struct stat& st, int to,
-                            const std::string& toName)
+bool FileTransfer::CopyFile(int from, const std::string& name, const std::string& path,
+                            const struct stat& st, int to, const std::string& toName)
 {
     // Not blocking: should a pipe have taken the file's place meanwhile.
     FileHandle in(openat(from, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
@@ -334,8 +338,8 @@ bool FileTransfer::CopyFile(int from, const std::string& name, const std::string
         Problem(path, "was replaced while it was being built, and not copied");
         return false;
     }
-    FileHandle out(
-        openat(to, toName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, opened.st_mode & 0777));
+    FileHandle out(openat(to, toName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          opened.st_mode & 0777));
     if (!out) {
         Problem(path, errno);
         return false;
@@ -364,7 +368,8 @@ bool FileTransfer::CopyData(int in, int out, const std::string& path, ByteCount 
                 const int error = errno;
                 if (error == EINTR)
                     continue;
-                if (first && (error == EXDEV || error == ENOSYS || error == EOPNOTSUPP || error == EINVAL)) {
+                if (first &&
+                    (error == EXDEV || error == ENOSYS || error == EOPNOTSUPP || error == EINVAL)) {
                     fast = false; // across file systems, or a file system that cannot
                     continue;
                 }
@@ -396,7 +401,8 @@ bool FileTransfer::CopyData(int in, int out, const std::string& path, ByteCount 
             return true;
         first = false;
         for (ssize_t written = 0; written < n;) {
-            const ssize_t w = calls_.Write(out, buffer_.data() + written, static_cast<std::size_t>(n - written));
+            const ssize_t w =
+                calls_.Write(out, buffer_.data() + written, static_cast<std::size_t>(n - written));
             if (w < 0 && errno == EINTR)
                 continue;
             if (w <= 0) {
@@ -410,8 +416,8 @@ bool FileTransfer::CopyData(int in, int out, const std::string& path, ByteCount 
     }
 }
 
-bool FileTransfer::CopyLink(int from, const std::string& name, const std::string& path, const struct stat& st, int to,
-                            const std::string& toName)
+bool FileTransfer::CopyLink(int from, const std::string& name, const std::string& path,
+                            const struct stat& st, int to, const std::string& toName)
 {
     std::string target(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 256, '\0');
     for (;;) {
@@ -434,8 +440,9 @@ bool FileTransfer::CopyLink(int from, const std::string& name, const std::string
     return true;
 }
 
-FileTransfer::Placed FileTransfer::Place(int from, const std::string& name, const std::string& path, int to,
-                                         const std::string& toName, const std::string& toPath)
+FileTransfer::Placed FileTransfer::Place(int from, const std::string& name, const std::string& path,
+                                         int to, const std::string& toName,
+                                         const std::string& toPath)
 {
     FileHandle opened; // declared before the unlock, which uses it until it goes
     std::optional<FolderUnlock> unlock;
@@ -445,8 +452,7 @@ FileTransfer::Placed FileTransfer::Place(int from, const std::string& name, cons
             return Placed::Done;
         const int error = errno;
         switch (error) {
-        case EXDEV:
-            return Placed::CrossDevice;
+        case EXDEV: return Placed::CrossDevice;
         case EEXIST:
         case ENOTEMPTY:
             return Merge(from, name, path, to, toName, toPath); // a folder onto a folder
@@ -454,7 +460,8 @@ FileTransfer::Placed FileTransfer::Place(int from, const std::string& name, cons
             // A folder onto a file or link of that name: that one is replaced,
             // a link removed, never followed.
             struct stat there;
-            if (!replaced && fstatat(to, toName.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(there.st_mode)) {
+            if (!replaced && fstatat(to, toName.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+                !S_ISDIR(there.st_mode)) {
                 if (unlinkat(to, toName.c_str(), 0) != 0) {
                     Problem(toPath, errno);
                     return Placed::Failed;
@@ -465,7 +472,8 @@ FileTransfer::Placed FileTransfer::Place(int from, const std::string& name, cons
             break;
         }
         case EISDIR:
-            Problem(path, "a folder " + toPath + " is in the way; it was kept and this was not put there");
+            Problem(path, "a folder " + toPath +
+                              " is in the way; it was kept and this was not put there");
             return Placed::Failed;
         case EACCES:
         case EPERM:
@@ -480,16 +488,16 @@ FileTransfer::Placed FileTransfer::Place(int from, const std::string& name, cons
                 }
             }
             break;
-        default:
-            break;
+        default: break;
         }
         Problem(path, error);
         return Placed::Failed;
     }
 }
 
-FileTransfer::Placed FileTransfer::Merge(int from, const std::string& name, const std::string& path, int to,
-                                         const std::string& toName, const std::string& toPath)
+FileTransfer::Placed FileTransfer::Merge(int from, const std::string& name, const std::string& path,
+                                         int to, const std::string& toName,
+                                         const std::string& toPath)
 {
     FileHandle source = OpenFolderAt(from, name);
     if (!source) {
@@ -512,7 +520,8 @@ FileTransfer::Placed FileTransfer::Merge(int from, const std::string& name, cons
         }
         for (const std::string& entry : names) {
             const std::string entryPath = Join(path, entry);
-            if (Place(source.Get(), entry, entryPath, target.Get(), entry, Join(toPath, entry)) == Placed::CrossDevice)
+            if (Place(source.Get(), entry, entryPath, target.Get(), entry, Join(toPath, entry)) ==
+                Placed::CrossDevice)
                 Problem(entryPath, EXDEV); // a mount point inside the item
         }
     }
@@ -525,10 +534,12 @@ FileTransfer::Placed FileTransfer::Merge(int from, const std::string& name, cons
     return Placed::Done;
 }
 
-void FileTransfer::RemoveCopied(int from, const std::string& name, const std::string& path, const CopiedEntry& record)
+void FileTransfer::RemoveCopied(int from, const std::string& name, const std::string& path,
+                                const CopiedEntry& record)
 {
     const auto notRemoved = [&](int error) {
-        Problem(path, "is copied to the group folder, but could not be removed here: " + Reason(error));
+        Problem(path,
+                "is copied to the group folder, but could not be removed here: " + Reason(error));
     };
     struct stat st;
     if (fstatat(from, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {

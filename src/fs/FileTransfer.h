@@ -95,25 +95,27 @@ private:
     int Stage(const std::string& avoid);
     // Copies the entry name of folder from (AT_FDCWD: name is a path) to the
     // new name toName in to; record, when given, notes what was copied.
-    bool CopyEntry(int from, const std::string& name, const std::string& path, int to, const std::string& toName,
-                   CopiedEntry* record);
-    bool CopyFolder(int from, const std::string& name, const std::string& path, const struct stat& st, int to,
-                    const std::string& toName, CopiedEntry* record);
-    bool CopyFile(int from, const std::string& name, const std::string& path, const struct stat& st, int to,
-                  const std::string& toName);
-    bool CopyLink(int from, const std::string& name, const std::string& path, const struct stat& st, int to,
-                  const std::string& toName);
+    bool CopyEntry(int from, const std::string& name, const std::string& path, int to,
+                   const std::string& toName, CopiedEntry* record);
+    bool CopyFolder(int from, const std::string& name, const std::string& path,
+                    const struct stat& st, int to, const std::string& toName, CopiedEntry* record);
+    bool CopyFile(int from, const std::string& name, const std::string& path, const struct stat& st,
+                  int to, const std::string& toName);
+    bool CopyLink(int from, const std::string& name, const std::string& path, const struct stat& st,
+                  int to, const std::string& toName);
     bool CopyData(int in, int out, const std::string& path, ByteCount size);
     // Renames into place: merges folders, replaces files and links; on
     // CrossDevice nothing was done.
-    Placed Place(int from, const std::string& name, const std::string& path, int to, const std::string& toName,
-                 const std::string& toPath);
-    Placed Merge(int from, const std::string& name, const std::string& path, int to, const std::string& toName,
-                 const std::string& toPath);
-    bool MoveAcross(int from, const std::string& name, const std::string& path, const std::string& toName);
+    Placed Place(int from, const std::string& name, const std::string& path, int to,
+                 const std::string& toName, const std::string& toPath);
+    Placed Merge(int from, const std::string& name, const std::string& path, int to,
+                 const std::string& toName, const std::string& toPath);
+    bool MoveAcross(int from, const std::string& name, const std::string& path,
+                    const std::string& toName);
     // Removes the source entries that a move across file systems copied,
     // and only those: an entry replaced meanwhile, or a new one, stays.
-    void RemoveCopied(int from, const std::string& name, const std::string& path, const CopiedEntry& record);
+    void RemoveCopied(int from, const std::string& name, const std::string& path,
+                      const CopiedEntry& record);
     // Removes what the transfer made in its staging folder, links unfollowed.
     bool RemoveOwn(int folder, const std::string& name);
 
@@ -123,7 +125,7 @@ private:
     TransferProgress* progress_;
     FileHandle stage_;
     std::string stageName_;
-    unsigned staged_ = 0;  // names the items in the staging folder
+    unsigned staged_ = 0; // names the items in the staging folder
     std::vector<char> buffer_;
     std::vector<TransferProblem> problems_;
     ByteCount copied_ = 0;

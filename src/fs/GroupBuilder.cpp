@@ -97,7 +97,8 @@ struct Member {
 // link points to, built under the link's name, as cp -r does.
 // folders: resolved folders by their path as given, since items tend to
 // share them and realpath reads every link on the way.
-Member Resolve(const TFileItem& item, ItemIndex group, std::unordered_map<std::string, std::string>& folders)
+Member Resolve(const TFileItem& item, ItemIndex group,
+               std::unordered_map<std::string, std::string>& folders)
 {
     Member m;
     m.Item = &item;
@@ -145,7 +146,8 @@ Member Resolve(const TFileItem& item, ItemIndex group, std::unordered_map<std::s
 
 class Builder : public TransferProgress {
 public:
-    Builder(const BuildRequest& request, BuildReport& report, BuildProgress* progress, FileCalls& calls)
+    Builder(const BuildRequest& request, BuildReport& report, BuildProgress* progress,
+            FileCalls& calls)
         : request_(request), report_(report), progress_(progress), calls_(calls),
           target_(WithoutTrailingSeparator(request.Target))
     {
@@ -191,7 +193,10 @@ public:
     }
 
 private:
-    void Problem(const std::string& path, const std::string& what) { report_.Problems.push_back({group_, path, what}); }
+    void Problem(const std::string& path, const std::string& what)
+    {
+        report_.Problems.push_back({group_, path, what});
+    }
 
     // Two items of one group with the same name are both kept.
     void Name(std::vector<Member>& members)
@@ -220,12 +225,15 @@ private:
             why = std::strerror(errno);
             return {};
         }
-        FileHandle folder(openat(targetFolder_.Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        FileHandle folder(openat(targetFolder_.Get(), name.c_str(),
+                                 O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!folder) {
             const int error = errno;
             struct stat st;
-            if (fstatat(targetFolder_.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode))
-                why = S_ISLNK(st.st_mode) ? "is a link, and nothing is built through a link" : "is not a folder";
+            if (fstatat(targetFolder_.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                !S_ISDIR(st.st_mode))
+                why = S_ISLNK(st.st_mode) ? "is a link, and nothing is built through a link"
+                                          : "is not a folder";
             else
                 why = std::strerror(error);
         }
@@ -270,8 +278,9 @@ private:
                 if (fresh)
                     listed.push_back(&m);
                 else
-                    m.Refused = "not built: it is listed twice, and moves as " + first->second->Item->Path +
-                                " to group " + std::to_string(first->second->Group);
+                    m.Refused = "not built: it is listed twice, and moves as " +
+                                first->second->Item->Path + " to group " +
+                                std::to_string(first->second->Group);
             }
         }
         std::vector<Member*> nested;
@@ -282,7 +291,9 @@ private:
                     nested.push_back(m);
                     break;
                 }
-        const auto depth = [](const Member* m) { return std::count(m->Key.begin(), m->Key.end(), '/'); };
+        const auto depth = [](const Member* m) {
+            return std::count(m->Key.begin(), m->Key.end(), '/');
+        };
         std::stable_sort(nested.begin(), nested.end(),
                          [&](const Member* a, const Member* b) { return depth(a) > depth(b); });
         for (Member* m : nested) {
@@ -325,12 +336,13 @@ private:
             return;
         }
         struct stat existing;
-        if (fstatat(folder, m.Name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && existing.st_dev == source.st_dev &&
-            existing.st_ino == source.st_ino) {
+        if (fstatat(folder, m.Name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 &&
+            existing.st_dev == source.st_dev && existing.st_ino == source.st_ino) {
             Problem(m.Item->Path, "is already in its group folder");
             return;
         }
-        const bool built = request_.Move ? transfer.Move(m.Source, m.Name) : transfer.Copy(m.Source, m.Name);
+        const bool built =
+            request_.Move ? transfer.Move(m.Source, m.Name) : transfer.Copy(m.Source, m.Name);
         TakeProblems(transfer);
         if (!built && transfer.Cancelled())
             Problem(m.Item->Path, CancelledText);
@@ -358,7 +370,8 @@ private:
 
 } // namespace
 
-BuildReport BuildGroups(const ItemTable& items, const BuildRequest& request, BuildProgress* progress, FileCalls* calls)
+BuildReport BuildGroups(const ItemTable& items, const BuildRequest& request,
+                        BuildProgress* progress, FileCalls* calls)
 {
     BuildReport report;
     FileCalls system;

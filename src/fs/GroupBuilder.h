@@ -18,9 +18,9 @@ namespace sortiva {
 [[nodiscard]] std::string GroupFolder(const std::string& target, ItemIndex number);
 
 struct BuildRequest {
-    std::string Target;            // an existing folder
-    bool Move = false;             // else copy
-    std::size_t NodeCount = 0;     // nodes of the group tree, root included
+    std::string Target;             // an existing folder
+    bool Move = false;              // else copy
+    std::size_t NodeCount = 0;      // nodes of the group tree, root included
     ItemIndex NotGroupedNumber = 0; // skipped; 0 = none
 };
 
@@ -33,8 +33,9 @@ struct BuildProblem {
 
 struct BuildReport {
     std::vector<BuildProblem> Problems; // failures: nothing of these was lost
-    std::vector<std::pair<std::string, std::string>> Renamed; // same name twice in a group: path, new name
-    std::vector<std::string> Folders;   // group folders made or reused
+    std::vector<std::pair<std::string, std::string>>
+        Renamed;                      // same name twice in a group: path, new name
+    std::vector<std::string> Folders; // group folders made or reused
     bool Cancelled = false;
 };
 
@@ -43,7 +44,8 @@ struct BuildReport {
 class BuildProgress {
 public:
     virtual ~BuildProgress() = default;
-    virtual bool Continue(ItemIndex group, const std::string& item, ByteCount done, ByteCount total) = 0;
+    virtual bool Continue(ItemIndex group, const std::string& item, ByteCount done,
+                          ByteCount total) = 0;
 };
 
 // One folder per group (1 .. NodeCount - 1 but NotGroupedNumber), holding
@@ -68,6 +70,7 @@ public:
 // calls: the system calls used for the data and the renames; tests put
 // faults there. Null: the system's own.
 [[nodiscard]] BuildReport BuildGroups(const ItemTable& items, const BuildRequest& request,
-                                      BuildProgress* progress = nullptr, FileCalls* calls = nullptr);
+                                      BuildProgress* progress = nullptr,
+                                      FileCalls* calls = nullptr);
 
 } // namespace sortiva

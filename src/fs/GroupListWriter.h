@@ -13,7 +13,7 @@ namespace sortiva {
 [[nodiscard]] std::string GroupListName(ItemIndex group);
 
 struct ListRequest {
-    std::string Folder;             // an existing folder; a link to one is taken
+    std::string Folder; // an existing folder; a link to one is taken
     ListFormat Format = ListFormat::Plain;
     std::size_t NodeCount = 0;      // nodes of the group tree, root included
     ItemIndex NotGroupedNumber = 0; // no list; 0 = none

@@ -2,9 +2,9 @@
 
 #include <cerrno>
 #include <cstring>
-#include <string_view>
 #include <dirent.h>
 #include <fcntl.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>

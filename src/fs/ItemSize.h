@@ -16,7 +16,7 @@ struct ItemMeasure {
     // False when part of a folder could not be read: Size then counts only
     // what could, and a disc filled by it could overflow.
     bool Complete = true;
-    std::string Problem; // the first path that could not be read, and why
+    std::string Problem;     // the first path that could not be read, and why
     std::uint64_t Files = 0; // files counted, for progress
     bool Folder = false;     // the item is a folder (a link to one is not)
     // Files of LargeFileLength (4 GiB) or more, which FAT32 cannot hold.

@@ -35,12 +35,9 @@ std::optional<ListFormat> ListFormatFromName(std::string_view name)
 std::string_view ListFormatName(ListFormat format)
 {
     switch (format) {
-    case ListFormat::Plain:
-        return "plain";
-    case ListFormat::Nul:
-        return "nul";
-    case ListFormat::Graft:
-        return "graft";
+    case ListFormat::Plain: return "plain";
+    case ListFormat::Nul: return "nul";
+    case ListFormat::Graft: return "graft";
     }
     return "plain";
 }
@@ -73,10 +70,8 @@ std::string ListEntryProblem(ListFormat format, std::string_view name, std::stri
 std::string ListEntry(ListFormat format, std::string_view name, std::string_view path)
 {
     switch (format) {
-    case ListFormat::Plain:
-        return std::string(path) + '\n';
-    case ListFormat::Nul:
-        return std::string(path) + '\0';
+    case ListFormat::Plain: return std::string(path) + '\n';
+    case ListFormat::Nul: return std::string(path) + '\0';
     case ListFormat::Graft: {
         std::string line = "/";
         line += Escaped(name);

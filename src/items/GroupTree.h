@@ -34,7 +34,8 @@ struct GroupTree {
 
 // The caption of group node `number`: the number, ".", two spaces and the
 // size text of its total ("3.  1.4 Mb").
-[[nodiscard]] std::string GroupCaption(ItemIndex number, ByteCount total, char decimalSeparator = '.');
+[[nodiscard]] std::string GroupCaption(ItemIndex number, ByteCount total,
+                                       char decimalSeparator = '.');
 
 // Sets a group node's caption (GroupCaption) and stores total as its data.
 void SetGroupCaption(GroupTree& tree, ItemIndex number, ByteCount total,

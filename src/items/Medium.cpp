@@ -27,9 +27,8 @@ ByteCount FileOnMedium(const Medium& medium, ByteCount length, std::size_t nameL
 
 ByteCount FolderOnMedium(const Medium& medium, std::size_t nameLength)
 {
-    const ByteCount directory =
-        SaturatingAdd(SaturatingMultiply(medium.FolderUnits, medium.AllocationUnit),
-                      medium.FolderOverhead);
+    const ByteCount directory = SaturatingAdd(
+        SaturatingMultiply(medium.FolderUnits, medium.AllocationUnit), medium.FolderOverhead);
     return SaturatingAdd(EntryOnMedium(medium, nameLength), directory);
 }
 
@@ -54,8 +53,8 @@ ByteCount UsableGroupSize(const Medium& medium, ByteCount capacity)
     const ByteCount reserve = MediumReserve(medium, capacity);
     if (reserve >= capacity)
         throw MediumError("the medium keeps " + std::to_string(reserve) +
-                          " bytes for itself, which leaves no room in " +
-                          std::to_string(capacity) + " bytes");
+                          " bytes for itself, which leaves no room in " + std::to_string(capacity) +
+                          " bytes");
     return capacity - reserve;
 }
 

@@ -7,7 +7,10 @@ namespace sortiva {
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 [[noreturn]] void Fail(std::string_view text)
 {
@@ -81,8 +84,8 @@ long double ParseDecimal(std::string_view text, char decimalSeparator)
             return 0;
         if (exponentNegative && exponent.size() > 4)
             return 0;
-        long long magnitude = static_cast<long long>(whole.size()) -
-                              static_cast<long long>(firstNonZero);
+        long long magnitude =
+            static_cast<long long>(whole.size()) - static_cast<long long>(firstNonZero);
         if (exponent.size() <= 6) {
             const long long e = std::stoll(exponent.empty() ? "0" : exponent);
             magnitude += exponentNegative ? -e : e;

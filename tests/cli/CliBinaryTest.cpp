@@ -66,7 +66,8 @@ TEST(SortivaCliProgram, OutputThatCannotBeWrittenIsAFailure)
     for (const auto& args : cases) {
         const Outcome outcome = RunProgram(args, "/dev/full");
         EXPECT_EQ(outcome.status, 1) << args.back();
-        EXPECT_EQ(outcome.err, "sortiva-cli: the output could not be written: No space left on device\n")
+        EXPECT_EQ(outcome.err,
+                  "sortiva-cli: the output could not be written: No space left on device\n")
             << args.back();
     }
     // The same run with somewhere to write succeeds.

@@ -128,9 +128,9 @@ protected:
     {
         const fs::path lists = root_ / ("lists-" + medium);
         fs::create_directories(lists);
-        std::vector<std::string> args{SORTIVA_CLI, "--medium", medium, "--group-size", "20", "--unit",
-                                      "Mb", "--lists", lists.string(), "--list-format", "graft",
-                                      "--json", "--"};
+        std::vector<std::string> args{
+            SORTIVA_CLI, "--medium",     medium,          "--group-size", "20",     "--unit", "Mb",
+            "--lists",   lists.string(), "--list-format", "graft",        "--json", "--"};
         args.insert(args.end(), items_.begin(), items_.end());
         const fs::path json = root_ / ("run-" + medium + ".json");
         Images images;
@@ -147,8 +147,8 @@ protected:
             const std::string text = ReadAll(list);
             images.Listed += static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
             const fs::path image = lists / ("group" + number + ".iso");
-            EXPECT_EQ(RunTool({"xorriso", "-as", "mkisofs", "-r", "-J", "-graft-points", "-path-list",
-                               list.string(), "-o", image.string()},
+            EXPECT_EQ(RunTool({"xorriso", "-as", "mkisofs", "-r", "-J", "-graft-points",
+                               "-path-list", list.string(), "-o", image.string()},
                               root_ / "xorriso.out", log_),
                       0)
                 << ReadAll(log_);
@@ -179,7 +179,8 @@ TEST_F(CliMediaProof, EveryImageFitsOnlyWithTheMedium)
     EXPECT_EQ(plain.GroupSize, Capacity);
     EXPECT_GT(*std::max_element(plain.Sizes.begin(), plain.Sizes.end()), Capacity);
 
-    std::string figures = "files " + std::to_string(files_) + ", capacity " + std::to_string(Capacity);
+    std::string figures =
+        "files " + std::to_string(files_) + ", capacity " + std::to_string(Capacity);
     for (const std::uint64_t size : disc.Sizes)
         figures += ", cd700 " + std::to_string(size);
     for (const std::uint64_t size : plain.Sizes)

@@ -26,14 +26,17 @@ TEST(CliMedium, BadMediumOptionsAreOneLineAndExitStatus2)
         {{"--medium", "cd700", "--medium", "dvd"}, "--medium can be given only once"},
         {{"--medium", "none"}, "--group-size is required"},
         {{"--block-size", "2048"}, "--group-size is required"},
-        {{"--medium", "cd700", "--block-size", "2k"}, "--block-size: '2k' is not a whole number of bytes"},
-        {{"--medium", "cd700", "--block-size", "-1"}, "--block-size: '-1' is not a whole number of bytes"},
+        {{"--medium", "cd700", "--block-size", "2k"},
+         "--block-size: '2k' is not a whole number of bytes"},
+        {{"--medium", "cd700", "--block-size", "-1"},
+         "--block-size: '-1' is not a whole number of bytes"},
         {{"--medium", "cd700", "--entry-overhead", "1.5"},
          "--entry-overhead: '1.5' is not a whole number of bytes"},
         {{"--medium", "cd700", "--reserve", ""}, "--reserve: '' is not a whole number of bytes"},
         {{"--medium", "cd700", "--reserve", "99999999999999999999"},
          "--reserve: '99999999999999999999' is not a whole number of bytes"},
-        {{"--medium", "cd700", "--block-size", "0"}, "medium: the allocation unit must be at least 1 byte"},
+        {{"--medium", "cd700", "--block-size", "0"},
+         "medium: the allocation unit must be at least 1 byte"},
         // The disc's 442368 bytes of its own leave nothing of 100 Kb.
         {{"--medium", "cd700", "--group-size", "100", "--unit", "Kb"},
          "medium: the medium keeps 442368 bytes for itself, which leaves no room in 102400 bytes"},
@@ -42,7 +45,8 @@ TEST(CliMedium, BadMediumOptionsAreOneLineAndExitStatus2)
         {{"--medium", "cd700", "--list-format", "graft"}, "--list-format needs --lists"},
         {{"--medium", "cd700", "--lists", "/", "--list-format", "iso"},
          "--list-format: unknown format 'iso' (plain, nul or graft)"},
-        {{"--medium", "cd700", "--lists", "/", "--lists", "/tmp"}, "--lists can be given only once"},
+        {{"--medium", "cd700", "--lists", "/", "--lists", "/tmp"},
+         "--lists can be given only once"},
         {{"--medium", "cd700", "--lists", "/", "--build-path", "/tmp", "--build-mode", "move"},
          "--lists cannot be combined with --build-mode move"},
         {{"--medium", "cd700", "--lists", "/no/such/folder"},
@@ -64,7 +68,8 @@ TEST(CliMedium, ListShowsEveryPresetWithItsFigures)
     ASSERT_EQ(run.status, 0) << run.err;
     for (const char* name : {"diskette", "cd650", "cd700", "dvd", "dvd-dl", "bd25", "bd50",
                              "fat32-4k", "fat32-32k", "exfat-256k"})
-        EXPECT_NE(("\n" + run.out).find(std::string("\n") + name + "\t"), std::string::npos) << name;
+        EXPECT_NE(("\n" + run.out).find(std::string("\n") + name + "\t"), std::string::npos)
+            << name;
     EXPECT_EQ(run.out.rfind("diskette\t", 0), 0u);
     EXPECT_NE(run.out.find("cd700\tCD-R 700 MB (80 min)\n    capacity 736970752 bytes (702.8 Mb), "
                            "block 2048 bytes"),
@@ -86,9 +91,11 @@ TEST(CliMedium, GroupSizeIsTheCapacityLessTheReserve)
         {{"--medium", "cd700", "--reserve", "0"}, 736970752, 736970752},
         // FAT32's tables grow with the capacity: 64 bits per 32 KiB cluster
         // of 1 GiB are 256 KiB; the fixed part and two clusters besides.
-        {{"--medium", "fat32-32k", "--group-size", "1", "--unit", "Gb"}, 1073741824,
+        {{"--medium", "fat32-32k", "--group-size", "1", "--unit", "Gb"},
+         1073741824,
          1073741824 - 262144 - (32 * 512 + 2 * 512 + 16 + 4194304) - 2 * 32768},
-        {{"--medium", "fat32-32k", "--group-size", "1", "--unit", "Gb", "--reserve", "0"}, 1073741824,
+        {{"--medium", "fat32-32k", "--group-size", "1", "--unit", "Gb", "--reserve", "0"},
+         1073741824,
          1073741824 - 262144 - 2 * 32768},
         // Figures of one's own start from no overhead.
         {{"--group-size", "1000", "--unit", "bytes", "--reserve", "100"}, 1000, 900},
@@ -208,10 +215,10 @@ TEST_F(CliMediumFiles, ListsInEachFormat)
     for (const auto& c : cases) {
         const fs::path lists = root_ / c.format;
         fs::create_directories(lists);
-        const CliRun run = Cli({"--group-size", "1", "--unit", "Kb", "--merge", "none", "--tolerance",
-                                "none", "--items", "-", "--lists", lists.string(), "--list-format",
-                                c.format, "--json"},
-                               lines);
+        const CliRun run =
+            Cli({"--group-size", "1", "--unit", "Kb", "--merge", "none", "--tolerance", "none",
+                 "--items", "-", "--lists", lists.string(), "--list-format", c.format, "--json"},
+                lines);
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(Read(lists / "Sortiva.1.list"), c.first) << c.format;
         EXPECT_EQ(Read(lists / "Sortiva.2.list"), c.second) << c.format;

@@ -1,7 +1,7 @@
 #include "CliApp.h"
+#include "CliRun.h"
 #include "TempFolder.h"
 #include "Version.h"
-#include "CliRun.h"
 
 #include <nlohmann/json.hpp>
 
@@ -21,10 +21,10 @@ using testing::CliRun;
 
 TEST(SortivaCli, JsonDescribesTheWholeRun)
 {
-    const CliRun run = Cli({"--items", "-", "--group-size", "100", "--unit", "bytes",
-                            "--tolerance", "fixed", "--tolerance-size", "20",
-                            "--tolerance-unit", "bytes", "--merge", "none", "--json"},
-                           "50\ta\n45 b\n40\tc d\n35\t e\n2\tf\n1\tg\n150\th\n");
+    const CliRun run =
+        Cli({"--items", "-", "--group-size", "100", "--unit", "bytes", "--tolerance", "fixed",
+             "--tolerance-size", "20", "--tolerance-unit", "bytes", "--merge", "none", "--json"},
+            "50\ta\n45 b\n40\tc d\n35\t e\n2\tf\n1\tg\n150\th\n");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     const auto json = nlohmann::json::parse(run.out);
@@ -70,7 +70,8 @@ TEST(SortivaCli, PathsThatAreNotUtf8SurviveByteForByte)
     EXPECT_EQ(item["path_hex"], "2f646174612f636166e92e747874");
     EXPECT_EQ(item["path"], "/data/caf\xef\xbf\xbd.txt");
 
-    const CliRun listing = Cli({"--items", "-", "--group-size", "10", "--unit", "bytes"}, "4 " + name + "\n");
+    const CliRun listing =
+        Cli({"--items", "-", "--group-size", "10", "--unit", "bytes"}, "4 " + name + "\n");
     EXPECT_NE(listing.out.find(name), std::string::npos);
 }
 
@@ -79,7 +80,8 @@ TEST(SortivaCli, ListingShowsGroupsAndTheirFiles)
     const CliRun run = Cli({"--items", "-", "--group-size", "1", "--unit", "Kb", "--merge", "none"},
                            "700 big\n300 small\n2048 huge\n");
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find("1.  1000\n    700\tbig\n    300\tsmall\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("1.  1000\n    700\tbig\n    300\tsmall\n"), std::string::npos)
+        << run.out;
     EXPECT_NE(run.out.find("Not grouped  2 Kb (larger than the group size)\n    2 Kb\thuge\n"),
               std::string::npos)
         << run.out;
@@ -87,7 +89,8 @@ TEST(SortivaCli, ListingShowsGroupsAndTheirFiles)
 
 TEST(SortivaCli, BadInputIsOneLineAndExitStatus2)
 {
-    const std::string missing = (std::filesystem::temp_directory_path() / "sortiva-no-such-file").string();
+    const std::string missing =
+        (std::filesystem::temp_directory_path() / "sortiva-no-such-file").string();
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{"--group-size", "1", "--frobnicate"}, "unknown option '--frobnicate'"},
         {{"--group-size", "1.4.4"}, "--group-size: '1.4.4' is not a number"},
@@ -95,15 +98,19 @@ TEST(SortivaCli, BadInputIsOneLineAndExitStatus2)
         {{"--group-size", "-3"}, "the group size must not be negative"},
         {{"--group-size", "1", "--unit", "Tb"}, "--unit: unknown unit 'Tb' (bytes, Kb, Mb or Gb)"},
         {{"--group-size", "1", "--tolerance-coef", "x"}, "--tolerance-coef: 'x' is not a number"},
-        {{"--group-size", "1", "--merge", "some"}, "--merge: unknown mode 'some' (proportional, fixed or none)"},
-        {{"--group-size", "1", "--time-limit", "1.5"}, "--time-limit: '1.5' is not a whole number of minutes"},
+        {{"--group-size", "1", "--merge", "some"},
+         "--merge: unknown mode 'some' (proportional, fixed or none)"},
+        {{"--group-size", "1", "--time-limit", "1.5"},
+         "--time-limit: '1.5' is not a whole number of minutes"},
         {{"--unit", "Mb"}, "--group-size is required"},
         {{"--group-size"}, "--group-size needs a value"},
         {{"--group-size", "1", "--items", missing}, "cannot read the items file '" + missing + "'"},
         {{"--group-size", "1", "--items", "-"}, "items: line 2: does not start with a byte count"},
         // What would otherwise be ignored: the first list, the first folder.
-        {{"--group-size", "1", "--items", "-", "--items", missing}, "--items can be given only once"},
-        {{"--group-size", "1", "--build-path", "/", "--build-path=/tmp"}, "--build-path can be given only once"},
+        {{"--group-size", "1", "--items", "-", "--items", missing},
+         "--items can be given only once"},
+        {{"--group-size", "1", "--build-path", "/", "--build-path=/tmp"},
+         "--build-path can be given only once"},
         {{"--group-size", "1", "--build-mode", "move"}, "--build-mode needs --build-path"},
         {{"--version=2"}, "--version takes no value"},
     };
@@ -153,7 +160,8 @@ TEST(SortivaCli, OutputThatCannotBeWrittenIsAFailure)
         std::ostream out(&full);
         std::ostringstream err;
         EXPECT_EQ(RunCli(args, in, out, err), 1) << args.back();
-        EXPECT_EQ(err.str(), "sortiva-cli: the output could not be written: No space left on device\n");
+        EXPECT_EQ(err.str(),
+                  "sortiva-cli: the output could not be written: No space left on device\n");
     }
 }
 
@@ -180,8 +188,9 @@ protected:
 
 TEST_F(CliBuild, BuildsThroughTheSameCodeAsTheWindow)
 {
-    const CliRun run = Cli({"--group-size", "1", "--unit", "Kb", "--merge", "none", "--tolerance", "none",
-                            "--build-path", P("out"), "--json", P("in/photos"), P("in/b.txt"), P("in/c.bin")});
+    const CliRun run =
+        Cli({"--group-size", "1", "--unit", "Kb", "--merge", "none", "--tolerance", "none",
+             "--build-path", P("out"), "--json", P("in/photos"), P("in/b.txt"), P("in/c.bin")});
     ASSERT_EQ(run.status, 0) << run.err;
     const auto json = nlohmann::json::parse(run.out);
     EXPECT_EQ(json["build"]["problems"], nlohmann::json::array());
@@ -212,15 +221,21 @@ TEST_F(CliBuild, BadInputBuildsNothing)
         std::string message;
     } cases[] = {
         // Cut at the NUL, the second line would name in/b.txt.
-        {{"--items", "-"}, "300 " + b + "\n300 " + b + "\0.bak\n"s, "items: line 2: the path holds a NUL byte"},
-        {{"--items", "-"}, "300 " + b + "\n1 " + std::string(70000, 'x') + "\n", "items: line 2: longer than 64 KiB"},
-        {{"--items", "-"}, "300.5 " + b + "\n", "items: line 1: the size must be a whole number of bytes"},
+        {{"--items", "-"},
+         "300 " + b + "\n300 " + b + "\0.bak\n"s,
+         "items: line 2: the path holds a NUL byte"},
+        {{"--items", "-"},
+         "300 " + b + "\n1 " + std::string(70000, 'x') + "\n",
+         "items: line 2: longer than 64 KiB"},
+        {{"--items", "-"},
+         "300.5 " + b + "\n",
+         "items: line 1: the size must be a whole number of bytes"},
         {{"--items", list, "--items", "-"}, "", "--items can be given only once"},
         {{"--items", list, "--build-path", P("in")}, "", "--build-path can be given only once"},
     };
     for (const auto& c : cases) {
-        std::vector<std::string> args = {"--group-size", "1", "--unit", "Kb", "--build-mode", "move",
-                                          "--build-path", P("out")};
+        std::vector<std::string> args = {"--group-size", "1",    "--unit",       "Kb",
+                                         "--build-mode", "move", "--build-path", P("out")};
         args.insert(args.end(), c.args.begin(), c.args.end());
         const CliRun run = Cli(args, c.input);
         EXPECT_EQ(run.status, 2) << c.message;
@@ -230,7 +245,8 @@ TEST_F(CliBuild, BadInputBuildsNothing)
         EXPECT_TRUE(std::filesystem::exists(b)) << c.message;
     }
     // A build mode without a folder to build in is refused too, not ignored.
-    const CliRun alone = Cli({"--group-size", "1", "--unit", "Kb", "--build-mode", "move", "--items", list});
+    const CliRun alone =
+        Cli({"--group-size", "1", "--unit", "Kb", "--build-mode", "move", "--items", list});
     EXPECT_EQ(alone.status, 2);
     EXPECT_EQ(alone.out, "");
     EXPECT_TRUE(std::filesystem::exists(b));
@@ -250,17 +266,20 @@ TEST_F(CliBuild, CrLfListsBuildTheNamedFiles)
 
 TEST_F(CliBuild, FailuresAreNotSuccess)
 {
-    const CliRun missing = Cli({"--group-size", "1", "--unit", "Kb", "--build-path", P("nowhere"), P("in/b.txt")});
+    const CliRun missing =
+        Cli({"--group-size", "1", "--unit", "Kb", "--build-path", P("nowhere"), P("in/b.txt")});
     EXPECT_EQ(missing.status, 2);
     EXPECT_EQ(missing.out, "");
-    EXPECT_EQ(missing.err, "sortiva-cli: --build-path: '" + P("nowhere") + "' is not an existing folder\n");
+    EXPECT_EQ(missing.err,
+              "sortiva-cli: --build-path: '" + P("nowhere") + "' is not an existing folder\n");
 
     const CliRun mode = Cli({"--group-size", "1", "--build-mode", "link"});
     EXPECT_EQ(mode.status, 2);
 
     // A listed item that vanished before the build: reported, exit status 1.
-    const CliRun vanished = Cli({"--group-size", "1", "--unit", "Kb", "--items", "-", "--build-path", P("out")},
-                                "10 " + P("in/gone.txt") + "\n");
+    const CliRun vanished =
+        Cli({"--group-size", "1", "--unit", "Kb", "--items", "-", "--build-path", P("out")},
+            "10 " + P("in/gone.txt") + "\n");
     EXPECT_EQ(vanished.status, 1);
     EXPECT_NE(vanished.err.find("group 1: " + P("in/gone.txt")), std::string::npos) << vanished.err;
 }

@@ -92,14 +92,15 @@ TEST_P(ItemListSource, LineEndsAndTheLengthBound)
     } cases[] = {
         {"10 a\r\n20\tb c\r\n\r\n30 d\n", {{"a", 10}, {"b c", 20}, {"d", 30}}},
         {"10 a\r\n20 b\r", {{"a", 10}, {"b", 20}}},
-        {"10 a\rb\n", {{"a\rb", 10}}},   // a CR inside a path is part of it
-        {"10 a\r\r\n", {{"a\r", 10}}},   // one CR is the line end's
+        {"10 a\rb\n", {{"a\rb", 10}}}, // a CR inside a path is part of it
+        {"10 a\r\r\n", {{"a\r", 10}}}, // one CR is the line end's
         {"\n\r\n\n5 x", {{"x", 5}}},
         {"1 " + longest + "\n", {{longest, 1}}},
         {"1 " + longest, {{longest, 1}}},
     };
     for (const auto& c : cases) {
-        const CliRun run = Run({"--group-size", "1", "--unit", "Gb", "--merge", "none", "--json"}, c.list);
+        const CliRun run =
+            Run({"--group-size", "1", "--unit", "Gb", "--merge", "none", "--json"}, c.list);
         ASSERT_EQ(run.status, 0) << run.err;
         auto items = nlohmann::json::parse(run.out)["items"];
         std::vector<std::pair<std::string, ByteCount>> read;
@@ -121,7 +122,8 @@ TEST(ItemListSources, PipeAndFileGiveTheSameResult)
     testing::TempFolder folder("item-list-random");
     const std::string file = (folder.Path() / "list").string();
     std::mt19937 random(20240615);
-    const std::string pathBytes = std::string("abc /._-\t\"\\\x01\x1f\x7f\r") + "\xc3\xa9\xe2\x82\xac\xe9\xff\xf0\x9f";
+    const std::string pathBytes =
+        std::string("abc /._-\t\"\\\x01\x1f\x7f\r") + "\xc3\xa9\xe2\x82\xac\xe9\xff\xf0\x9f";
     for (int round = 0; round < 40; ++round) {
         std::string list;
         std::vector<std::pair<std::string, ByteCount>> expected;

@@ -1,8 +1,8 @@
 // The hand-written JSON strings against nlohmann::json, whose output the
 // headless front keeps byte for byte.
 
-#include "ContentHash.h"
 #include "JsonText.h"
+#include "ContentHash.h"
 
 #include <nlohmann/json.hpp>
 
@@ -41,18 +41,36 @@ void ExpectAsNlohmann(const std::string& text)
 TEST(JsonText, StringsAsNlohmannWritesThem)
 {
     const std::string cases[] = {
-        "", "plain/path.txt", "quote \" and \\ backslash", "\b\f\n\r\t\x01\x1f\x7f",
-        std::string("nul \0 inside", 12), "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80",
-        "caf\xe9.txt", "\xe9", "\xff\xfe", "\xc0\xaf", "\xe0\x80\xaf", "\xed\xa0\x80",
-        "\xf4\x90\x80\x80", "\xf0\x9f\x98", "\xf0\x9f\x98.", "x\xe2\x82", "\xc3\x28",
-        "\xe2\x28\xa1", "\x80\x80\x80", "12345678\xe9", "1234567\"", "abcdefgh\x01ijklmnop",
+        "",
+        "plain/path.txt",
+        "quote \" and \\ backslash",
+        "\b\f\n\r\t\x01\x1f\x7f",
+        std::string("nul \0 inside", 12),
+        "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80",
+        "caf\xe9.txt",
+        "\xe9",
+        "\xff\xfe",
+        "\xc0\xaf",
+        "\xe0\x80\xaf",
+        "\xed\xa0\x80",
+        "\xf4\x90\x80\x80",
+        "\xf0\x9f\x98",
+        "\xf0\x9f\x98.",
+        "x\xe2\x82",
+        "\xc3\x28",
+        "\xe2\x28\xa1",
+        "\x80\x80\x80",
+        "12345678\xe9",
+        "1234567\"",
+        "abcdefgh\x01ijklmnop",
     };
     for (const std::string& text : cases)
         ExpectAsNlohmann(text);
 
     // Random bytes, weighted toward the ones that need care.
     std::mt19937 random(77);
-    const std::string alphabet = std::string("ab/\"\\\x01\x1f\x7f", 8) + "\x80\xbf\xc2\xdf\xe0\xed\xef\xf0\xf4\xf5\xff";
+    const std::string alphabet =
+        std::string("ab/\"\\\x01\x1f\x7f", 8) + "\x80\xbf\xc2\xdf\xe0\xed\xef\xf0\xf4\xf5\xff";
     for (int round = 0; round < 3000; ++round) {
         std::string text;
         const int length = std::uniform_int_distribution(0, 40)(random);

@@ -25,10 +25,7 @@ struct Search {
         state.LowerBound = lowerBound;
         state.Hooks = hooks;
     }
-    void Run(bool literal = false)
-    {
-        (literal ? reference::LiteralFormGroups : FormGroups)(state);
-    }
+    void Run(bool literal = false) { (literal ? reference::LiteralFormGroups : FormGroups)(state); }
 };
 
 struct Example {
@@ -42,22 +39,50 @@ struct Example {
 TEST(FormGroups, WorkedExamples)
 {
     const Example examples[] = {
-        {"accepted at once, then best of the cycle", {50, 45, 40, 35, 2, 1}, 100, 80,
-         {1, 1, 2, 2, 1, 1}, {"Groups", "1.  98", "2.  75"}},
-        {"a later pass never replaces an equal sum", {70, 45, 28, 25}, 100, 100, {1, 2, 1, 2},
+        {"accepted at once, then best of the cycle",
+         {50, 45, 40, 35, 2, 1},
+         100,
+         80,
+         {1, 1, 2, 2, 1, 1},
+         {"Groups", "1.  98", "2.  75"}},
+        {"a later pass never replaces an equal sum",
+         {70, 45, 28, 25},
+         100,
+         100,
+         {1, 2, 1, 2},
          {"Groups", "1.  98", "2.  70"}},
-        {"top-up steps over members and what is too large", {70, 20, 13, 12, 1}, 100, 95,
-         {1, 2, 1, 1, 1}, {"Groups", "1.  96", "2.  20"}},
+        {"top-up steps over members and what is too large",
+         {70, 20, 13, 12, 1},
+         100,
+         95,
+         {1, 2, 1, 1, 1},
+         {"Groups", "1.  96", "2.  20"}},
         {"all fit together", {30, 20, 10}, 100, 90, {1, 1, 1}, {"Groups", "1.  60"}},
-        {"lower bound 0 takes the first combination", {60, 50, 5}, 100, 0, {1, 2, 1},
+        {"lower bound 0 takes the first combination",
+         {60, 50, 5},
+         100,
+         0,
+         {1, 2, 1},
          {"Groups", "1.  65", "2.  50"}},
-        {"exact group size is accepted, its top-up adds nothing", {60, 40, 1}, 100, 90,
-         {1, 1, 2}, {"Groups", "1.  100", "2.  1"}},
+        {"exact group size is accepted, its top-up adds nothing",
+         {60, 40, 1},
+         100,
+         90,
+         {1, 1, 2},
+         {"Groups", "1.  100", "2.  1"}},
         {"only zero sizes: no group", {0, 0, 0}, 100, 90, {0, 0, 0}, {"Groups"}},
-        {"zero sizes ride along with the first fit", {60, 0, 0}, 100, 90, {1, 1, 1},
+        {"zero sizes ride along with the first fit",
+         {60, 0, 0},
+         100,
+         90,
+         {1, 1, 1},
          {"Groups", "1.  60"}},
         {"empty table", {}, 100, 90, {}, {"Groups"}},
-        {"group size of an item exactly", {100, 100, 99}, 100, 100, {1, 2, 3},
+        {"group size of an item exactly",
+         {100, 100, 99},
+         100,
+         100,
+         {1, 2, 3},
          {"Groups", "1.  100", "2.  100", "3.  99"}},
     };
     for (const Example& e : examples) {

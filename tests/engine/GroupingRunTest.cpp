@@ -43,34 +43,38 @@ TEST(RunLimits, GroupSizeToleranceAndMergeLimit)
         {"past 4 GiB", With("5", 3, Defaults), 5368709120, 5368709120 - 5368709, 536870},
         {"proportional 0.125", With("1", 2, [](RunSettings& s) { s.AcceptCoef = "0.125"; }),
          1048576, 917504, 104},
-        {"fixed 10 Kb", With("1", 2, [](RunSettings& s) {
-             s.AcceptType = Fixed;
-             s.AcceptSize = "10";
-         }),
+        {"fixed 10 Kb",
+         With("1", 2,
+              [](RunSettings& s) {
+                  s.AcceptType = Fixed;
+                  s.AcceptSize = "10";
+              }),
          1048576, 1048576 - 10240, 104},
-        {"fixed tolerance above G means none", With("1", 1, [](RunSettings& s) {
-             s.AcceptType = Fixed;
-             s.AcceptSize = "2";
-         }),
+        {"fixed tolerance above G means none",
+         With("1", 1,
+              [](RunSettings& s) {
+                  s.AcceptType = Fixed;
+                  s.AcceptSize = "2";
+              }),
          1024, 1024, 0},
-        {"tolerance none", With("1", 2, [](RunSettings& s) { s.AcceptType = NoLimit; }),
-         1048576, 1048576, 104},
+        {"tolerance none", With("1", 2, [](RunSettings& s) { s.AcceptType = NoLimit; }), 1048576,
+         1048576, 104},
         {"tolerance not a number", With("1", 2, [](RunSettings& s) { s.AcceptCoef = "x"; }),
          1048576, 1048576, 104},
-        {"negative tolerance", With("1", 2, [](RunSettings& s) { s.AcceptCoef = "-0.5"; }),
-         1048576, 1048576, 104},
+        {"negative tolerance", With("1", 2, [](RunSettings& s) { s.AcceptCoef = "-0.5"; }), 1048576,
+         1048576, 104},
         // 0.001 in extended precision lies a hair below 1/1000, so 0.001 x 1000
         // truncates to a tolerance of 0, as the classic program computes it.
-        {"merge 0.5 of 1000", With("1000", 0, [](RunSettings& s) { s.SmallCoef = "0.5"; }),
-         1000, 1000, 500},
-        {"merge fixed 50 Kb", With("1", 2, [](RunSettings& s) { s.SmallType = Fixed; }),
-         1048576, 1048576 - 1048, 51200},
-        {"merge above G is allowed", With("1", 1, [](RunSettings& s) { s.SmallCoef = "3"; }),
-         1024, 1023, 3072},
+        {"merge 0.5 of 1000", With("1000", 0, [](RunSettings& s) { s.SmallCoef = "0.5"; }), 1000,
+         1000, 500},
+        {"merge fixed 50 Kb", With("1", 2, [](RunSettings& s) { s.SmallType = Fixed; }), 1048576,
+         1048576 - 1048, 51200},
+        {"merge above G is allowed", With("1", 1, [](RunSettings& s) { s.SmallCoef = "3"; }), 1024,
+         1023, 3072},
         {"merge none", With("1", 2, [](RunSettings& s) { s.SmallType = NoLimit; }), 1048576,
          1048576 - 1048, 0},
-        {"merge not a number", With("1", 2, [](RunSettings& s) { s.SmallCoef = "1.2.3"; }),
-         1048576, 1048576 - 1048, 0},
+        {"merge not a number", With("1", 2, [](RunSettings& s) { s.SmallCoef = "1.2.3"; }), 1048576,
+         1048576 - 1048, 0},
         {"negative merge", With("1", 2, [](RunSettings& s) { s.SmallCoef = "-1"; }), 1048576,
          1048576 - 1048, 0},
     };
@@ -104,7 +108,8 @@ TEST(RunLimits, BadSettingsStartNoRun)
         EXPECT_EQ(items, before) << "the table must stay as it was";
         EXPECT_FALSE(flags.Running);
     }
-    EXPECT_TRUE(ReadRunLimits(With("1", 2, [](RunSettings& s) { s.MaxTimeText = ""; })).MaxTimeWasEmpty);
+    EXPECT_TRUE(
+        ReadRunLimits(With("1", 2, [](RunSettings& s) { s.MaxTimeText = ""; })).MaxTimeWasEmpty);
 }
 
 struct CountingObserver : RunObserver {
@@ -120,7 +125,8 @@ TEST(GroupingRun, EmptyTableEndsAtOnce)
     flags.Running = true;
     ManualClock clock;
     CountingObserver observer;
-    const RunResult result = GroupingRun(items, ByteSettings(10, -1, 0), flags, clock.Clock(), &observer);
+    const RunResult result =
+        GroupingRun(items, ByteSettings(10, -1, 0), flags, clock.Clock(), &observer);
     EXPECT_FALSE(result.Ran);
     EXPECT_TRUE(items.empty());
     EXPECT_FALSE(flags.Running);
@@ -137,7 +143,8 @@ TEST(GroupingRun, WholeRunWithPackagesAndSetAside)
     flags.Running = true;
     ManualClock clock;
     CountingObserver observer;
-    const RunResult result = GroupingRun(items, ByteSettings(100, -1, 10), flags, clock.Clock(), &observer);
+    const RunResult result =
+        GroupingRun(items, ByteSettings(100, -1, 10), flags, clock.Clock(), &observer);
 
     EXPECT_TRUE(result.Ran);
     EXPECT_EQ(observer.started, 1);
@@ -145,7 +152,8 @@ TEST(GroupingRun, WholeRunWithPackagesAndSetAside)
     EXPECT_EQ(Paths(items), (std::vector<std::string>{"a", "h", "b", "d", "f", "g", "c"}));
     // 60 + 38 + package(2) = 100 fills group 1; package(4,3,3) is group 2.
     EXPECT_EQ(Groups(items), (std::vector<ItemIndex>{1, 1, 2, 2, 2, 1, 3}));
-    EXPECT_EQ(Captions(result.Tree), (std::vector<std::string>{"Groups", "1.  100", "2.  10", "Not grouped"}));
+    EXPECT_EQ(Captions(result.Tree),
+              (std::vector<std::string>{"Groups", "1.  100", "2.  10", "Not grouped"}));
     EXPECT_EQ(result.Tree.Nodes[3].Data, 150u);
     EXPECT_EQ(result.NotGroupedNumber, 3u);
     for (const TFileItem& item : items)
@@ -166,7 +174,8 @@ TEST(GroupingRun, StopAtOnceStillRestoresTheTable)
     flags.Running = true;
     ManualClock clock;
     StopAtFirstCycle hooks;
-    const RunResult result = GroupingRun(items, ByteSettings(100, -1, 10), flags, clock.Clock(), nullptr, &hooks);
+    const RunResult result =
+        GroupingRun(items, ByteSettings(100, -1, 10), flags, clock.Clock(), nullptr, &hooks);
     EXPECT_EQ(result.Tree.GroupCount(), 1u); // only "Not grouped"
     EXPECT_EQ(result.NotGroupedNumber, 1u);
     EXPECT_EQ(Paths(items), (std::vector<std::string>{"a", "g", "b", "e", "d", "f", "c"}));
@@ -217,7 +226,8 @@ TEST(GroupingRun, ShortRunReportsMilliseconds)
         explicit Quarter(ManualClock& m) : c(m) {}
         void CycleStarted(RunFlags&, std::size_t) override { c.Now += 125; }
     } hooks(clock);
-    const RunResult result = GroupingRun(items, ByteSettings(10, -1, 0), flags, clock.Clock(), nullptr, &hooks);
+    const RunResult result =
+        GroupingRun(items, ByteSettings(10, -1, 0), flags, clock.Clock(), nullptr, &hooks);
     EXPECT_EQ(result.ElapsedText, "250 ms"); // two cycles of 125 ms
 }
 
@@ -231,7 +241,8 @@ TEST(GroupingRun, SizesPast4GiBAreTrueByteCounts)
     RunFlags flags;
     ManualClock clock;
     const RunResult result = GroupingRun(items, settings, flags, clock.Clock());
-    EXPECT_EQ(Captions(result.Tree), (std::vector<std::string>{"Groups", "1.  5.0 Gb", "2.  3.0 Gb", "Not grouped"}));
+    EXPECT_EQ(Captions(result.Tree),
+              (std::vector<std::string>{"Groups", "1.  5.0 Gb", "2.  3.0 Gb", "Not grouped"}));
     EXPECT_EQ(result.Tree.Nodes[1].Data, 5 * gib);
     EXPECT_EQ(result.Tree.Nodes[3].Data, 6 * gib);
 }

@@ -1,5 +1,5 @@
-#include "ExchangeSortOrder.h"
 #include "ItemPreparation.h"
+#include "ExchangeSortOrder.h"
 #include "RunFixtures.h"
 
 #include <gtest/gtest.h>

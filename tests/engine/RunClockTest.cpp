@@ -9,8 +9,8 @@ namespace {
 TEST(RunClock, ShowsElapsedTimeAsTheStatusBarDoes)
 {
     const std::pair<std::int64_t, const char*> clock[] = {
-        {0, "00:00:00"},           {67000, "00:01:07"},        {3599999, "00:59:59"},
-        {3600000, "01:00:00"},     {90187000, "25:03:07"}, // a day and more: total hours
+        {0, "00:00:00"},          {67000, "00:01:07"},    {3599999, "00:59:59"},
+        {3600000, "01:00:00"},    {90187000, "25:03:07"}, // a day and more: total hours
         {360000000, "100:00:00"},
     };
     for (auto [ms, text] : clock)
@@ -32,12 +32,10 @@ struct TickCase {
 TEST(RunClock, SetsTimeUpOnWholeMinutesOnly)
 {
     const TickCase cases[] = {
-        {59999, 1, true, false}, // 59 s: not yet a whole minute
-        {60000, 1, true, true},
-        {60000, 1, false, false}, // the limit is off
-        {1000, 0, true, true},    // a limit of 0: the first tick
-        {7199000, 120, true, false},
-        {7200000, 120, true, true},
+        {59999, 1, true, false},                               // 59 s: not yet a whole minute
+        {60000, 1, true, true},      {60000, 1, false, false}, // the limit is off
+        {1000, 0, true, true},                                 // a limit of 0: the first tick
+        {7199000, 120, true, false}, {7200000, 120, true, true},
         {90187000, 999, true, true}, // past a day, minutes still count
     };
     for (const TickCase& c : cases) {

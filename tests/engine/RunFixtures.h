@@ -46,7 +46,10 @@ inline RunSettings ByteSettings(ByteCount g, long long t, ByteCount f)
 // A clock that stands still unless a test moves it.
 struct ManualClock {
     std::int64_t Now = 0;
-    RunClock Clock() { return RunClock([this] { return Now; }); }
+    RunClock Clock()
+    {
+        return RunClock([this] { return Now; });
+    }
 };
 
 inline std::vector<ItemIndex> Groups(const ItemTable& items)

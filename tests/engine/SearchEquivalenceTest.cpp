@@ -47,7 +47,7 @@ struct Outcome {
 };
 
 Outcome RunWith(const ItemTable& table, const RunSettings& settings, SearchFunction search,
-            Moment moment, int k, bool stop)
+                Moment moment, int k, bool stop)
 {
     Outcome out{table, {}, false, false};
     RunFlags flags;
@@ -101,7 +101,9 @@ TEST(SearchEquivalence, RandomTablesGiveTheLiteralResult)
             item.Removed = rng() % 10 == 0;
 
         const int tolKind = static_cast<int>(rng() % 3);
-        const long long t = tolKind == 0 ? -1 : tolKind == 1 ? 0 : static_cast<long long>(rng() % (g / 3 + 2));
+        const long long t = tolKind == 0   ? -1
+                            : tolKind == 1 ? 0
+                                           : static_cast<long long>(rng() % (g / 3 + 2));
         const ByteCount f = rng() % 3 == 0 ? rng() % (g / 2 + 2) : 0;
         const RunSettings settings = ByteSettings(g, t, f);
 
@@ -109,10 +111,12 @@ TEST(SearchEquivalence, RandomTablesGiveTheLiteralResult)
         const int k = static_cast<int>(rng() % 4);
         const bool stop = rng() % 2 == 0;
 
-        const Outcome want = RunWith(table, settings, reference::LiteralFormGroups, moment, k, stop);
+        const Outcome want =
+            RunWith(table, settings, reference::LiteralFormGroups, moment, k, stop);
         const Outcome got = RunWith(table, settings, FormGroups, moment, k, stop);
 
-        SCOPED_TRACE(::testing::Message() << "round " << round << " G=" << g << " T=" << t << " F=" << f);
+        SCOPED_TRACE(::testing::Message()
+                     << "round " << round << " G=" << g << " T=" << t << " F=" << f);
         ASSERT_EQ(got.Items, want.Items);
         ASSERT_EQ(got.Result.Tree.Nodes, want.Result.Tree.Nodes);
         ASSERT_EQ(got.Result.NotGroupedNumber, want.Result.NotGroupedNumber);
@@ -139,7 +143,8 @@ TEST(SearchEquivalence, HardMixTablesGiveTheLiteralResult)
         const ItemTable table = MakeTable(sizes);
         const long long t = rng() % 2 ? -1 : static_cast<long long>(g / 1000);
         const RunSettings settings = ByteSettings(g, t, 0);
-        const Outcome want = RunWith(table, settings, reference::LiteralFormGroups, Moment::Never, 0, false);
+        const Outcome want =
+            RunWith(table, settings, reference::LiteralFormGroups, Moment::Never, 0, false);
         const Outcome got = RunWith(table, settings, FormGroups, Moment::Never, 0, false);
         SCOPED_TRACE(::testing::Message() << "round " << round);
         ASSERT_EQ(got.Items, want.Items);
@@ -227,18 +232,21 @@ TEST(SearchEquivalence, HardTablesWithoutToleranceGiveTheLiteralResult)
         const auto shape = static_cast<Shape>(round % static_cast<int>(Shape::Count));
         const HardTable t = MakeHardTable(rng, shape, 8 + static_cast<int>(rng() % 17));
         const ItemTable table = MakeTable(t.Sizes);
-        const long long tolerance = rng() % 4 == 0 ? static_cast<long long>(rng() % (t.G / 100000 + 2)) : -1;
+        const long long tolerance =
+            rng() % 4 == 0 ? static_cast<long long>(rng() % (t.G / 100000 + 2)) : -1;
         const RunSettings settings = ByteSettings(t.G, tolerance, 0);
         // Half the rounds run to the end; the others stop or time out.
         const auto moment = rng() % 2 ? Moment::Never : static_cast<Moment>(1 + rng() % 3);
         const int k = static_cast<int>(rng() % (moment == Moment::BestReplaced ? 24 : 3));
         const bool stop = rng() % 2 == 0;
 
-        const Outcome want = RunWith(table, settings, reference::LiteralFormGroups, moment, k, stop);
+        const Outcome want =
+            RunWith(table, settings, reference::LiteralFormGroups, moment, k, stop);
         const Outcome got = RunWith(table, settings, FormGroups, moment, k, stop);
 
-        SCOPED_TRACE(::testing::Message() << "round " << round << " shape " << static_cast<int>(shape)
-                                          << " n=" << t.Sizes.size() << " G=" << t.G << " T=" << tolerance);
+        SCOPED_TRACE(::testing::Message()
+                     << "round " << round << " shape " << static_cast<int>(shape)
+                     << " n=" << t.Sizes.size() << " G=" << t.G << " T=" << tolerance);
         ASSERT_EQ(got.Items, want.Items);
         ASSERT_EQ(got.Result.Tree.Nodes, want.Result.Tree.Nodes);
         ASSERT_EQ(got.StopRequested, want.StopRequested);

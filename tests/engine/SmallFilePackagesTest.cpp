@@ -1,6 +1,6 @@
+#include "SmallFilePackages.h"
 #include "ItemPreparation.h"
 #include "RunFixtures.h"
-#include "SmallFilePackages.h"
 
 #include <gtest/gtest.h>
 
@@ -39,8 +39,8 @@ TEST(MergeSmallFiles, FillsPackagesByNextFit)
 {
     // 60 | 50 30 20 | 20 5: packages of 60, 100 and 25 bytes, sorted 2, 1, 3.
     Packages p({60, 50, 30, 20, 20, 5, 500}, 100);
-    EXPECT_EQ(p.Entries(), (std::vector<std::pair<ByteCount, ItemIndex>>{
-                               {500, 0}, {100, 2}, {60, 1}, {25, 3}}));
+    EXPECT_EQ(p.Entries(),
+              (std::vector<std::pair<ByteCount, ItemIndex>>{{500, 0}, {100, 2}, {60, 1}, {25, 3}}));
     EXPECT_EQ(p.items[1].Path, "2");
     EXPECT_EQ(p.items[3].Path, "3");
     std::vector<ItemIndex> numbers;
@@ -53,8 +53,7 @@ TEST(MergeSmallFiles, EdgeCases)
 {
     // A file of exactly the limit is small and fills a package alone, but for zeros.
     Packages exact({100, 0, 0, 50}, 100);
-    EXPECT_EQ(exact.Entries(),
-              (std::vector<std::pair<ByteCount, ItemIndex>>{{100, 1}, {50, 2}}));
+    EXPECT_EQ(exact.Entries(), (std::vector<std::pair<ByteCount, ItemIndex>>{{100, 1}, {50, 2}}));
 
     // Only zeros: one package of 0 bytes.
     Packages zeros({0, 0, 0}, 10);

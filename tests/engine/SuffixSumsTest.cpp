@@ -30,7 +30,8 @@ std::set<ByteCount> Totals(const std::vector<ByteCount>& sizes, std::size_t p, s
     return totals;
 }
 
-std::optional<ByteCount> Expected(const std::set<ByteCount>& totals, ByteCount atLeast, ByteCount room)
+std::optional<ByteCount> Expected(const std::set<ByteCount>& totals, ByteCount atLeast,
+                                  ByteCount room)
 {
     auto it = totals.upper_bound(room);
     if (it == totals.begin() || *std::prev(it) < atLeast)
@@ -72,7 +73,8 @@ TEST(SuffixSums, EveryTableHoldsExactlyTheTotalsOfItsSuffix)
                 for (ByteCount room : rooms) {
                     const ByteCount atLeast = room == 0 ? 0 : rng() % (room + 1);
                     EXPECT_EQ(sums.MaxWithin(p, k, atLeast, room), Expected(totals, atLeast, room))
-                        << c.name << " p=" << p << " k=" << k << " room=" << room << " atLeast=" << atLeast;
+                        << c.name << " p=" << p << " k=" << k << " room=" << room
+                        << " atLeast=" << atLeast;
                     EXPECT_EQ(sums.MaxWithin(p, k, 0, room), Expected(totals, 0, room));
                 }
             }
@@ -100,7 +102,8 @@ TEST(SuffixSums, BuildsNoMoreThanTheAllowance)
     EXPECT_EQ(sums.LowestFrom(0, 2, 1u << 20), 0u);
     for (std::size_t p : {std::size_t{0}, m - 12, m - 2}) {
         const std::set<ByteCount> totals = Totals(sizes, p, 2);
-        for (ByteCount room : {ByteCount{0}, ByteCount{1000}, *totals.rbegin() / 3, *totals.rbegin()})
+        for (ByteCount room :
+             {ByteCount{0}, ByteCount{1000}, *totals.rbegin() / 3, *totals.rbegin()})
             EXPECT_EQ(sums.MaxWithin(p, 2, 0, room), Expected(totals, 0, room)) << p << " " << room;
     }
     // A position past the list, or more items than any table holds.

@@ -55,7 +55,8 @@ protected:
         item.Removed = removed;
         return item;
     }
-    BuildRequest Request(std::size_t nodes, ItemIndex notGrouped = 0, bool move = false, std::string target = {})
+    BuildRequest Request(std::size_t nodes, ItemIndex notGrouped = 0, bool move = false,
+                         std::string target = {})
     {
         BuildRequest r;
         r.Target = target.empty() ? (root_ / "out").string() : target;
@@ -85,8 +86,8 @@ protected:
     {
         std::vector<std::string> found;
         std::error_code ignored;
-        for (auto it = fs::recursive_directory_iterator(folder, ignored); it != fs::recursive_directory_iterator();
-             it.increment(ignored))
+        for (auto it = fs::recursive_directory_iterator(folder, ignored);
+             it != fs::recursive_directory_iterator(); it.increment(ignored))
             if (it->path().filename().string().rfind(".sortiva-", 0) == 0)
                 found.push_back(it->path().string());
         return found;

@@ -75,7 +75,9 @@ const DestinationCase DestinationCases[] = {
          fs::create_directory_symlink(root / "victim", root / "out/Sortiva.1/docs");
      },
      {"docs"},
-     {{"victim/notes.txt", Victim}, {"out/Sortiva.1/docs", "<folder>"}, {"out/Sortiva.1/docs/notes.txt", "new"}}},
+     {{"victim/notes.txt", Victim},
+      {"out/Sortiva.1/docs", "<folder>"},
+      {"out/Sortiva.1/docs/notes.txt", "new"}}},
     {"LinkWhereAFileGoes",
      [](const fs::path& root) {
          testing::BuildFixture::Write(root / "victim/file", Victim);
@@ -133,7 +135,8 @@ const DestinationCase DestinationCases[] = {
      true},
     {"TemporaryNameTaken", // by someone's folder and someone's file
      [](const fs::path& root) {
-         testing::BuildFixture::Write(root / "out/Sortiva.1/.sortiva-0000000000000000/mine", "mine");
+         testing::BuildFixture::Write(root / "out/Sortiva.1/.sortiva-0000000000000000/mine",
+                                      "mine");
          testing::BuildFixture::Write(root / "out/Sortiva.1/.sortiva-1111111111111111", "mine too");
          testing::BuildFixture::Write(root / "src/a.txt", "new");
          testing::BuildFixture::Write(root / "src/docs/notes.txt", "new");
@@ -165,7 +168,8 @@ const DestinationCase DestinationCases[] = {
      {{"out/Sortiva.1/a.sortiva-partial", "first"}, {"out/Sortiva.1/a", "second"}}},
 };
 
-class Destinations : public BuildSafety, public ::testing::WithParamInterface<std::tuple<DestinationCase, Mode>> {};
+class Destinations : public BuildSafety,
+                     public ::testing::WithParamInterface<std::tuple<DestinationCase, Mode>> {};
 
 TEST_P(Destinations, NothingThroughALinkNothingLost)
 {
@@ -187,14 +191,17 @@ TEST_P(Destinations, NothingThroughALinkNothingLost)
     std::sort(temporaries.begin(), temporaries.end());
     EXPECT_EQ(temporaries, kept);
     for (const TFileItem& item : items)
-        EXPECT_EQ(fs::exists(fs::symlink_status(item.Path)), mode == Mode::Copy || c.Fails) << item.Path;
+        EXPECT_EQ(fs::exists(fs::symlink_status(item.Path)), mode == Mode::Copy || c.Fails)
+            << item.Path;
 }
 
 INSTANTIATE_TEST_SUITE_P(, Destinations,
                          ::testing::Combine(::testing::ValuesIn(DestinationCases),
-                                            ::testing::Values(Mode::Copy, Mode::Move, Mode::MoveAcross)),
+                                            ::testing::Values(Mode::Copy, Mode::Move,
+                                                              Mode::MoveAcross)),
                          [](const auto& info) {
-                             return std::string(std::get<0>(info.param).Name) + "_" + ModeName(std::get<1>(info.param));
+                             return std::string(std::get<0>(info.param).Name) + "_" +
+                                    ModeName(std::get<1>(info.param));
                          });
 
 // ---------------------------------------------------------------------------
@@ -211,11 +218,16 @@ void PrintTo(const PathCase& c, std::ostream* out)
 }
 
 const PathCase PathCases[] = {
-    {"DotDot", "src/A/sub/..", "A"},           {"Dot", "src/A/.", "A"}, {"TrailingSlash", "src/A/", "A"},
-    {"DotDotTwice", "src/A/sub/../..", "src"}, {"Root", "/", ""},       {"DotDotOfTheRoot", "/..", ""},
+    {"DotDot", "src/A/sub/..", "A"},
+    {"Dot", "src/A/.", "A"},
+    {"TrailingSlash", "src/A/", "A"},
+    {"DotDotTwice", "src/A/sub/../..", "src"},
+    {"Root", "/", ""},
+    {"DotDotOfTheRoot", "/..", ""},
 };
 
-class ItemPaths : public BuildSafety, public ::testing::WithParamInterface<std::tuple<PathCase, Mode>> {};
+class ItemPaths : public BuildSafety,
+                  public ::testing::WithParamInterface<std::tuple<PathCase, Mode>> {};
 
 TEST_P(ItemPaths, BuiltUnderTheNameOfTheFolderTheyName)
 {
@@ -249,9 +261,11 @@ TEST_P(ItemPaths, BuiltUnderTheNameOfTheFolderTheyName)
 
 INSTANTIATE_TEST_SUITE_P(, ItemPaths,
                          ::testing::Combine(::testing::ValuesIn(PathCases),
-                                            ::testing::Values(Mode::Copy, Mode::Move, Mode::MoveAcross)),
+                                            ::testing::Values(Mode::Copy, Mode::Move,
+                                                              Mode::MoveAcross)),
                          [](const auto& info) {
-                             return std::string(std::get<0>(info.param).Name) + "_" + ModeName(std::get<1>(info.param));
+                             return std::string(std::get<0>(info.param).Name) + "_" +
+                                    ModeName(std::get<1>(info.param));
                          });
 
 // ---------------------------------------------------------------------------
@@ -290,7 +304,8 @@ const NestedCase NestedCases[] = {
      "listed twice"},
 };
 
-class NestedItems : public BuildSafety, public ::testing::WithParamInterface<std::tuple<NestedCase, Mode>> {};
+class NestedItems : public BuildSafety,
+                    public ::testing::WithParamInterface<std::tuple<NestedCase, Mode>> {};
 
 TEST_P(NestedItems, EachReachesItsGroupWithoutAFalseMissingFile)
 {
@@ -322,7 +337,8 @@ INSTANTIATE_TEST_SUITE_P(, NestedItems,
                          ::testing::Combine(::testing::ValuesIn(NestedCases),
                                             ::testing::Values(Mode::Move, Mode::MoveAcross)),
                          [](const auto& info) {
-                             return std::string(std::get<0>(info.param).Name) + "_" + ModeName(std::get<1>(info.param));
+                             return std::string(std::get<0>(info.param).Name) + "_" +
+                                    ModeName(std::get<1>(info.param));
                          });
 
 // ---------------------------------------------------------------------------
@@ -347,14 +363,15 @@ const ReadOnlyCase ReadOnlyCases[] = {
     {"MoveFromDevShm", Mode::Move, false, true},
 };
 
-class ReadOnlyFolders : public testing::BuildFixture, public ::testing::WithParamInterface<ReadOnlyCase> {};
+class ReadOnlyFolders : public testing::BuildFixture,
+                        public ::testing::WithParamInterface<ReadOnlyCase> {};
 
 // Gives back write permission where a test took it, then removes.
 void RemoveAll(const fs::path& path)
 {
     std::error_code ignored;
-    for (auto it = fs::recursive_directory_iterator(path, ignored); it != fs::recursive_directory_iterator();
-         it.increment(ignored))
+    for (auto it = fs::recursive_directory_iterator(path, ignored);
+         it != fs::recursive_directory_iterator(); it.increment(ignored))
         if (it->is_directory(ignored))
             fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
     fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ignored);
@@ -367,7 +384,8 @@ TEST_P(ReadOnlyFolders, CopyAndMoveAsCpAndMvDo)
     fs::path base = root_ / "ro-src";
     if (c.FromShm) {
         struct stat shm, here;
-        if (stat("/dev/shm", &shm) != 0 || stat(root_.c_str(), &here) != 0 || shm.st_dev == here.st_dev)
+        if (stat("/dev/shm", &shm) != 0 || stat(root_.c_str(), &here) != 0 ||
+            shm.st_dev == here.st_dev)
             GTEST_SKIP() << "/dev/shm is no file system of its own here";
         base = fs::path("/dev/shm") / ("sortiva-ro-" + std::to_string(getpid()));
     }

@@ -39,17 +39,22 @@ const WriteFault WriteFaults[] = {
     {"CopyCancelled", false, Source::Here, false, FaultyFileCalls::On::Write, ECANCELED},
     {"MoveAcrossDiskFull", true, Source::AcrossByTest, true, FaultyFileCalls::On::Write, ENOSPC},
     {"MoveAcrossReadError", true, Source::AcrossByTest, true, FaultyFileCalls::On::Read, EIO},
-    {"MoveAcrossCancelled", true, Source::AcrossByTest, false, FaultyFileCalls::On::Write, ECANCELED},
+    {"MoveAcrossCancelled", true, Source::AcrossByTest, false, FaultyFileCalls::On::Write,
+     ECANCELED},
     {"MoveFromDevShmDiskFull", true, Source::DevShm, false, FaultyFileCalls::On::Write, ENOSPC},
 };
 
 struct Cancel : BuildProgress {
     const FaultyFileCalls& Calls;
     explicit Cancel(const FaultyFileCalls& calls) : Calls(calls) {}
-    bool Continue(ItemIndex, const std::string&, ByteCount, ByteCount) override { return !Calls.CancelRequested; }
+    bool Continue(ItemIndex, const std::string&, ByteCount, ByteCount) override
+    {
+        return !Calls.CancelRequested;
+    }
 };
 
-class WriteFaultAt : public testing::BuildFixture, public ::testing::WithParamInterface<WriteFault> {
+class WriteFaultAt : public testing::BuildFixture,
+                     public ::testing::WithParamInterface<WriteFault> {
 protected:
     void SetUp() override
     {
@@ -57,7 +62,8 @@ protected:
         source_ = root_ / "src";
         if (GetParam().From == Source::DevShm) {
             struct stat shm, here;
-            if (stat("/dev/shm", &shm) != 0 || stat(root_.c_str(), &here) != 0 || shm.st_dev == here.st_dev)
+            if (stat("/dev/shm", &shm) != 0 || stat(root_.c_str(), &here) != 0 ||
+                shm.st_dev == here.st_dev)
                 GTEST_SKIP() << "/dev/shm is no file system of its own here";
             source_ = fs::path("/dev/shm") / ("sortiva-faults-" + std::to_string(getpid()));
         }
@@ -115,7 +121,8 @@ TEST_P(WriteFaultAt, NoPartialFileNoTemporarySourceWhole)
         calls.Plain = fault.Plain;
         if (fault.From == Source::AcrossByTest)
             calls.Across = source_.string();
-        const ItemTable items = {Item((source_ / "B.bin").string(), 1), Item((source_ / "D").string(), 1),
+        const ItemTable items = {Item((source_ / "B.bin").string(), 1),
+                                 Item((source_ / "D").string(), 1),
                                  Item((source_ / "E.txt").string(), 2)};
         Cancel cancel(calls);
         const BuildReport report = BuildGroups(items, Request(3, 0, fault.Move), &cancel, &calls);
@@ -154,7 +161,8 @@ TEST_P(WriteFaultAt, NoPartialFileNoTemporarySourceWhole)
             break;
         }
         if (fault.Error == ECANCELED) {
-            cancelled = cancelled || report.Cancelled; // not after the last piece: nothing is left to stop
+            cancelled =
+                cancelled || report.Cancelled; // not after the last piece: nothing is left to stop
             continue;
         }
         EXPECT_NE(problems.find(std::strerror(fault.Error)), std::string::npos) << problems;

@@ -56,7 +56,8 @@ public:
     int RenameAt(int fromFolder, const char* from, int toFolder, const char* to) override
     {
         if (!Across.empty()) {
-            const std::string path = fromFolder == AT_FDCWD ? from : FolderPath(fromFolder) + "/" + from;
+            const std::string path =
+                fromFolder == AT_FDCWD ? from : FolderPath(fromFolder) + "/" + from;
             if (path.rfind(Across + "/", 0) == 0) {
                 errno = EXDEV;
                 return -1;
@@ -76,7 +77,8 @@ public:
     static std::string FolderPath(int fd)
     {
         char path[PATH_MAX];
-        const ssize_t n = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path, sizeof path);
+        const ssize_t n =
+            readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path, sizeof path);
         return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string();
     }
 

@@ -21,9 +21,9 @@ TEST_F(GroupBuilderTest, FoldersPerGroupAndWhatGoesInThem)
     const ItemTable items = {
         Item(Src("one.txt", "1"), 1),
         Item(Src("two.txt", "22"), 2),
-        Item(Src("gone.txt"), 2, true),  // removed: never built
-        Item(Src("loose.txt"), 0),       // in no group
-        Item(Src("big.iso"), 5),         // "Not grouped"
+        Item(Src("gone.txt"), 2, true), // removed: never built
+        Item(Src("loose.txt"), 0),      // in no group
+        Item(Src("big.iso"), 5),        // "Not grouped"
         Item(Src("only-removed.txt"), 4, true),
         Item((root_ / "src/dir").string(), 3),
     };
@@ -33,7 +33,7 @@ TEST_F(GroupBuilderTest, FoldersPerGroupAndWhatGoesInThem)
     EXPECT_EQ(Read(Out("Sortiva.2/two.txt")), "22");
     EXPECT_FALSE(fs::exists(Out("Sortiva.2/gone.txt")));
     EXPECT_EQ(Read(Out("Sortiva.3/dir/inner/deep.txt")), "deep"); // a folder lands whole
-    EXPECT_TRUE(fs::is_directory(Out("Sortiva.4")));               // empty, but made
+    EXPECT_TRUE(fs::is_directory(Out("Sortiva.4")));              // empty, but made
     EXPECT_TRUE(fs::is_empty(Out("Sortiva.4")));
     EXPECT_FALSE(fs::exists(Out("Sortiva.5")));
     EXPECT_FALSE(fs::exists(Out("Sortiva.0")));
@@ -49,7 +49,8 @@ TEST_F(GroupBuilderTest, TrailingSeparatorAndMissingFolders)
     EXPECT_EQ(WithoutTrailingSeparator("/"), "/");
     EXPECT_EQ(GroupFolder("/data", 3), "/data/Sortiva.3");
     EXPECT_EQ(GroupFolder("/", 3), "/Sortiva.3");
-    const BuildReport slash = BuildGroups(items, Request(2, 0, false, (root_ / "out").string() + "/"));
+    const BuildReport slash =
+        BuildGroups(items, Request(2, 0, false, (root_ / "out").string() + "/"));
     EXPECT_TRUE(slash.Problems.empty());
     EXPECT_EQ(slash.Folders, std::vector<std::string>{Out("Sortiva.1").string()});
     EXPECT_TRUE(FolderExists(Out("Sortiva.1").string()));
@@ -59,7 +60,8 @@ TEST_F(GroupBuilderTest, TrailingSeparatorAndMissingFolders)
 
 TEST_F(GroupBuilderTest, SameNameTwiceIsKeptAndEarlierBuildsAreReplaced)
 {
-    const ItemTable items = {Item(Src("x/readme.txt", "first"), 1), Item(Src("y/readme.txt", "second"), 1),
+    const ItemTable items = {Item(Src("x/readme.txt", "first"), 1),
+                             Item(Src("y/readme.txt", "second"), 1),
                              Item(Src("z/readme.txt", "third"), 1), Item(Src("x/.profile", "p"), 1),
                              Item(Src("y/.profile", "q"), 1)};
     BuildReport report = BuildGroups(items, Request(2));
@@ -82,7 +84,8 @@ TEST_F(GroupBuilderTest, MoveIsARenameAndKeepsLinksAsLinks)
 {
     const std::string folder = Src("album/track.flac", "music");
     fs::create_symlink("track.flac", root_ / "src/album/latest");
-    const ItemTable items = {Item((root_ / "src/album").string(), 1), Item(Src("notes.txt", "n"), 2)};
+    const ItemTable items = {Item((root_ / "src/album").string(), 1),
+                             Item(Src("notes.txt", "n"), 2)};
     struct stat before;
     ASSERT_EQ(stat(folder.c_str(), &before), 0);
     const BuildReport report = BuildGroups(items, Request(3, 0, true));
@@ -125,8 +128,8 @@ TEST_F(GroupBuilderTest, NeverIntoItselfNorOntoItself)
 
 TEST_F(GroupBuilderTest, FailuresAreReportedAndTheOtherGroupsBuilt)
 {
-    const ItemTable items = {Item((root_ / "src/vanished").string(), 1), Item(Src("secret", "s"), 2),
-                             Item(Src("fine", "ok"), 3)};
+    const ItemTable items = {Item((root_ / "src/vanished").string(), 1),
+                             Item(Src("secret", "s"), 2), Item(Src("fine", "ok"), 3)};
     chmod(items[1].Path.c_str(), 0);
     const auto check = [&] {
         const BuildReport report = BuildGroups(items, Request(4));
@@ -187,7 +190,10 @@ TEST_F(CrossDevice, FailedMoveLeavesTheSourceWhole)
 struct CancelAfter : BuildProgress {
     int left;
     explicit CancelAfter(int n) : left(n) {}
-    bool Continue(ItemIndex, const std::string&, ByteCount, ByteCount) override { return left-- > 0; }
+    bool Continue(ItemIndex, const std::string&, ByteCount, ByteCount) override
+    {
+        return left-- > 0;
+    }
 };
 
 TEST_F(GroupBuilderTest, CancelStopsBetweenFilesAndSaysWhatWasNotBuilt)

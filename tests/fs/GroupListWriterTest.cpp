@@ -115,7 +115,8 @@ TEST_F(GroupListWriterTest, PathsAFormatCannotCarryWriteNothing)
         {ListFormat::Graft, {Item("/ok", 1), Item("/data/cr\r", 2)}, {"/data/cr\r"}},
         {ListFormat::Graft, {Item("/ok", 1), Item(longPath, 2)}, {longPath}},
         {ListFormat::Graft, {Item("/", 1)}, {"/"}},
-        {ListFormat::Nul, {Item("/ok", 1), Item(std::string("/n\0ul", 5), 1)},
+        {ListFormat::Nul,
+         {Item("/ok", 1), Item(std::string("/n\0ul", 5), 1)},
          {std::string("/n\0ul", 5)}},
     };
     for (const auto& c : cases) {

@@ -1,6 +1,6 @@
 #include "ItemSize.h"
-#include "MediumPresets.h"
 #include "AsOtherUser.h"
+#include "MediumPresets.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +31,6 @@ protected:
         return path.string();
     }
     std::string Path(const fs::path& relative) const { return (root_ / relative).string(); }
-
 };
 
 TEST_F(ItemSizeTest, FilesFoldersAndHiddenFiles)
@@ -65,13 +64,14 @@ TEST_F(ItemSizeTest, LinksCountThemselvesAndNeverLoop)
 {
     Write("data/big", 5000);
     fs::create_directories(root_ / "tree");
-    fs::create_symlink(root_ / "data", root_ / "tree/to-data");  // a link to a folder
-    fs::create_symlink(root_ / "tree", root_ / "tree/loop");     // a cycle
-    fs::create_symlink("big", root_ / "data/alias");             // target text of 3 bytes
+    fs::create_symlink(root_ / "data", root_ / "tree/to-data");    // a link to a folder
+    fs::create_symlink(root_ / "tree", root_ / "tree/loop");       // a cycle
+    fs::create_symlink("big", root_ / "data/alias");               // target text of 3 bytes
     fs::create_hard_link(root_ / "data/big", root_ / "data/twin"); // a second name
 
     const auto linkSize = [](const fs::path& p) { return fs::read_symlink(p).string().size(); };
-    EXPECT_EQ(ItemSize(Path("tree")).Size, linkSize(root_ / "tree/to-data") + linkSize(root_ / "tree/loop"));
+    EXPECT_EQ(ItemSize(Path("tree")).Size,
+              linkSize(root_ / "tree/to-data") + linkSize(root_ / "tree/loop"));
     EXPECT_EQ(ItemSize(Path("data")).Size, 5000u + 3u + 5000u);
     // A dropped link is the link, not its target.
     EXPECT_EQ(ItemSize(Path("tree/to-data")).Size, linkSize(root_ / "tree/to-data"));

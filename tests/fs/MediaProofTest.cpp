@@ -4,8 +4,8 @@
 // items grouped by plain byte totals overflow, so the checks cannot pass by
 // accident. Needs xorriso and mtools (scripts/setup installs them).
 
-#include "GroupListWriter.h"
 #include "GroupingRun.h"
+#include "GroupListWriter.h"
 #include "ItemSize.h"
 #include "MediumPresets.h"
 #include "TempFolder.h"
@@ -232,8 +232,7 @@ protected:
             const ByteCount left =
                 free == std::string::npos ? 0 : std::stoull(copy.Log.substr(free + 14)) * 512;
             std::cout << tag << ", group " << copies.size() + 1 << ": "
-                      << (copy.Copied ? "copied" : "not copied") << ", " << left
-                      << " bytes left\n";
+                      << (copy.Copied ? "copied" : "not copied") << ", " << left << " bytes left\n";
             copies.push_back(std::move(copy));
             fs::remove(image);
         }
@@ -296,7 +295,6 @@ TEST_F(MediaProofTest, DiscImagesFitWhereNamesTakeTheRoom)
         EXPECT_LE(image, capacity);
         std::cout << "image of " << image << " bytes\n";
     }
-
 }
 
 TEST_F(MediaProofTest, EachGroupCopiesIntoAFat32ImageOfTheMedium)
@@ -315,8 +313,8 @@ TEST_F(MediaProofTest, EachGroupCopiesIntoAFat32ImageOfTheMedium)
     const std::vector<FatCopy> copies = FatCopies(items, result, capacity, "fat");
     ASSERT_EQ(copies.size(), result.Tree.GroupCount());
     for (std::size_t g = 0; g < copies.size(); ++g)
-        EXPECT_TRUE(copies[g].Copied && !copies[g].DiskFull)
-            << "group " << g + 1 << ":\n" << copies[g].Log;
+        EXPECT_TRUE(copies[g].Copied && !copies[g].DiskFull) << "group " << g + 1 << ":\n"
+                                                             << copies[g].Log;
 
     ItemTable plain;
     const RunResult plainResult = Group(plain, nullptr, capacity);

@@ -47,8 +47,9 @@ TEST_P(AppIconSvg, MatchesTheWindowIconPixelForPixel)
         for (int x = 0; x < size; ++x) {
             const QRgb a = svg.pixel(x, y);
             const QRgb b = drawn.pixel(x, y);
-            const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                                    std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+            const int d =
+                std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                          std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
             if (d > worst) {
                 worst = d;
                 where = {x, y};

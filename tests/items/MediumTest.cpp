@@ -96,7 +96,7 @@ TEST(MediumTest, ReserveGrowsWithTheTablesOfTheCapacity)
         {fat, 4096 * 1000 + 1, 20000 + 8008}, // a part unit still has its entry
         {rootAndTail, 4096 * 1000, 20000 + 8192 + 8000},
         {exfat, 4096 * 8, 20000 + 33},
-        {exfat, 4096 * 9, 20000 + 38}, // 297 bits: 38 bytes
+        {exfat, 4096 * 9, 20000 + 38},                     // 297 bits: 38 bytes
         {fat, ByteCountMax, (ByteCount{1} << 55) + 20000}, // 2^52 units of 8 bytes
         {huge, 4096 * 1000, ByteCountMax},
     };

@@ -14,8 +14,8 @@ namespace {
 Session AfterRun()
 {
     Session s;
-    s.Items = {{"a", 10, 1}, {"b", 20, 1}, {"c", 70, 1}, {"d", 50, 2},
-               {"big", 900, 3}, {"gone", 5, 1, 0, true}};
+    s.Items = {{"a", 10, 1}, {"b", 20, 1},    {"c", 70, 1},
+               {"d", 50, 2}, {"big", 900, 3}, {"gone", 5, 1, 0, true}};
     s.GroupTotals = {0, 100, 50, 900};
     s.NotGroupedNumber = 3;
     s.GroupSize = 100;
@@ -52,7 +52,13 @@ TEST(SessionEditingTest, TotalsFollowMovesAndDeletes)
         {"two rows of group 1 onto group 2", true, {0, 1}, {2}, 1, 2, 30, {0, 70, 80, 900}},
         {"every row of group 1 onto Not grouped", true, {0, 1, 2}, {}, 1, 3, 100, {0, 0, 50, 1000}},
         {"onto the root: in no group", true, {3}, {}, 2, 0, 50, {50, 100, 0, 900}},
-        {"no node selected: only the target grows", true, {0}, {1, 2}, NoNode, 2, 10,
+        {"no node selected: only the target grows",
+         true,
+         {0},
+         {1, 2},
+         NoNode,
+         2,
+         10,
          {0, 100, 60, 900}},
         {"delete one row of group 1", false, {2}, {0, 1}, 1, 0, 70, {0, 30, 50, 900}},
         {"delete the only row of Not grouped", false, {4}, {}, 3, 0, 900, {0, 100, 50, 0}},
@@ -149,8 +155,8 @@ TEST(SessionEditingTest, CompareTextFoldsOnlyAsciiLetters)
         {"ab", "abcd", -2},
         {"", "", 0},
         {"b", "A", 'B' - 'A'},
-        {"_", "a", '_' - 'A'}, // '_' lies between the capitals and the small letters
-        {"\xe9", "\xc9", 0xe9 - 0xc9}, // Latin-1 é and É: not folded
+        {"_", "a", '_' - 'A'},           // '_' lies between the capitals and the small letters
+        {"\xe9", "\xc9", 0xe9 - 0xc9},   // Latin-1 é and É: not folded
         {"a\xff", "A\x80", 0xff - 0x80}, // not valid UTF-8: compared as bytes, unsigned
         {std::string("a\0b", 3), std::string("a\0c", 3), 'B' - 'C'}, // past a NUL byte
     };

@@ -1,6 +1,6 @@
+#include "SizeText.h"
 #include "GroupTree.h"
 #include "ParseDecimal.h"
-#include "SizeText.h"
 #include "Units.h"
 
 #include <gtest/gtest.h>
@@ -69,8 +69,8 @@ TEST(SetGroupCaption, NumbersTheNodeAndKeepsTheTotal)
 
 TEST(UnitFactor, KnowsFourUnitsAndNothingElse)
 {
-    const std::pair<int, std::int64_t> cases[] = {
-        {0, 1}, {1, 1024}, {2, 1048576}, {3, 1073741824}, {4, 0}, {-1, 0}, {1000, 0}};
+    const std::pair<int, std::int64_t> cases[] = {{0, 1}, {1, 1024}, {2, 1048576}, {3, 1073741824},
+                                                  {4, 0}, {-1, 0},   {1000, 0}};
     for (auto [index, factor] : cases)
         EXPECT_EQ(UnitFactor(index), factor) << index;
 }
@@ -84,10 +84,10 @@ struct ParseCase {
 TEST(ParseDecimal, ReadsEitherMarkUnderAnyLocale)
 {
     const ParseCase cases[] = {
-        {"", '.', 0},        {"1.44", '.', 1.44L}, {"1,44", '.', 1.44L}, {"1.44", ',', 1.44L},
-        {"1,44", ',', 1.44L}, {" 7 ", '.', 7},     {"-2", '.', -2},      {"+3", ',', 3},
-        {"1e3", '.', 1000},  {"2.5E-1", ',', 0.25L}, {".", '.', 0},      {",", '.', 0},
-        {".", ',', 0},       {"5.", '.', 5},        {",5", ',', 0.5L},    {"650", '.', 650},
+        {"", '.', 0},         {"1.44", '.', 1.44L},   {"1,44", '.', 1.44L}, {"1.44", ',', 1.44L},
+        {"1,44", ',', 1.44L}, {" 7 ", '.', 7},        {"-2", '.', -2},      {"+3", ',', 3},
+        {"1e3", '.', 1000},   {"2.5E-1", ',', 0.25L}, {".", '.', 0},        {",", '.', 0},
+        {".", ',', 0},        {"5.", '.', 5},         {",5", ',', 0.5L},    {"650", '.', 650},
         {"1e-9999", '.', 0},
     };
     for (const ParseCase& c : cases) {
@@ -106,8 +106,8 @@ TEST(ParseDecimal, ExtendedPrecisionGivesTheClassicGroupSizes)
 
 TEST(ParseDecimal, RefusesWhatIsNotANumber)
 {
-    const char* bad[] = {"1.2.3", "1,5.2", "abc", "+", "-", " ", "  ", "e5", "1e", "1e+",
-                         "1 2", "0x10", "1.5x", "--1", "1e99999"};
+    const char* bad[] = {"1.2.3", "1,5.2", "abc", "+",    "-",    " ",   "  ",     "e5",
+                         "1e",    "1e+",   "1 2", "0x10", "1.5x", "--1", "1e99999"};
     for (const char* text : bad) {
         EXPECT_THROW((void)ParseDecimal(text, '.'), ConversionError) << "'" << text << "'";
         EXPECT_THROW((void)ParseDecimal(text, ','), ConversionError) << "'" << text << "'";

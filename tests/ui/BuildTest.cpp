@@ -1,11 +1,11 @@
-#include "FindWidget.h"
 #include "BuildWindow.h"
+#include "FindWidget.h"
 #include "OptionsPanel.h"
-#include "TempFolder.h"
+#include "RecordingPrompts.h"
 #include "RunControl.h"
 #include "SummaryBox.h"
+#include "TempFolder.h"
 #include "TListViewDropFile.h"
-#include "RecordingPrompts.h"
 #include "TMainForm.h"
 
 #include <QApplication>
@@ -54,23 +54,26 @@ TEST_F(WindowBuild, BuildsTheGroupsAndSumsUpTheClash)
     RecordingPrompts prompts;
     form.SetPrompts(&prompts);
     QStringList& summaries = prompts.Summaries;
-    Find<TListViewDropFile>(form, "FileList")->DropFiles({(root_ / "x/readme.txt").string(), (root_ / "y/readme.txt").string(),
-                              (root_ / "big.bin").string()});
+    Find<TListViewDropFile>(form, "FileList")
+        ->DropFiles({(root_ / "x/readme.txt").string(), (root_ / "y/readme.txt").string(),
+                     (root_ / "big.bin").string()});
     Find<QLineEdit>(form, "Edit")->setText(QStringLiteral("1"));
     Find<QComboBox>(form, "CbUnit")->setCurrentIndex(1); // 1 Kb: big.bin goes under "Not grouped"
     QSignalSpy ended(Find<RunControl>(form, "Run"), &RunControl::RunEnded);
     Find<QToolButton>(form, "BtGroup")->click();
     ASSERT_TRUE(ended.wait(10000));
 
-    Find<OptionsPanel>(form, "Options")->DefGroupPath->setText(QString::fromStdString((root_ / "out").string() + "/"));
+    Find<OptionsPanel>(form, "Options")
+        ->DefGroupPath->setText(QString::fromStdString((root_ / "out").string() + "/"));
     Find<QToolButton>(form, "BtBuild")->click();
     EXPECT_TRUE(fs::exists(root_ / "out/Sortiva.1/readme.txt"));
     EXPECT_TRUE(fs::exists(root_ / "out/Sortiva.1/readme (2).txt"));
     EXPECT_FALSE(fs::exists(root_ / "out/Sortiva.2")); // the "Not grouped" node
     ASSERT_EQ(summaries.size(), 1);
     // Every group was built, one item under another name: one box says both.
-    EXPECT_TRUE(summaries[0].startsWith(QStringLiteral("Built 1 group folder in %1 (items copied).\n")
-                                            .arg(QString::fromStdString((root_ / "out").string()))));
+    EXPECT_TRUE(
+        summaries[0].startsWith(QStringLiteral("Built 1 group folder in %1 (items copied).\n")
+                                    .arg(QString::fromStdString((root_ / "out").string()))));
     EXPECT_TRUE(summaries[0].contains(QStringLiteral("readme (2).txt")));
     EXPECT_TRUE(fs::exists(root_ / "x/readme.txt")); // copied
 
@@ -84,7 +87,8 @@ TEST_F(WindowBuild, BuildsTheGroupsAndSumsUpTheClash)
 }
 
 // Drops the items, groups them by 1 Kb, and builds into out with the mode.
-void GroupAndBuild(TMainForm& form, const std::vector<std::string>& items, const fs::path& out, int mode)
+void GroupAndBuild(TMainForm& form, const std::vector<std::string>& items, const fs::path& out,
+                   int mode)
 {
     form.DropPaths(items);
     Find<QLineEdit>(form, "Edit")->setText(QStringLiteral("1"));
@@ -93,7 +97,8 @@ void GroupAndBuild(TMainForm& form, const std::vector<std::string>& items, const
     QTest::mouseClick(Find<QToolButton>(form, "BtGroup"), Qt::LeftButton);
     ASSERT_TRUE(ended.wait(10000));
     SelectItem(Find<OptionsPanel>(form, "Options")->DefGroupType, mode);
-    Find<OptionsPanel>(form, "Options")->DefGroupPath->setText(QString::fromStdString(out.string()));
+    Find<OptionsPanel>(form, "Options")
+        ->DefGroupPath->setText(QString::fromStdString(out.string()));
     QTest::mouseClick(Find<QToolButton>(form, "BtBuild"), Qt::LeftButton);
 }
 
@@ -123,8 +128,9 @@ TEST_F(WindowBuild, AFinishedBuildSaysSoWithoutStoppingTheUser)
         EXPECT_TRUE(note->isVisible());
         EXPECT_EQ(note->windowModality(), Qt::NonModal);
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-        EXPECT_EQ(note->text(), QStringLiteral("Built 2 group folders in %1 (items %2).")
-                                    .arg(QString::fromStdString(out.string()), QString::fromLatin1(c.done)));
+        EXPECT_EQ(note->text(),
+                  QStringLiteral("Built 2 group folders in %1 (items %2).")
+                      .arg(QString::fromStdString(out.string()), QString::fromLatin1(c.done)));
 
         // Built again after a move, the items are gone: the summary box, no note.
         note->close();
@@ -176,19 +182,22 @@ TEST_F(WindowBuild, WhatWasNotBuiltShowsItsPathsWhole)
         modal->accept();
     });
     look.start();
-    Find<OptionsPanel>(form, "Options")->DefGroupPath->setText(QString::fromStdString((root_ / "out").string()));
+    Find<OptionsPanel>(form, "Options")
+        ->DefGroupPath->setText(QString::fromStdString((root_ / "out").string()));
     QTest::mouseClick(Find<QToolButton>(form, "BtBuild"), Qt::LeftButton);
     EXPECT_TRUE(shown.contains(QString::fromStdString(item.string()))) << shown.toStdString();
-    EXPECT_EQ(sideways, 0);     // nothing runs out of sight to the right
-    EXPECT_GT(lines, blocks);   // the long line wraps instead
+    EXPECT_EQ(sideways, 0);   // nothing runs out of sight to the right
+    EXPECT_GT(lines, blocks); // the long line wraps instead
 }
 
 TEST_F(WindowBuild, TargetThatIsNoFolderIsReplacedVisibly)
 {
     TMainForm form;
-    Find<OptionsPanel>(form, "Options")->DefGroupPath->setText(QString::fromStdString((root_ / "missing").string()));
+    Find<OptionsPanel>(form, "Options")
+        ->DefGroupPath->setText(QString::fromStdString((root_ / "missing").string()));
     Find<QToolButton>(form, "BtBuild")->click(); // no groups: only the path check happens
-    EXPECT_EQ(Find<OptionsPanel>(form, "Options")->DefGroupPath->text(), OptionsPanel::DefaultGroupPath());
+    EXPECT_EQ(Find<OptionsPanel>(form, "Options")->DefGroupPath->text(),
+              OptionsPanel::DefaultGroupPath());
 }
 
 } // namespace

@@ -1,13 +1,13 @@
-#include "FindWidget.h"
 #include "FileListModel.h"
-#include "TempFolder.h"
+#include "FindWidget.h"
 #include "OptionsPanel.h"
+#include "Pictures.h"
+#include "RecordingPrompts.h"
 #include "RunControl.h"
+#include "TempFolder.h"
 #include "TGroupTree.h"
 #include "TListViewDropFile.h"
 #include "TMainForm.h"
-#include "RecordingPrompts.h"
-#include "Pictures.h"
 #include "UserEvents.h"
 
 #include <QButtonGroup>
@@ -147,7 +147,8 @@ TEST(GroupingFromTheWindow, SameGroupsAsTheEngine)
     sortiva::RunSettings settings;
     settings.GroupSizeText = "1";
     settings.Unit = 1;
-    const sortiva::RunResult engine = GroupingRun(engineTable, settings, flags, sortiva::RunClock());
+    const sortiva::RunResult engine =
+        GroupingRun(engineTable, settings, flags, sortiva::RunClock());
 
     ASSERT_TRUE(RunAndWait(form));
     EXPECT_EQ(form.Document().Items, engineTable);
@@ -172,8 +173,15 @@ TEST(GroupingFromTheWindow, StopEndsTheSearchAndRestoresTheTable)
     TMainForm form;
     // Packages of small files, an item above the group, and a search that
     // has to think: the hard mix without tolerance.
-    Fill(form, {{"big", 5000}, {"s1", 3}, {"s2", 2}, {"h1", 190}, {"h2", 170}, {"h3", 150},
-                {"h4", 130}, {"h5", 110}, {"h6", 95}});
+    Fill(form, {{"big", 5000},
+                {"s1", 3},
+                {"s2", 2},
+                {"h1", 190},
+                {"h2", 170},
+                {"h3", 150},
+                {"h4", 130},
+                {"h5", 110},
+                {"h6", 95}});
     ExactBytes(form, QStringLiteral("1000"));
     SelectItem(Find<OptionsPanel>(form, "Options")->DefSmallType, 1);
     Find<OptionsPanel>(form, "Options")->DefSmallSize->setText(QStringLiteral("4"));
@@ -184,14 +192,16 @@ TEST(GroupingFromTheWindow, StopEndsTheSearchAndRestoresTheTable)
     QSignalSpy ended(Find<RunControl>(form, "Run"), &RunControl::RunEnded);
     Find<QToolButton>(form, "BtGroup")->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return gate.Reached(); }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Find<QToolButton>(form, "BtGroup")->text() == QStringLiteral("Stop"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return Find<QToolButton>(form, "BtGroup")->text() == QStringLiteral("Stop"); },
+        5000));
     EXPECT_FALSE(Find<QToolButton>(form, "BtClear")->isEnabled());
     EXPECT_FALSE(Find<QToolButton>(form, "BtCancel")->isEnabled());
     EXPECT_FALSE(Find<QToolButton>(form, "BtQuit")->isEnabled());
     EXPECT_FALSE(Find<TListViewDropFile>(form, "FileList")->DropsAllowed());
     EXPECT_FALSE(Find<QToolButton>(form, "BtBuild")->isEnabled());
-    EXPECT_FALSE(form.close()); // refused while the run goes on
-    Find<QToolButton>(form, "BtGroup")->click();      // Stop
+    EXPECT_FALSE(form.close());                  // refused while the run goes on
+    Find<QToolButton>(form, "BtGroup")->click(); // Stop
     EXPECT_TRUE(Find<RunControl>(form, "Run")->Flags.StopRequested);
     gate.Release();
     ASSERT_TRUE(ended.wait(10000));
@@ -201,7 +211,8 @@ TEST(GroupingFromTheWindow, StopEndsTheSearchAndRestoresTheTable)
     ASSERT_EQ(form.Document().Items.size(), 9u);
     EXPECT_EQ(form.Document().Items.back().Path, "big");
     EXPECT_EQ(form.Document().Items.back().Group, form.Document().NotGroupedNumber);
-    EXPECT_EQ(Find<TGroupTree>(form, "TreeGroups")->Root()->child(0)->text(0), QStringLiteral("Not grouped"));
+    EXPECT_EQ(Find<TGroupTree>(form, "TreeGroups")->Root()->child(0)->text(0),
+              QStringLiteral("Not grouped"));
     for (const auto& item : form.Document().Items) {
         EXPECT_EQ(item.Package, 0u); // packages split again
         if (item.Path != "big") {
@@ -209,7 +220,8 @@ TEST(GroupingFromTheWindow, StopEndsTheSearchAndRestoresTheTable)
         }
     }
     // Selecting the root lists what the stop left in no group.
-    Find<TGroupTree>(form, "TreeGroups")->setCurrentItem(Find<TGroupTree>(form, "TreeGroups")->Root());
+    Find<TGroupTree>(form, "TreeGroups")
+        ->setCurrentItem(Find<TGroupTree>(form, "TreeGroups")->Root());
     EXPECT_EQ(Find<FileListModel>(form, "Rows")->rowCount(), 8);
 }
 
@@ -236,7 +248,8 @@ TEST(GroupingFromTheWindow, TimeLimitWithAnInjectedClockCommitsTheBest)
     ASSERT_TRUE(ended.wait(10000));
     // The best so far, 70 + 28, is committed at once; then 45 + 25 + 24.
     EXPECT_EQ(Groups(form.Document().Items), (std::vector<ItemIndex>{1, 2, 1, 2, 2}));
-    EXPECT_EQ(Find<QLabel>(form, "StatusPanel3")->text(), QStringLiteral("00:01:01")); // longer than a second
+    EXPECT_EQ(Find<QLabel>(form, "StatusPanel3")->text(),
+              QStringLiteral("00:01:01")); // longer than a second
 }
 
 TEST(GroupingFromTheWindow, EmptyMinutesBecomeZeroAndBadSizesStartNoRun)
@@ -258,7 +271,8 @@ TEST(GroupingFromTheWindow, EmptyMinutesBecomeZeroAndBadSizesStartNoRun)
     ASSERT_TRUE(RunAndWait(form));
     EXPECT_EQ(Find<OptionsPanel>(form, "Options")->DefMaxTime->text(), QStringLiteral("0"));
     EXPECT_EQ(form.Document().Items[0].Group, 1u);
-    EXPECT_EQ(Find<TGroupTree>(form, "TreeGroups")->Root()->child(0)->text(0), QStringLiteral("Not grouped"));
+    EXPECT_EQ(Find<TGroupTree>(form, "TreeGroups")->Root()->child(0)->text(0),
+              QStringLiteral("Not grouped"));
 }
 
 TEST(GroupingFromTheWindow, DropsAreRefusedFromThePressOfGroup)
@@ -273,7 +287,8 @@ TEST(GroupingFromTheWindow, DropsAreRefusedFromThePressOfGroup)
         const char* when;
         bool running; // the Group button already shows Stop
     };
-    for (const Moment m : {Moment{"between the press and the start", false}, Moment{"during the run", true}}) {
+    for (const Moment m :
+         {Moment{"between the press and the start", false}, Moment{"during the run", true}}) {
         TMainForm form;
         form.show();
         Fill(form, {{"a", 70}, {"b", 45}, {"c", 28}, {"d", 25}, {"e", 24}});
@@ -283,11 +298,17 @@ TEST(GroupingFromTheWindow, DropsAreRefusedFromThePressOfGroup)
         QSignalSpy ended(Find<RunControl>(form, "Run"), &RunControl::RunEnded);
         QTest::mouseClick(Find<QToolButton>(form, "BtGroup"), Qt::LeftButton);
         if (m.running)
-            ASSERT_TRUE(QTest::qWaitFor([&] { return Find<QToolButton>(form, "BtGroup")->text() == QStringLiteral("Stop"); }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return Find<QToolButton>(form, "BtGroup")->text() == QStringLiteral("Stop");
+                },
+                5000));
         else
-            ASSERT_EQ(Find<QToolButton>(form, "BtGroup")->text(), QStringLiteral("Group")); // the run has not started yet
+            ASSERT_EQ(Find<QToolButton>(form, "BtGroup")->text(),
+                      QStringLiteral("Group")); // the run has not started yet
 
-        const DragOutcome drop = DragAndDrop(Find<TListViewDropFile>(form, "FileList")->viewport(), *files, QPoint(10, 10));
+        const DragOutcome drop = DragAndDrop(Find<TListViewDropFile>(form, "FileList")->viewport(),
+                                             *files, QPoint(10, 10));
         EXPECT_FALSE(drop.Entered) << m.when; // the no-drop cursor
         EXPECT_FALSE(drop.Hovered) << m.when;
         EXPECT_FALSE(drop.Dropped) << m.when;
@@ -304,7 +325,10 @@ TEST(GroupingFromTheWindow, DropsAreRefusedFromThePressOfGroup)
             EXPECT_NE(item.Path, late) << m.when;
 
         // Once the result is in, the same drop is taken.
-        EXPECT_TRUE(DragAndDrop(Find<TListViewDropFile>(form, "FileList")->viewport(), *files, QPoint(10, 10)).Dropped) << m.when;
+        EXPECT_TRUE(DragAndDrop(Find<TListViewDropFile>(form, "FileList")->viewport(), *files,
+                                QPoint(10, 10))
+                        .Dropped)
+            << m.when;
         ASSERT_EQ(form.Document().Items.size(), 6u) << m.when;
         EXPECT_EQ(form.Document().Items.back().Path, late);
     }
@@ -315,8 +339,12 @@ TEST(GroupingFromTheWindow, EveryCaptionCanBeReadAtTheDesignSize)
     TMainForm form;
     form.show(); // 413 x 513, the tree pane 128 wide
     constexpr ByteCount Mb = ByteCount{1} << 20;
-    Fill(form, {{"/data/a", 990 * Mb}, {"/data/b", 700 * Mb}, {"/data/c", 300 * Mb}, {"/data/d", 950 * Mb},
-                {"/data/e", 60 * Mb}, {"/data/huge", 1900 * Mb}});
+    Fill(form, {{"/data/a", 990 * Mb},
+                {"/data/b", 700 * Mb},
+                {"/data/c", 300 * Mb},
+                {"/data/d", 950 * Mb},
+                {"/data/e", 60 * Mb},
+                {"/data/huge", 1900 * Mb}});
     Find<QLineEdit>(form, "Edit")->setText(QStringLiteral("1"));
     Find<QComboBox>(form, "CbUnit")->setCurrentIndex(3); // 1 Gb
     ASSERT_TRUE(RunAndWait(form));
@@ -333,20 +361,24 @@ TEST(GroupingFromTheWindow, EveryCaptionCanBeReadAtTheDesignSize)
     for (int i = 0; i < root->childCount(); ++i)
         nodes.emplace_back(root->child(i), tree->model()->index(i, 0, top));
     for (const auto& [node, index] : nodes) {
-        EXPECT_GE(tree->visualItemRect(node).width(), tree->sizeHintForIndex(index).width()) << node->text(0).toStdString();
+        EXPECT_GE(tree->visualItemRect(node).width(), tree->sizeHintForIndex(index).width())
+            << node->text(0).toStdString();
         // Each says its caption in its tooltip; "Not grouped", past the group
         // size by nature, carries no warning.
         EXPECT_EQ(node->toolTip(0), node->text(0));
     }
     ASSERT_GT(tree->columnWidth(0), tree->viewport()->width());
-    EXPECT_GE(tree->horizontalScrollBar()->maximum(), tree->columnWidth(0) - tree->viewport()->width());
+    EXPECT_GE(tree->horizontalScrollBar()->maximum(),
+              tree->columnWidth(0) - tree->viewport()->width());
 }
 
 // The user's hand on the list and the tree.
 
 QPoint RowPoint(TMainForm& form, int row)
 {
-    return Find<TListViewDropFile>(form, "FileList")->visualRect(Find<FileListModel>(form, "Rows")->index(row, 0)).center();
+    return Find<TListViewDropFile>(form, "FileList")
+        ->visualRect(Find<FileListModel>(form, "Rows")->index(row, 0))
+        .center();
 }
 
 // Clicks the first of the named rows and Ctrl+clicks the others.
@@ -356,7 +388,8 @@ void SelectRows(TMainForm& form, const QStringList& names)
     for (int r = 0; r < Find<FileListModel>(form, "Rows")->rowCount(); ++r) {
         if (!names.contains(Find<FileListModel>(form, "Rows")->index(r, 0).data().toString()))
             continue;
-        QTest::mouseClick(Find<TListViewDropFile>(form, "FileList")->viewport(), Qt::LeftButton, modifiers, RowPoint(form, r));
+        QTest::mouseClick(Find<TListViewDropFile>(form, "FileList")->viewport(), Qt::LeftButton,
+                          modifiers, RowPoint(form, r));
         modifiers = Qt::ControlModifier;
     }
 }
@@ -373,9 +406,10 @@ QStringList SelectedNames(TMainForm& form)
 void ClickHeader(TMainForm& form, int column)
 {
     QHeaderView* header = Find<TListViewDropFile>(form, "FileList")->header();
-    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
-                             header->height() / 2));
+    QTest::mouseClick(
+        header->viewport(), Qt::LeftButton, Qt::NoModifier,
+        QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+               header->height() / 2));
 }
 
 // group 1 (100) lists 10, 20 and 70; group 2 holds 50. The window shows:
@@ -393,19 +427,32 @@ struct TwoGroups : ::testing::Test {
         ClickNode(Group(1));
         ASSERT_EQ(Find<TGroupTree>(form, "TreeGroups")->currentItem(), Group(1));
     }
-    QTreeWidgetItem* Group(int n) { return Find<TGroupTree>(form, "TreeGroups")->Root()->child(n - 1); }
-    QPoint PointOf(QTreeWidgetItem* node) { return Find<TGroupTree>(form, "TreeGroups")->visualItemRect(node).center(); }
+    QTreeWidgetItem* Group(int n)
+    {
+        return Find<TGroupTree>(form, "TreeGroups")->Root()->child(n - 1);
+    }
+    QPoint PointOf(QTreeWidgetItem* node)
+    {
+        return Find<TGroupTree>(form, "TreeGroups")->visualItemRect(node).center();
+    }
     void ClickNode(QTreeWidgetItem* node)
     {
-        QTest::mouseClick(Find<TGroupTree>(form, "TreeGroups")->viewport(), Qt::LeftButton, Qt::NoModifier, PointOf(node));
+        QTest::mouseClick(Find<TGroupTree>(form, "TreeGroups")->viewport(), Qt::LeftButton,
+                          Qt::NoModifier, PointOf(node));
     }
     // What the list hands to the drag when the user pulls its selected rows.
     std::unique_ptr<QMimeData> DraggedRows()
     {
-        QMimeData* rows = Find<FileListModel>(form, "Rows")->mimeData(Find<TListViewDropFile>(form, "FileList")->selectionModel()->selectedIndexes());
+        QMimeData* rows =
+            Find<FileListModel>(form, "Rows")
+                ->mimeData(
+                    Find<TListViewDropFile>(form, "FileList")->selectionModel()->selectedIndexes());
         return std::unique_ptr<QMimeData>(rows ? rows : new QMimeData);
     }
-    DragOutcome DragRowsTo(QPoint point) { return DragAndDrop(Find<TGroupTree>(form, "TreeGroups")->viewport(), *DraggedRows(), point); }
+    DragOutcome DragRowsTo(QPoint point)
+    {
+        return DragAndDrop(Find<TGroupTree>(form, "TreeGroups")->viewport(), *DraggedRows(), point);
+    }
     DragOutcome DragRowsTo(QTreeWidgetItem* node) { return DragRowsTo(PointOf(node)); }
 };
 
@@ -419,11 +466,17 @@ TEST_F(TwoGroups, RowsDraggedOntoANodeMoveThere)
     const DragOutcome ontoItself = DragRowsTo(Group(1));
     EXPECT_FALSE(ontoItself.Hovered);
     EXPECT_FALSE(ontoItself.Dropped);
-    EXPECT_FALSE(DragRowsTo(QPoint(5, Find<TGroupTree>(form, "TreeGroups")->viewport()->height() - 2)).Dropped);
-    EXPECT_FALSE(DragAndDrop(Find<TGroupTree>(form, "TreeGroups")->viewport(), *FileUrls({"/tmp"}), PointOf(Group(2))).Entered);
+    EXPECT_FALSE(
+        DragRowsTo(QPoint(5, Find<TGroupTree>(form, "TreeGroups")->viewport()->height() - 2))
+            .Dropped);
+    EXPECT_FALSE(DragAndDrop(Find<TGroupTree>(form, "TreeGroups")->viewport(), *FileUrls({"/tmp"}),
+                             PointOf(Group(2)))
+                     .Entered);
     QMimeData foreign;
     foreign.setData(FileListModel::RowsFormat, QByteArray("1:1"));
-    EXPECT_FALSE(DragAndDrop(Find<TGroupTree>(form, "TreeGroups")->viewport(), foreign, PointOf(Group(2))).Entered);
+    EXPECT_FALSE(
+        DragAndDrop(Find<TGroupTree>(form, "TreeGroups")->viewport(), foreign, PointOf(Group(2)))
+            .Entered);
     EXPECT_EQ(Listed(form), (QStringList{"seventy", "twenty", "ten"}));
     EXPECT_EQ(Group(2)->text(0), QStringLiteral("2.  50"));
 
@@ -479,7 +532,8 @@ TEST_F(TwoGroups, AGroupFilledPastTheGroupSizeShowsAWarning)
         ASSERT_TRUE(DragRowsTo(Group(2)).Dropped);
         EXPECT_EQ(Group(1)->text(0), QString::fromLatin1(s.caption));
         EXPECT_EQ(looksPlain(Group(1)), !s.over) << s.caption;
-        EXPECT_EQ(Group(1)->toolTip(0).contains(QStringLiteral("over the group size")), s.over) << s.caption;
+        EXPECT_EQ(Group(1)->toolTip(0).contains(QStringLiteral("over the group size")), s.over)
+            << s.caption;
     }
     // Group 2 (ten and seventy, 80) takes the fifty: over by 30. Deleting a
     // row from it ends that.
@@ -509,7 +563,9 @@ TEST_F(TwoGroups, DeleteAndSelectAllKeys)
     for (const KeyCase& c : cases) {
         Find<TListViewDropFile>(form, "FileList")->clearSelection();
         QTest::keyClick(Find<TListViewDropFile>(form, "FileList"), c.key, c.modifiers);
-        EXPECT_EQ(Find<TListViewDropFile>(form, "FileList")->selectionModel()->selectedRows().size(), c.selectedAfter);
+        EXPECT_EQ(
+            Find<TListViewDropFile>(form, "FileList")->selectionModel()->selectedRows().size(),
+            c.selectedAfter);
     }
     SelectRows(form, {"ten"});
     QTest::keyClick(Find<TListViewDropFile>(form, "FileList"), Qt::Key_Delete, Qt::ShiftModifier);
@@ -528,7 +584,8 @@ TEST_F(TwoGroups, DeleteAndSelectAllKeys)
     EXPECT_EQ(Listed(form), (QStringList{"seventy", "fifty"}));
     EXPECT_EQ(form.Document().Items[0].Group, 0u);
     EXPECT_EQ(form.Document().Items[3].Group, 1u); // removed entries keep theirs
-    QTest::mouseClick(Find<QToolButton>(form, "BtCancel"), Qt::LeftButton); // nothing to dissolve: nothing changes
+    QTest::mouseClick(Find<QToolButton>(form, "BtCancel"),
+                      Qt::LeftButton); // nothing to dissolve: nothing changes
     EXPECT_EQ(Listed(form), (QStringList{"seventy", "fifty"}));
 
     QTest::mouseClick(Find<QToolButton>(form, "BtClear"), Qt::LeftButton);
@@ -567,7 +624,8 @@ TEST(ListSorting, HeaderClicksSortAndTheSelectionStaysOnItsItems)
     EXPECT_EQ(Listed(form), (QStringList{"alpha2", "Alpha", "B"}));
     EXPECT_TRUE(form.Document().Items[0].Removed);
     EXPECT_TRUE(form.Document().Items[2].Removed);
-    EXPECT_FALSE(form.Document().Items[1].Removed || form.Document().Items[3].Removed || form.Document().Items[4].Removed);
+    EXPECT_FALSE(form.Document().Items[1].Removed || form.Document().Items[3].Removed ||
+                 form.Document().Items[4].Removed);
 }
 
 TEST(Layout, ListColumnsFillTheListAndKeepTheirOrder)
@@ -577,7 +635,8 @@ TEST(Layout, ListColumnsFillTheListAndKeepTheirOrder)
     form.resize(700, 500);
     QApplication::processEvents();
     QHeaderView* header = Find<TListViewDropFile>(form, "FileList")->header();
-    EXPECT_EQ(header->sectionSize(0) + header->sectionSize(1), Find<TListViewDropFile>(form, "FileList")->viewport()->width());
+    EXPECT_EQ(header->sectionSize(0) + header->sectionSize(1),
+              Find<TListViewDropFile>(form, "FileList")->viewport()->width());
     EXPECT_EQ(header->sectionSize(1), 60);
 
     // Either header pulled past the other: no column floats along with the
@@ -616,19 +675,24 @@ TEST(Layout, BuildButtonFollowsTheTreePaneAtEverySplitterPosition)
         EXPECT_EQ(Find<QWidget>(form, "StatusPanel0")->width(), pane + 1) << where;
         EXPECT_EQ(Find<QToolButton>(form, "BtBuild")->width(), pane - 1) << where;
         // All of it shows: inside the status bar, under no other panel.
-        const QRect button(Find<QToolButton>(form, "BtBuild")->mapTo(form.statusBar(), QPoint(0, 0)), Find<QToolButton>(form, "BtBuild")->size());
+        const QRect button(
+            Find<QToolButton>(form, "BtBuild")->mapTo(form.statusBar(), QPoint(0, 0)),
+            Find<QToolButton>(form, "BtBuild")->size());
         EXPECT_TRUE(form.statusBar()->rect().contains(button)) << where;
         for (int i = 1; i < 4; ++i)
-            EXPECT_FALSE(Find<QLabel>(form, qPrintable(QStringLiteral("StatusPanel%1").arg(i)))->geometry().intersects(button)) << where << " panel " << i;
-        EXPECT_EQ(form.width(), windowWidth) << where;                   // the window did not grow
+            EXPECT_FALSE(Find<QLabel>(form, qPrintable(QStringLiteral("StatusPanel%1").arg(i)))
+                             ->geometry()
+                             .intersects(button))
+                << where << " panel " << i;
+        EXPECT_EQ(form.width(), windowWidth) << where; // the window did not grow
     };
     EXPECT_EQ(Find<TGroupTree>(form, "TreeGroups")->width(), 128);
     followsThePane("design");
 
     struct Move {
         const char* where;
-        int by;             // pixels the user drags the splitter's handle
-        int least, most;    // where the pane's width ends up
+        int by;          // pixels the user drags the splitter's handle
+        int least, most; // where the pane's width ends up
     };
     const Move moves[] = {{"a little right", 40, 166, 170},
                           {"as far left as it goes", -400, 64, 64},

@@ -1,5 +1,5 @@
-#include "FindWidget.h"
 #include "KeyFilter.h"
+#include "FindWidget.h"
 #include "OptionsPanel.h"
 #include "TMainForm.h"
 
@@ -22,17 +22,13 @@ struct KeyCase {
 TEST(CheckFloat, TriesTheWholeTextWithTheKeyAppended)
 {
     const KeyCase cases[] = {
-        {"", u'.', true},  // a lone separator reads as 0
-        {"", u',', true},
-        {"0", u'.', true}, {"0", u',', true},
+        {"", u'.', true}, // a lone separator reads as 0
+        {"", u',', true},       {"0", u'.', true},    {"0", u',', true},
         {"1.5", u',', false}, // a second separator
-        {"1.5", u'.', false},
-        {"1,5", u'.', false},
-        {"5", u'.', true},
-        {"12", u'3', true},
-        {"", u'7', true},
-        {"1", u'a', false}, {"1", u'-', false}, {"", u'+', false}, {"1", u' ', false},
-        {"1", u'e', false}, // an exponent is never typed
+        {"1.5", u'.', false},   {"1,5", u'.', false}, {"5", u'.', true},
+        {"12", u'3', true},     {"", u'7', true},     {"1", u'a', false},
+        {"1", u'-', false},     {"", u'+', false},    {"1", u' ', false},
+        {"1", u'e', false},    // an exponent is never typed
         {"1", u'\x16', false}, // Ctrl+V
         {"1", u'\x03', false}, // Ctrl+C
         {"", u'\x08', true},   // backspace passes unexamined
@@ -50,9 +46,9 @@ TEST(CheckFloat, TriesTheWholeTextWithTheKeyAppended)
 TEST(CheckInteger, OnlyDigitsThatStillReadAsAnInteger)
 {
     const KeyCase cases[] = {
-        {"", u'5', true}, {"12", u'3', true}, {"", u'.', false}, {"", u',', false},
-        {"1", u'-', false}, {"", u'a', false}, {"5", u'\x08', true}, {"", u' ', false},
-        {"214748364", u'8', false}, // past 32 bits
+        {"", u'5', true},     {"12", u'3', true}, {"", u'.', false},
+        {"", u',', false},    {"1", u'-', false}, {"", u'a', false},
+        {"5", u'\x08', true}, {"", u' ', false},  {"214748364", u'8', false}, // past 32 bits
     };
     for (const KeyCase& c : cases)
         EXPECT_EQ(CheckInteger(QString::fromLatin1(c.text), QChar(c.key)), c.passes)
@@ -77,7 +73,8 @@ TEST(KeyFilter, AppendsForTheTrialWhereverTheCaretIs)
     QTest::keyClick(edit, Qt::Key_Backspace);
     EXPECT_EQ(edit->text(), QStringLiteral("1."));
 
-    Find<OptionsPanel>(form, "Options")->DefTimeOut->setChecked(true); // the minutes box is enabled with it
+    Find<OptionsPanel>(form, "Options")
+        ->DefTimeOut->setChecked(true); // the minutes box is enabled with it
     QLineEdit* minutes = Find<OptionsPanel>(form, "Options")->DefMaxTime;
     minutes->clear();
     QTest::keyClicks(minutes, QStringLiteral("12a.3456"));

@@ -1,10 +1,10 @@
-#include "FindWidget.h"
 #include "CommandLine.h"
 #include "FileListModel.h"
-#include "TempFolder.h"
+#include "FindWidget.h"
 #include "OptionsPanel.h"
 #include "RecordingPrompts.h"
 #include "TAboutBox.h"
+#include "TempFolder.h"
 #include "THelpBox.h"
 #include "TListViewDropFile.h"
 #include "TMainForm.h"
@@ -13,18 +13,18 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDir>
-#include <QDropEvent>
-#include <QToolButton>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QDropEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QSlider>
 #include <QTest>
+#include <QToolButton>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -88,7 +88,9 @@ TEST(MainForm, ModeRulesEnableTheChosenModesControls)
         int item;
         bool coef, size, unit;
     };
-    const Case cases[] = {{1, false, true, true}, {2, false, false, false}, {0, true, false, false},
+    const Case cases[] = {{1, false, true, true},
+                          {2, false, false, false},
+                          {0, true, false, false},
                           {-1, false, false, false}};
     for (const Case& c : cases) {
         SelectItem(o.DefAcceptType, c.item);
@@ -112,13 +114,19 @@ TEST(MainForm, CriticalPriorityAsksFirst)
     TMainForm form;
     OptionsPanel& o = *Find<OptionsPanel>(form, "Options");
     int asked = 0;
-    o.AskCritical = [&] { ++asked; return false; };
+    o.AskCritical = [&] {
+        ++asked;
+        return false;
+    };
     o.PriorityTrack->setValue(3);
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(o.PriorityTrack->value(), 1);
     EXPECT_EQ(o.PriorityLabel->text(), QStringLiteral("(normal)"));
 
-    o.AskCritical = [&] { ++asked; return true; };
+    o.AskCritical = [&] {
+        ++asked;
+        return true;
+    };
     o.PriorityTrack->setValue(3);
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(o.PriorityTrack->value(), 3);
@@ -188,21 +196,24 @@ TEST(MainForm, FolderButtonTakesTheBrowsersChoice)
         QString Expected;
     } const cases[] = {
         {QString(), QStringLiteral("/before")},
-        {QStringLiteral("/chosen/folder"), QDir::toNativeSeparators(QStringLiteral("/chosen/folder"))},
+        {QStringLiteral("/chosen/folder"),
+         QDir::toNativeSeparators(QStringLiteral("/chosen/folder"))},
     };
     for (const Case& c : cases) {
         prompts.ChosenFolder = c.Chosen;
         QTest::mouseClick(options->SpeedButton1, Qt::LeftButton);
         EXPECT_EQ(options->DefGroupPath->text(), c.Expected) << c.Chosen.toStdString();
     }
-    EXPECT_EQ(prompts.Browsed, (QStringList{QStringLiteral("Groups directory"), QStringLiteral("Groups directory")}));
+    EXPECT_EQ(prompts.Browsed, (QStringList{QStringLiteral("Groups directory"),
+                                            QStringLiteral("Groups directory")}));
 }
 
 TEST(HelpBox, PagesHaveTheirHeightsAndStyledLines)
 {
     THelpBox help;
     const std::tuple<void (THelpBox::*)(), int, int> pages[] = {
-        {&THelpBox::DrawSortiva, 420, 28}, {&THelpBox::DrawOptions, 480, 32},
+        {&THelpBox::DrawSortiva, 420, 28},
+        {&THelpBox::DrawOptions, 480, 32},
         {&THelpBox::DrawPrinciple, 765, 51}};
     for (auto [draw, height, lines] : pages) {
         (help.*draw)();
@@ -283,8 +294,13 @@ TEST_F(Drops, OneItem)
     EXPECT_EQ(item.Package, 0u);
     EXPECT_FALSE(item.Removed);
     EXPECT_EQ(Find<FileListModel>(form, "Rows")->rowCount(), 1);
-    EXPECT_EQ(Find<FileListModel>(form, "Rows")->index(0, 1).data().toString(), QStringLiteral("1000"));
-    EXPECT_FALSE(Find<FileListModel>(form, "Rows")->index(0, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
+    EXPECT_EQ(Find<FileListModel>(form, "Rows")->index(0, 1).data().toString(),
+              QStringLiteral("1000"));
+    EXPECT_FALSE(Find<FileListModel>(form, "Rows")
+                     ->index(0, 0)
+                     .data(Qt::DecorationRole)
+                     .value<QIcon>()
+                     .isNull());
     EXPECT_EQ(Find<QLabel>(form, "StatusPanel1")->text(), QStringLiteral("1 file"));
 }
 
@@ -307,7 +323,8 @@ TEST_F(Drops, ThreeItemsArriveInReverseOrder)
     EXPECT_EQ(form.Document().Items[3].Path, P("missing"));
     EXPECT_EQ(form.Document().Items[3].Size, 0u);
     EXPECT_EQ(Find<FileListModel>(form, "Rows")->rowCount(), 4);
-    EXPECT_EQ(Find<FileListModel>(form, "Rows")->index(3, 0).data().toString(), QString::fromStdString(P("missing")));
+    EXPECT_EQ(Find<FileListModel>(form, "Rows")->index(3, 0).data().toString(),
+              QString::fromStdString(P("missing")));
     EXPECT_EQ(Find<QLabel>(form, "StatusPanel1")->text(), QStringLiteral("4 files"));
 }
 
@@ -316,17 +333,18 @@ TEST_F(Drops, PullProtocol)
     TListViewDropFile list;
     std::vector<std::string> seen;
     int passes = 0;
-    auto pull = QObject::connect(&list, &TListViewDropFile::FilesDropped, &list, [&](TListViewDropFile* sender) {
-        EXPECT_EQ(sender->FileCount, 3);
-        EXPECT_EQ(sender->FileName, "c"); // fetched before the event
-        while (!sender->NoMoreFiles) {
-            seen.push_back(sender->FileName);
-            sender->NextFile();
-            ++passes;
-        }
-        EXPECT_EQ(sender->FileName, "");
-        EXPECT_EQ(sender->Remaining, -1);
-    });
+    auto pull = QObject::connect(&list, &TListViewDropFile::FilesDropped, &list,
+                                 [&](TListViewDropFile* sender) {
+                                     EXPECT_EQ(sender->FileCount, 3);
+                                     EXPECT_EQ(sender->FileName, "c"); // fetched before the event
+                                     while (!sender->NoMoreFiles) {
+                                         seen.push_back(sender->FileName);
+                                         sender->NextFile();
+                                         ++passes;
+                                     }
+                                     EXPECT_EQ(sender->FileName, "");
+                                     EXPECT_EQ(sender->Remaining, -1);
+                                 });
     list.DropFiles({"a", "b", "c"});
     EXPECT_EQ(seen, (std::vector<std::string>{"c", "b", "a"}));
     EXPECT_EQ(passes, 3);
@@ -335,10 +353,11 @@ TEST_F(Drops, PullProtocol)
     const std::string longPath = "/" + std::string(300, 'p');
     QObject::disconnect(pull);
     int longPasses = 0;
-    QObject::connect(&list, &TListViewDropFile::FilesDropped, &list, [&](TListViewDropFile* sender) {
-        EXPECT_EQ(sender->FileName, longPath);
-        ++longPasses;
-    });
+    QObject::connect(&list, &TListViewDropFile::FilesDropped, &list,
+                     [&](TListViewDropFile* sender) {
+                         EXPECT_EQ(sender->FileName, longPath);
+                         ++longPasses;
+                     });
     list.DropFiles({longPath});
     EXPECT_EQ(longPasses, 1);
 }
@@ -357,7 +376,8 @@ TEST_F(Drops, RealDropEventKeepsTheBytesAndIsRefusedDuringARun)
     form.show();
     QWidget* target = Find<TListViewDropFile>(form, "FileList")->viewport();
     const auto drag = [&] {
-        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
         QApplication::sendEvent(target, &enter);
         QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(target, &drop);
@@ -379,7 +399,9 @@ TEST_F(Drops, PathsGivenOnTheCommandLineArriveAsTheirDrop)
     const std::vector<std::string> paths{P("folder"), P("empty"), P(odd_), P("missing")};
     TMainForm dropped;
     dropped.show();
-    ASSERT_TRUE(DragAndDrop(Find<TListViewDropFile>(dropped, "FileList")->viewport(), *FileUrls(paths), QPoint(10, 10)).Dropped);
+    ASSERT_TRUE(DragAndDrop(Find<TListViewDropFile>(dropped, "FileList")->viewport(),
+                            *FileUrls(paths), QPoint(10, 10))
+                    .Dropped);
     ASSERT_EQ(dropped.Document().Items.size(), 4u);
 
     // As a terminal passes them: relative to its folder, written loosely.
@@ -391,12 +413,16 @@ TEST_F(Drops, PathsGivenOnTheCommandLineArriveAsTheirDrop)
     given.show();
     EXPECT_TRUE(given.DropPaths(line.Paths));
     EXPECT_EQ(given.Document().Items, dropped.Document().Items);
-    ASSERT_EQ(Find<FileListModel>(given, "Rows")->rowCount(), Find<FileListModel>(dropped, "Rows")->rowCount());
+    ASSERT_EQ(Find<FileListModel>(given, "Rows")->rowCount(),
+              Find<FileListModel>(dropped, "Rows")->rowCount());
     for (int r = 0; r < Find<FileListModel>(given, "Rows")->rowCount(); ++r)
         for (int column : {0, 1})
-            EXPECT_EQ(Find<FileListModel>(given, "Rows")->index(r, column).data(), Find<FileListModel>(dropped, "Rows")->index(r, column).data());
-    EXPECT_EQ(Find<QLabel>(given, "StatusPanel1")->text(), Find<QLabel>(dropped, "StatusPanel1")->text());
-    EXPECT_EQ(Find<QLabel>(given, "StatusPanel2")->text(), Find<QLabel>(dropped, "StatusPanel2")->text());
+            EXPECT_EQ(Find<FileListModel>(given, "Rows")->index(r, column).data(),
+                      Find<FileListModel>(dropped, "Rows")->index(r, column).data());
+    EXPECT_EQ(Find<QLabel>(given, "StatusPanel1")->text(),
+              Find<QLabel>(dropped, "StatusPanel1")->text());
+    EXPECT_EQ(Find<QLabel>(given, "StatusPanel2")->text(),
+              Find<QLabel>(dropped, "StatusPanel2")->text());
 }
 
 TEST(CommandLine, VersionHelpPathsAndStrayOptions)
@@ -418,10 +444,15 @@ TEST(CommandLine, VersionHelpPathsAndStrayOptions)
         {{"sortiva", "/a/b", "rel", "./x/", "y//z/.", "../up", "caf\xe9", "/"},
          false,
          "",
-         {"/a/b", here + "/rel", here + "/x", here + "/y/z", here + "/../up", here + "/caf\xe9", "/"},
+         {"/a/b", here + "/rel", here + "/x", here + "/y/z", here + "/../up", here + "/caf\xe9",
+          "/"},
          false},
         {{"sortiva", "--frobnicate", "/a", "-q"}, false, "", {"/a"}, true},
-        {{"sortiva", "--", "--version", "-h"}, false, "", {here + "/--version", here + "/-h"}, false},
+        {{"sortiva", "--", "--version", "-h"},
+         false,
+         "",
+         {here + "/--version", here + "/-h"},
+         false},
     };
     for (const Case& c : cases) {
         const CommandLine line = ReadCommandLine(c.arguments, here);

@@ -171,7 +171,8 @@ TEST_F(MediumDialogTest, FiguresThatAreNoMediumCannotBeAccepted)
         const char* typed;
         const char* problem;
     } cases[] = {
-        {"None", &MediumDialog::AllocationUnit, "0", "The allocation unit must be at least 1 byte."},
+        {"None", &MediumDialog::AllocationUnit, "0",
+         "The allocation unit must be at least 1 byte."},
         {"None", &MediumDialog::EntryOverhead, "", "Each figure is a whole number of bytes."},
         {"Diskette 1.44 MB (FAT12)", &MediumDialog::Reserve, "1474560",
          "The medium would keep all of its 1474560 bytes for itself."},

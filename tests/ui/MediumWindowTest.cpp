@@ -7,9 +7,9 @@
 #include "MediumPresets.h"
 #include "RecordingPrompts.h"
 #include "RunControl.h"
+#include "TempFolder.h"
 #include "TListViewDropFile.h"
 #include "TMainForm.h"
-#include "TempFolder.h"
 #include "UserEvents.h"
 
 #include <QAction>
@@ -57,7 +57,8 @@ void AnswerMediumDialog(const QString& row)
 QString Display(const char* name)
 {
     const MediumPreset* preset = FindMediumPreset(name);
-    return QString::fromUtf8(preset->DisplayName.data(), static_cast<qsizetype>(preset->DisplayName.size()));
+    return QString::fromUtf8(preset->DisplayName.data(),
+                             static_cast<qsizetype>(preset->DisplayName.size()));
 }
 
 std::string Read(const fs::path& path)
@@ -104,7 +105,8 @@ TEST_F(MediumWindow, PresetSetsTheSizeTheStatusAndTheMeasure)
     // 736,970,752 bytes: whole Kb, not whole Mb.
     EXPECT_EQ(Find<QLineEdit>(form, "Edit")->text(), QString::number(cd.Capacity / 1024));
     EXPECT_EQ(Find<QComboBox>(form, "CbUnit")->currentText(), QStringLiteral("Kb"));
-    EXPECT_EQ(Find<QLabel>(form, "MediumPanel")->text(), QStringLiteral("Medium: ") + Display("cd700"));
+    EXPECT_EQ(Find<QLabel>(form, "MediumPanel")->text(),
+              QStringLiteral("Medium: ") + Display("cd700"));
     // The listed item was measured again for the disc.
     EXPECT_EQ(form.Document().Items[0].Size, FileOnMedium(cd.Figures, 5000, 3));
     // A drop measures with the medium in force: one byte takes a whole block.
@@ -112,7 +114,8 @@ TEST_F(MediumWindow, PresetSetsTheSizeTheStatusAndTheMeasure)
     ASSERT_EQ(form.Document().Items.size(), 2u);
     EXPECT_EQ(form.Document().Items[1].Size, FileOnMedium(cd.Figures, 1, 3));
     EXPECT_GE(form.Document().Items[1].Size, 2048u);
-    EXPECT_EQ(Find<FileListModel>(form, "Rows")->Total(), FileOnMedium(cd.Figures, 5000, 3) + FileOnMedium(cd.Figures, 1, 3));
+    EXPECT_EQ(Find<FileListModel>(form, "Rows")->Total(),
+              FileOnMedium(cd.Figures, 5000, 3) + FileOnMedium(cd.Figures, 1, 3));
 
     // Back to None: plain lengths again, and nothing in the status bar.
     AnswerMediumDialog(QStringLiteral("None"));
@@ -144,7 +147,8 @@ TEST_F(MediumWindow, MediumSurvivesARestart)
         Find<QAction>(form, "mnMedium")->trigger();
     }
     TMainForm again;
-    EXPECT_EQ(Find<QLabel>(again, "MediumPanel")->text(), QStringLiteral("Medium: ") + Display("dvd"));
+    EXPECT_EQ(Find<QLabel>(again, "MediumPanel")->text(),
+              QStringLiteral("Medium: ") + Display("dvd"));
     Find<TListViewDropFile>(again, "FileList")->DropFiles({P("one")});
     EXPECT_EQ(again.Document().Items[0].Size, FileOnMedium(FindMediumPreset("dvd")->Figures, 1, 3));
 }
@@ -169,7 +173,8 @@ TEST_F(MediumWindow, SaveListsWritesOneListPerGroup)
         auto* combo = dialog->findChild<QComboBox*>();
         ASSERT_NE(combo, nullptr);
         combo->setCurrentIndex(combo->findText(QStringLiteral("nul")));
-        QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok),
+                          Qt::LeftButton);
     });
     Find<QAction>(form, "mnSaveLists")->trigger();
     EXPECT_TRUE(prompts.Summaries.isEmpty()) << prompts.Summaries.join("\n").toStdString();

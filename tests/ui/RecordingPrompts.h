@@ -10,12 +10,13 @@ class RecordingPrompts : public sortiva::Prompts {
 public:
     QStringList Informed;
     QStringList Summaries;
-    QStringList Browsed;   // titles of the folder browser
+    QStringList Browsed;  // titles of the folder browser
     QString ChosenFolder; // the browser's answer; empty = cancelled
 
     void Inform(QWidget*, const QString& message) override { Informed << message; }
     void Summary(QWidget*, const QString& summary) override { Summaries << summary; }
-    [[nodiscard]] QString BrowseForDirectory(QWidget*, const QString& title, const QString&) override
+    [[nodiscard]] QString BrowseForDirectory(QWidget*, const QString& title,
+                                             const QString&) override
     {
         Browsed << title;
         return ChosenFolder;

@@ -75,7 +75,8 @@ TEST(Settings, FirstStartKeepsTheDefaultsAndTheEndWritesAll21)
         TMainForm form;
         EXPECT_FALSE(form.OptionsUnfolded());
         EXPECT_EQ(Find<QComboBox>(form, "CbUnit")->currentText(), QStringLiteral("bytes"));
-        EXPECT_EQ(Find<OptionsPanel>(form, "Options")->DefAcceptCoef->text(), QStringLiteral("0.001"));
+        EXPECT_EQ(Find<OptionsPanel>(form, "Options")->DefAcceptCoef->text(),
+                  QStringLiteral("0.001"));
         EXPECT_EQ(form.width(), 413);
         EXPECT_EQ(form.pos(), QPoint(200, 101));
         EXPECT_TRUE(UiTestHooks::Errors.isEmpty());
@@ -139,7 +140,8 @@ TEST(Settings, RoundTripOfEveryValue)
     EXPECT_TRUE(Find<OptionsPanel>(form, "Options")->DefMaxTime->isEnabled());
     EXPECT_EQ(Find<OptionsPanel>(form, "Options")->TimeUnit->text(), QStringLiteral("minutes"));
     EXPECT_EQ(Find<OptionsPanel>(form, "Options")->DefGroupType->checkedId(), 1);
-    EXPECT_EQ(Find<OptionsPanel>(form, "Options")->DefGroupPath->text(), QStringLiteral("/media/stick"));
+    EXPECT_EQ(Find<OptionsPanel>(form, "Options")->DefGroupPath->text(),
+              QStringLiteral("/media/stick"));
     EXPECT_EQ(form.pos(), QPoint(150, 40));
     EXPECT_EQ(form.size(), QSize(600, 520));
     EXPECT_TRUE(UiTestHooks::Errors.isEmpty());
@@ -157,10 +159,11 @@ TEST(Settings, OutOfRangeValuesAndTheCriticalQuestion)
     UiTestHooks::CriticalAnswer = false;
     TMainForm form;
     EXPECT_EQ(Find<QComboBox>(form, "CbUnit")->currentIndex(), -1);
-    EXPECT_EQ(Find<OptionsPanel>(form, "Options")->DefAcceptType->checkedId(), 2); // above the last: the last
+    EXPECT_EQ(Find<OptionsPanel>(form, "Options")->DefAcceptType->checkedId(),
+              2); // above the last: the last
     EXPECT_EQ(Find<OptionsPanel>(form, "Options")->DefSmallType->checkedId(), -1); // below -1: none
     EXPECT_EQ(Find<OptionsPanel>(form, "Options")->DefGroupType->checkedId(), 1);
-    EXPECT_EQ(UiTestHooks::CriticalAsked, 1);           // asked while loading
+    EXPECT_EQ(UiTestHooks::CriticalAsked, 1); // asked while loading
     EXPECT_EQ(Find<OptionsPanel>(form, "Options")->PriorityTrack->value(), 1); // answered No
     EXPECT_EQ(form.width(), 413);
     EXPECT_TRUE(Find<QAction>(form, "mnStayOnTop")->isChecked());
@@ -284,7 +287,8 @@ TEST_P(SettingsFile, LoadsEveryReadableValueAndKeepsTheRest)
     // And they load again without a word.
     UiTestHooks::Errors.clear();
     TMainForm again;
-    EXPECT_EQ(Find<OptionsPanel>(again, "Options")->DefGroupPath->text().toStdString(), expected["GroupPath"]);
+    EXPECT_EQ(Find<OptionsPanel>(again, "Options")->DefGroupPath->text().toStdString(),
+              expected["GroupPath"]);
     EXPECT_EQ(UiTestHooks::Errors.size(), c.reportedAgain ? 1 : 0)
         << UiTestHooks::Errors.join('\n').toStdString();
 }
@@ -465,7 +469,8 @@ TEST(Settings, ALinkedDamagedFileIsWrittenThroughTheLink)
     EXPECT_EQ(ReadBytes(path + QStringLiteral(".bak")), damaged);
     EXPECT_EQ(QSettings(target, QSettings::IniFormat).value("GroupSize").toString(),
               QStringLiteral("700"));
-    EXPECT_EQ(QSettings(target, QSettings::IniFormat).value("Top").toString(), QStringLiteral("50"));
+    EXPECT_EQ(QSettings(target, QSettings::IniFormat).value("Top").toString(),
+              QStringLiteral("50"));
     QFile::remove(path);
     QDir(elsewhere).removeRecursively();
 }

@@ -24,14 +24,15 @@ namespace sortiva::testing {
 // place at the press: a widget that moves under the pointer (a splitter's
 // handle) gets them as the pointer moves, not as the widget moves.
 // whileHeld runs with the button still down at to.
-inline void MouseDrag(QWidget* widget, QPoint from, QPoint to, const std::function<void()>& whileHeld = {},
-                      int steps = 8)
+inline void MouseDrag(QWidget* widget, QPoint from, QPoint to,
+                      const std::function<void()>& whileHeld = {}, int steps = 8)
 {
     const QPoint origin = widget->mapToGlobal(QPoint(0, 0));
-    const auto send = [widget, origin](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+    const auto send = [widget, origin](QEvent::Type type, QPoint at, Qt::MouseButton button,
+                                       Qt::MouseButtons held) {
         const QPoint screen = origin + at;
-        QMouseEvent event(type, QPointF(widget->mapFromGlobal(screen)), QPointF(screen), button, held,
-                          Qt::NoModifier);
+        QMouseEvent event(type, QPointF(widget->mapFromGlobal(screen)), QPointF(screen), button,
+                          held, Qt::NoModifier);
         QApplication::sendEvent(widget, &event);
     };
     send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);

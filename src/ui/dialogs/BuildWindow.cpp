@@ -28,7 +28,8 @@ struct Shared : BuildProgress {
     ByteCount Done = 0, Total = 0;
     std::atomic<bool>* Cancel = nullptr;
 
-    bool Continue(ItemIndex group, const std::string& item, ByteCount done, ByteCount total) override
+    bool Continue(ItemIndex group, const std::string& item, ByteCount done,
+                  ByteCount total) override
     {
         std::lock_guard guard(Lock);
         Group = group;
@@ -74,19 +75,21 @@ BuildReport BuildWindow::Build(const ItemTable& items, const BuildRequest& reque
     cancel_ = false;
     BuildReport report;
     show();
-    RunOffWindowThread([&] { report = BuildGroups(items, request, &shared); },
-                       [&] {
-                           std::lock_guard guard(shared.Lock);
-                           group_->setText(QStringLiteral("Group %1").arg(shared.Group));
-                           item_->setText(Text(shared.Item));
-                           bytes_->setText(QStringLiteral("%1 of %2").arg(
-                               QString::fromStdString(SizeToText(shared.Done)),
-                               QString::fromStdString(SizeToText(shared.Total))));
-                           bar_->setValue(shared.Total ? static_cast<int>(1000.0 * static_cast<double>(shared.Done) /
-                                                                          static_cast<double>(shared.Total))
-                                                       : 0);
-                       },
-                       100, true);
+    RunOffWindowThread(
+        [&] { report = BuildGroups(items, request, &shared); },
+        [&] {
+            std::lock_guard guard(shared.Lock);
+            group_->setText(QStringLiteral("Group %1").arg(shared.Group));
+            item_->setText(Text(shared.Item));
+            bytes_->setText(QStringLiteral("%1 of %2")
+                                .arg(QString::fromStdString(SizeToText(shared.Done)),
+                                     QString::fromStdString(SizeToText(shared.Total))));
+            bar_->setValue(shared.Total
+                               ? static_cast<int>(1000.0 * static_cast<double>(shared.Done) /
+                                                  static_cast<double>(shared.Total))
+                               : 0);
+        },
+        100, true);
     hide();
     return report;
 }

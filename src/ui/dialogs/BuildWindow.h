@@ -19,7 +19,8 @@ class BuildWindow : public QDialog {
 
 public:
     explicit BuildWindow(QWidget* owner);
-    sortiva::BuildReport Build(const sortiva::ItemTable& items, const sortiva::BuildRequest& request);
+    sortiva::BuildReport Build(const sortiva::ItemTable& items,
+                               const sortiva::BuildRequest& request);
 
     // The summary of what was not built, or renamed; empty when all went as asked.
     static QString Summary(const sortiva::BuildReport& report);

@@ -5,7 +5,8 @@
 
 namespace sortiva {
 
-std::function<void(QWidget*, const QString&)> Dialogs::ErrorBox = [](QWidget* owner, const QString& message) {
+std::function<void(QWidget*, const QString&)> Dialogs::ErrorBox = [](QWidget* owner,
+                                                                     const QString& message) {
     QMessageBox::critical(owner, owner ? owner->window()->windowTitle() : QString(), message);
 };
 

@@ -76,7 +76,7 @@ std::vector<sortiva::ItemMeasure> IntakeMeasure::Measure(const std::vector<std::
                     shared.Folder.clear();
                 }
                 results[i] = medium.IsNone() ? sortiva::ItemSize(paths[i], &shared)
-                                              : sortiva::ItemSize(paths[i], medium, &shared);
+                                             : sortiva::ItemSize(paths[i], medium, &shared);
                 std::lock_guard guard(shared.Lock);
                 shared.FilesBefore += results[i].Files;
                 shared.FilesNow = shared.FilesBefore;

@@ -37,9 +37,11 @@ MediumDialog::MediumDialog(QWidget* owner, const MediumChoice& current)
     Presets->addItem(tr("None"));
     for (const MediumPreset& preset : MediumPresets()) {
         auto* item = new QListWidgetItem(
-            QString::fromUtf8(preset.DisplayName.data(), static_cast<qsizetype>(preset.DisplayName.size())),
+            QString::fromUtf8(preset.DisplayName.data(),
+                              static_cast<qsizetype>(preset.DisplayName.size())),
             Presets);
-        item->setData(Qt::UserRole, QByteArray(preset.Name.data(), static_cast<qsizetype>(preset.Name.size())));
+        item->setData(Qt::UserRole,
+                      QByteArray(preset.Name.data(), static_cast<qsizetype>(preset.Name.size())));
     }
     layout->addWidget(Presets, 1);
 
@@ -47,7 +49,8 @@ MediumDialog::MediumDialog(QWidget* owner, const MediumChoice& current)
     const auto field = [this, form](const QString& label) {
         auto* edit = new QLineEdit(this);
         // Whole bytes only, up to 19 digits so that every value fits 64 bits.
-        edit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{1,19}"), edit));
+        edit->setValidator(
+            new QRegularExpressionValidator(QRegularExpression("[0-9]{1,19}"), edit));
         auto* row = new QHBoxLayout;
         row->addWidget(edit, 1);
         row->addWidget(new QLabel(tr("bytes"), this));
@@ -136,7 +139,8 @@ void MediumDialog::Check()
         // A preset's capacity: what its reserve leaves must be a group.
         const MediumChoice choice = Choice();
         if (MediumReserve(choice.Figures, choice.Capacity) >= choice.Capacity)
-            problem = tr("The medium would keep all of its %1 bytes for itself.").arg(choice.Capacity);
+            problem =
+                tr("The medium would keep all of its %1 bytes for itself.").arg(choice.Capacity);
     }
     Problem->setText(problem);
     Problem->setVisible(!problem.isEmpty());

@@ -25,7 +25,8 @@ public:
     MediumDialog(QWidget* owner, const MediumChoice& current);
 
     // Shows the dialog modally: the choice made, or nothing when cancelled.
-    [[nodiscard]] static std::optional<MediumChoice> Ask(QWidget* owner, const MediumChoice& current);
+    [[nodiscard]] static std::optional<MediumChoice> Ask(QWidget* owner,
+                                                         const MediumChoice& current);
 
     // The choice as the dialog shows it now: the selected preset (or none)
     // with the fields' figures. Meaningful while OK is enabled.

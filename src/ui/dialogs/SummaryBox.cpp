@@ -10,7 +10,8 @@
 
 namespace sortiva {
 
-SummaryBox::SummaryBox(QWidget* owner, const QString& title, const QString& heading, const QString& details)
+SummaryBox::SummaryBox(QWidget* owner, const QString& title, const QString& heading,
+                       const QString& details)
     : QDialog(owner)
 {
     setWindowTitle(title);
@@ -18,7 +19,8 @@ SummaryBox::SummaryBox(QWidget* owner, const QString& title, const QString& head
     auto* top = new QHBoxLayout;
     auto* icon = new QLabel(this);
     const int side = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
-    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, this).pixmap(side, side));
+    icon->setPixmap(
+        style()->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, this).pixmap(side, side));
     icon->setAlignment(Qt::AlignTop);
     top->addWidget(icon);
     auto* text = new QLabel(heading, this);
@@ -41,7 +43,8 @@ SummaryBox::SummaryBox(QWidget* owner, const QString& title, const QString& head
     resize(560, details.isEmpty() ? 140 : 340);
 }
 
-void SummaryBox::Show(QWidget* owner, const QString& title, const QString& heading, const QString& details)
+void SummaryBox::Show(QWidget* owner, const QString& title, const QString& heading,
+                      const QString& details)
 {
     SummaryBox box(owner, title, heading, details);
     box.exec();

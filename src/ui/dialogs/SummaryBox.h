@@ -14,10 +14,12 @@ class SummaryBox : public QDialog {
     Q_DISABLE_COPY_MOVE(SummaryBox)
 
 public:
-    SummaryBox(QWidget* owner, const QString& title, const QString& heading, const QString& details);
+    SummaryBox(QWidget* owner, const QString& title, const QString& heading,
+               const QString& details);
 
     // Shows the box modally and returns when the user closes it.
-    static void Show(QWidget* owner, const QString& title, const QString& heading, const QString& details);
+    static void Show(QWidget* owner, const QString& title, const QString& heading,
+                     const QString& details);
 
     QPlainTextEdit* Details = nullptr;
 };

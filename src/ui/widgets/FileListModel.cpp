@@ -34,12 +34,10 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const
     if (index.column() == 0) {
         switch (role) {
         case Qt::DisplayRole:
-        case Qt::ToolTipRole:
-            return QFile::decodeName(QByteArray::fromStdString(item.Path));
+        case Qt::ToolTipRole: return QFile::decodeName(QByteArray::fromStdString(item.Path));
         case Qt::DecorationRole:
             return icons_.For(item.Path, folders_.contains(QByteArray::fromStdString(item.Path)));
-        default:
-            return {};
+        default: return {};
         }
     }
     if (role == Qt::DisplayRole)
@@ -142,8 +140,9 @@ void FileListModel::SortRows(const std::function<bool(ItemIndex, ItemIndex)>& be
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     std::vector<int> order(rows_.size()); // new position -> old position
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](int a, int b) { return before(rows_[static_cast<std::size_t>(a)], rows_[static_cast<std::size_t>(b)]); });
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return before(rows_[static_cast<std::size_t>(a)], rows_[static_cast<std::size_t>(b)]);
+    });
     std::vector<int> moved(rows_.size()); // old position -> new position
     std::vector<ItemIndex> sorted(rows_.size());
     for (std::size_t k = 0; k < order.size(); ++k) {

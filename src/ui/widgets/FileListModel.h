@@ -40,7 +40,10 @@ public:
     // Reorders the rows once by `before` (a strict weak order on item indices);
     // equal rows keep their order, and the selection stays on the same items.
     void SortRows(const std::function<bool(sortiva::ItemIndex, sortiva::ItemIndex)>& before);
-    [[nodiscard]] sortiva::ItemIndex RowItem(int row) const { return rows_[static_cast<std::size_t>(row)]; }
+    [[nodiscard]] sortiva::ItemIndex RowItem(int row) const
+    {
+        return rows_[static_cast<std::size_t>(row)];
+    }
     [[nodiscard]] const std::vector<sortiva::ItemIndex>& Rows() const { return rows_; }
     // Total size of the items of all rows.
     [[nodiscard]] sortiva::ByteCount Total() const;

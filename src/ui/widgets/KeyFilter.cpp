@@ -25,7 +25,8 @@ bool Trial(const QString& text, QChar key, bool decimal, char separator)
         }
     }
     std::int32_t value = 0;
-    const auto [end, ec] = std::from_chars(candidate.data(), candidate.data() + candidate.size(), value);
+    const auto [end, ec] =
+        std::from_chars(candidate.data(), candidate.data() + candidate.size(), value);
     return ec == std::errc{} && end == candidate.data() + candidate.size();
 }
 

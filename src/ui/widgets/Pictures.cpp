@@ -1,8 +1,8 @@
 #include "Pictures.h"
 
+#include <functional>
 #include <QPainter>
 #include <QPainterPath>
-#include <functional>
 
 namespace sortiva {
 
@@ -144,8 +144,7 @@ QIcon ListIcon(int index)
             p.drawLine(QPointF(8, 7.5), QPointF(8, 12.5));
             p.drawLine(QPointF(5.5, 10), QPointF(10.5, 10));
         });
-    default:
-        return {};
+    default: return {};
     }
 }
 

@@ -10,7 +10,14 @@ namespace sortiva {
 namespace Pictures {
 
 // The six pictures of the image list, by their index.
-enum ListPicture : int { RootNode = 0, GroupNode = 1, NotGrouped = 2, Stop = 3, Group = 4, Build = 5 };
+enum ListPicture : int {
+    RootNode = 0,
+    GroupNode = 1,
+    NotGrouped = 2,
+    Stop = 3,
+    Group = 4,
+    Build = 5
+};
 
 QIcon ListIcon(int index);
 // A group node's diskette with a warning sign: rows moved in by the user made

@@ -71,7 +71,8 @@ ItemIndex TGroupTree::NodeNumber(const QTreeWidgetItem* node)
 {
     if (!node || !node->parent())
         return 0;
-    return static_cast<ItemIndex>(node->parent()->indexOfChild(const_cast<QTreeWidgetItem*>(node)) + 1);
+    return static_cast<ItemIndex>(node->parent()->indexOfChild(const_cast<QTreeWidgetItem*>(node)) +
+                                  1);
 }
 
 ByteCount TGroupTree::NodeTotal(const QTreeWidgetItem* node)

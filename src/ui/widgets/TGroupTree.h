@@ -31,7 +31,10 @@ public:
     // Replaces the nodes by those of a run's tree; no node is selected.
     // groupSize is the run's: a group above it is overfilled.
     void Fill(const sortiva::GroupTree& tree, sortiva::ByteCount groupSize, char separator);
-    [[nodiscard]] QTreeWidgetItem* Root() const { return topLevelItemCount() ? topLevelItem(0) : nullptr; }
+    [[nodiscard]] QTreeWidgetItem* Root() const
+    {
+        return topLevelItemCount() ? topLevelItem(0) : nullptr;
+    }
     [[nodiscard]] QTreeWidgetItem* NodeAt(QPoint point) const { return itemAt(point); }
     [[nodiscard]] static sortiva::ItemIndex NodeNumber(const QTreeWidgetItem* node);
     [[nodiscard]] static sortiva::ByteCount NodeTotal(const QTreeWidgetItem* node);

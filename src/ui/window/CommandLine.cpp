@@ -61,12 +61,14 @@ CommandLine ReadCommandLine(const std::vector<std::string>& arguments, const std
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     parser.addOption(help);
     const QCommandLineOption version = parser.addVersionOption();
-    parser.addPositionalArgument(QStringLiteral("paths"), QStringLiteral("Files and folders to list."),
+    parser.addPositionalArgument(QStringLiteral("paths"),
+                                 QStringLiteral("Files and folders to list."),
                                  QStringLiteral("[PATH...]"));
     CommandLine line;
     if (!parser.parse(args)) // unknown options: said, then ignored
-        line.Warning = "sortiva: " + QString::fromLocal8Bit(parser.errorText().toLatin1()).toStdString() +
-                       " (ignored)\n";
+        line.Warning =
+            "sortiva: " + QString::fromLocal8Bit(parser.errorText().toLatin1()).toStdString() +
+            " (ignored)\n";
     if (parser.isSet(version)) {
         line.Exit = true;
         line.Output = std::string("sortiva ") + sortiva::kVersion + "\n";

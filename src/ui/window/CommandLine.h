@@ -12,15 +12,16 @@ namespace sortiva {
 struct CommandLine {
     bool Exit = false; // print Output and end at once, before any window
     int ExitCode = 0;
-    std::string Output;                // for standard output
-    std::string Warning;               // for standard error; the program goes on
-    std::vector<std::string> Paths;    // absolute, in the given order, the system's own bytes
+    std::string Output;             // for standard output
+    std::string Warning;            // for standard error; the program goes on
+    std::vector<std::string> Paths; // absolute, in the given order, the system's own bytes
 };
 
 // arguments: argv as bytes, the program's name first. Relative paths are
 // taken from folder (the current folder), as a file manager's drop would give
 // them: absolute, without "." parts, doubled or trailing slashes.
-[[nodiscard]] CommandLine ReadCommandLine(const std::vector<std::string>& arguments, const std::string& folder);
+[[nodiscard]] CommandLine ReadCommandLine(const std::vector<std::string>& arguments,
+                                          const std::string& folder);
 
 // argv as bytes.
 [[nodiscard]] std::vector<std::string> RawArguments(int argc, char** argv);

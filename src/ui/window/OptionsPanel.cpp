@@ -120,9 +120,9 @@ OptionsPanel::OptionsPanel(QWidget* panel, char separator) : QObject(panel)
             ModifySmall();
     });
 
-    DefGroupType = RadioGroup(panel, DefGroupBox, QStringLiteral(" Groups building "),
-                              {36, 157, 364, 52}, {QStringLiteral("Copy"), QStringLiteral("Move")},
-                              16, 16);
+    DefGroupType =
+        RadioGroup(panel, DefGroupBox, QStringLiteral(" Groups building "), {36, 157, 364, 52},
+                   {QStringLiteral("Copy"), QStringLiteral("Move")}, 16, 16);
     auto* pathPanel = new QWidget(panel);
     pathPanel->setGeometry(129, 173, 268, 24);
     auto* pathLabel = new QLabel(QStringLiteral("Path"), pathPanel);
@@ -215,15 +215,12 @@ void EnableModeControls(const QButtonGroup* mode, QWidget* coef, QWidget* size, 
     for (QWidget* w : {coef, size, unit})
         w->setEnabled(false);
     switch (mode->checkedId()) {
-    case sortiva::Proportional:
-        coef->setEnabled(true);
-        break;
+    case sortiva::Proportional: coef->setEnabled(true); break;
     case sortiva::Fixed:
         size->setEnabled(true);
         unit->setEnabled(true);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

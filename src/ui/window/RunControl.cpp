@@ -46,8 +46,8 @@ private:
 } // namespace
 
 RunControl::RunControl(Session& session, Widgets widgets, char decimalSeparator, QObject* parent)
-    : QObject(parent), session_(session), widgets_(std::move(widgets)), separator_(decimalSeparator),
-      timer_(new QTimer(this))
+    : QObject(parent), session_(session), widgets_(std::move(widgets)),
+      separator_(decimalSeparator), timer_(new QTimer(this))
 {
     timer_->setInterval(1000);
     connect(timer_, &QTimer::timeout, this, &RunControl::ClockTick);
@@ -98,10 +98,12 @@ void RunControl::Sortiva()
         }
         (void)ReadRunLimits(settings);
     } catch (const MediumError& e) {
-        emit Problem(QStringLiteral("Cannot group for this medium: %1.").arg(QString::fromStdString(e.what())));
+        emit Problem(QStringLiteral("Cannot group for this medium: %1.")
+                         .arg(QString::fromStdString(e.what())));
         return;
     } catch (const ConversionError&) {
-        emit Problem(QStringLiteral("The group size \"%1\" is not a number.").arg(widgets_.groupSize->text()));
+        emit Problem(QStringLiteral("The group size \"%1\" is not a number.")
+                         .arg(widgets_.groupSize->text()));
         return;
     } catch (const SettingError& e) {
         emit Problem(QStringLiteral("Cannot group: %1.").arg(QString::fromStdString(e.what())));
@@ -116,12 +118,15 @@ void RunControl::Sortiva()
     // The run works on a copy: the list keeps showing the window's table
     // until the result replaces it.
     auto* side = new WindowSide([this] {
-        QMetaObject::invokeMethod(this, [this] {
-            timer_->start();
-            if (widgets_.options->DefMaxTime->text().isEmpty())
-                widgets_.options->DefMaxTime->setText(QStringLiteral("0"));
-            SetRunningLook(true);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                timer_->start();
+                if (widgets_.options->DefMaxTime->text().isEmpty())
+                    widgets_.options->DefMaxTime->setText(QStringLiteral("0"));
+                SetRunningLook(true);
+            },
+            Qt::QueuedConnection);
     });
     worker_ = QThread::create([this, settings, side, table = session_.Items]() mutable {
         RunResult result;
@@ -132,10 +137,12 @@ void RunControl::Sortiva()
             failure = QString::fromStdString(e.what());
         }
         delete side;
-        QMetaObject::invokeMethod(this, [this, result = std::move(result), table = std::move(table),
-                                         failure]() mutable {
-            Finish(result, std::move(table), failure);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this, result = std::move(result), table = std::move(table), failure]() mutable {
+                Finish(result, std::move(table), failure);
+            },
+            Qt::QueuedConnection);
     });
     emit BusyChanged(true);
     worker_->start(PriorityOf(widgets_.options->PriorityTrack->value()));

@@ -50,8 +50,7 @@ public:
         QLabel* clock = nullptr;
     };
 
-    RunControl(sortiva::Session& session, Widgets widgets, char decimalSeparator,
-               QObject* parent);
+    RunControl(sortiva::Session& session, Widgets widgets, char decimalSeparator, QObject* parent);
     ~RunControl() override;
 
     // The Group button: starts a run, or asks the running one to stop.

@@ -130,9 +130,7 @@ std::optional<int> ToInteger(const QVariant& v, QString& why)
     case QMetaType::Long:
     case QMetaType::LongLong:
     case QMetaType::Short:
-    case QMetaType::UShort:
-        value = v.toLongLong(&ok);
-        break;
+    case QMetaType::UShort: value = v.toLongLong(&ok); break;
     case QMetaType::ULong:
     case QMetaType::ULongLong: {
         const qulonglong u = v.toULongLong(&ok);
@@ -149,8 +147,7 @@ std::optional<int> ToInteger(const QVariant& v, QString& why)
         }
         break;
     }
-    default:
-        break;
+    default: break;
     }
     if (!ok) {
         why = QStringLiteral("is not an integer");
@@ -345,7 +342,8 @@ constexpr std::size_t ProbeSize = 4096;
 // damage it read whether or not the writing worked. So the file is written
 // anew under a temporary name and renamed over it, after keeping it beside
 // itself when it holds anything that could not be read.
-bool SaveAnew(const SettingsStore::Controls& w, const QString& path, const StoreFile& file, bool keep)
+bool SaveAnew(const SettingsStore::Controls& w, const QString& path, const StoreFile& file,
+              bool keep)
 {
     const KeptCopy copy = keep ? KeepCopyBeside(Local(path), file.bytes) : KeptCopy{};
     if (!copy.error.empty()) {

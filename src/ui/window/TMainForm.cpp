@@ -4,8 +4,8 @@
 #include "Dialogs.h"
 #include "FileListModel.h"
 #include "GroupBuilder.h"
-#include "IntakeMeasure.h"
 #include "GroupListWriter.h"
+#include "IntakeMeasure.h"
 #include "KeyFilter.h"
 #include "MediumDialog.h"
 #include "MediumSettings.h"
@@ -14,15 +14,15 @@
 #include "Prompts.h"
 #include "RunControl.h"
 #include "SettingsStore.h"
-#include "SummaryBox.h"
-#include "TGroupTree.h"
-#include "TreeListHandlers.h"
-#include "WindowStyle.h"
 #include "SizeText.h"
+#include "SummaryBox.h"
 #include "TAboutBox.h"
+#include "TGroupTree.h"
 #include "THelpBox.h"
 #include "TListViewDropFile.h"
+#include "TreeListHandlers.h"
 #include "Units.h"
+#include "WindowStyle.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -165,7 +165,8 @@ TMainForm::TMainForm(QWidget* parent)
     connect(tree_, &TGroupTree::RowsDropped, handlers_, &TreeListHandlers::MoveFiles);
     connect(list_, &TListViewDropFile::KeyPressed, handlers_, &TreeListHandlers::ProcessKey);
     connect(list_, &TListViewDropFile::Resized, handlers_, &TreeListHandlers::ListResize);
-    connect(list_->header(), &QHeaderView::sectionClicked, handlers_, &TreeListHandlers::SortColumn);
+    connect(list_->header(), &QHeaderView::sectionClicked, handlers_,
+            &TreeListHandlers::SortColumn);
     connect(splitter_, &QSplitter::splitterMoved, this, &TMainForm::SplitMoved);
 
     setMinimumWidth(DesignWidth);
@@ -194,26 +195,30 @@ TMainForm::~TMainForm()
 void TMainForm::BuildCommandStrip()
 {
     topLine_ = Bevel(mainPanel_, 0);
-    flushButton_ = StripButton(mainPanel_, QStringLiteral("Flush"), Pictures::FlushIcon(), {5, 7, 44, 42});
-    cancelButton_ = StripButton(mainPanel_, QStringLiteral("Cancel"), Pictures::CancelIcon(), {56, 7, 44, 42});
+    flushButton_ =
+        StripButton(mainPanel_, QStringLiteral("Flush"), Pictures::FlushIcon(), {5, 7, 44, 42});
+    cancelButton_ =
+        StripButton(mainPanel_, QStringLiteral("Cancel"), Pictures::CancelIcon(), {56, 7, 44, 42});
     auto* label1 = new QLabel(QStringLiteral("Group size"), mainPanel_);
     label1->move(111, 8);
     groupSizeEdit_ = new QLineEdit(mainPanel_);
     groupSizeEdit_->setGeometry(111, 24, 77, 21);
-    groupSizeEdit_->installEventFilter(new KeyFilter(KeyFilter::Decimal, separator_, groupSizeEdit_));
+    groupSizeEdit_->installEventFilter(
+        new KeyFilter(KeyFilter::Decimal, separator_, groupSizeEdit_));
     auto* label2 = new QLabel(QStringLiteral("Unit"), mainPanel_);
     label2->move(200, 8);
     unitBox_ = new QComboBox(mainPanel_);
     for (std::string_view name : UnitNames)
         unitBox_->addItem(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
     unitBox_->setGeometry(200, 24, 56, 21);
-    groupButton_ = StripButton(mainPanel_, QStringLiteral("Group"), Pictures::ListIcon(Pictures::Group),
-                          {267, 7, 80, 42});
+    groupButton_ = StripButton(mainPanel_, QStringLiteral("Group"),
+                               Pictures::ListIcon(Pictures::Group), {267, 7, 80, 42});
     groupButton_->setIconSize({16, 16});
     QFont bold = groupButton_->font();
     bold.setBold(true);
     groupButton_->setFont(bold);
-    quitButton_ = StripButton(mainPanel_, QStringLiteral("Quit"), Pictures::QuitIcon(), {355, 7, 44, 42});
+    quitButton_ =
+        StripButton(mainPanel_, QStringLiteral("Quit"), Pictures::QuitIcon(), {355, 7, 44, 42});
     connect(quitButton_, &QToolButton::clicked, this, &TMainForm::Quit);
     bottomLine_ = Bevel(mainPanel_, 56);
 }
@@ -221,9 +226,11 @@ void TMainForm::BuildCommandStrip()
 void TMainForm::BuildMenu()
 {
     QMenu* groups = menuBar()->addMenu(QStringLiteral("&Groups"));
-    optionsAction_ = groups->addAction(QStringLiteral("&Options ..."), this, &TMainForm::ShowOptions);
+    optionsAction_ =
+        groups->addAction(QStringLiteral("&Options ..."), this, &TMainForm::ShowOptions);
     optionsAction_->setCheckable(true);
-    stayOnTopAction_ = groups->addAction(QStringLiteral("&Stay on top"), this, &TMainForm::StayOnTop);
+    stayOnTopAction_ =
+        groups->addAction(QStringLiteral("&Stay on top"), this, &TMainForm::StayOnTop);
     stayOnTopAction_->setCheckable(true);
     groups->addSeparator();
     buildAction_ = groups->addAction(Pictures::ListIcon(Pictures::Build), QStringLiteral("&Build"));
@@ -347,8 +354,8 @@ void TMainForm::Quit()
 
 void TMainForm::SelectDir()
 {
-    const QString chosen =
-        prompts_->BrowseForDirectory(this, QStringLiteral("Groups directory"), options_->DefGroupPath->text());
+    const QString chosen = prompts_->BrowseForDirectory(this, QStringLiteral("Groups directory"),
+                                                        options_->DefGroupPath->text());
     if (!chosen.isEmpty())
         options_->DefGroupPath->setText(QDir::toNativeSeparators(chosen));
 }
@@ -378,7 +385,8 @@ void TMainForm::BuildGroups()
         QStringLiteral("Built %1 group folder%2 in %3 (items %4).")
             .arg(folders)
             .arg(folders == 1 ? QString() : QStringLiteral("s"))
-            .arg(QFile::decodeName(QByteArray::fromStdString(WithoutTrailingSeparator(request.Target))),
+            .arg(QFile::decodeName(
+                     QByteArray::fromStdString(WithoutTrailingSeparator(request.Target))),
                  request.Move ? QStringLiteral("moved") : QStringLiteral("copied"));
     if (summary.isEmpty())
         ShowNote(built);
@@ -391,7 +399,8 @@ void TMainForm::ShowNote(const QString& text)
     // Not modal: the user goes on at once and closes it when it suits.
     if (auto* old = findChild<QMessageBox*>(QStringLiteral("BuiltNote")))
         old->close();
-    auto* note = new QMessageBox(QMessageBox::Information, windowTitle(), text, QMessageBox::Ok, this);
+    auto* note =
+        new QMessageBox(QMessageBox::Information, windowTitle(), text, QMessageBox::Ok, this);
     note->setObjectName(QStringLiteral("BuiltNote"));
     note->setAttribute(Qt::WA_DeleteOnClose);
     note->setWindowModality(Qt::NonModal);
@@ -438,7 +447,8 @@ void TMainForm::DropFromExplorer(TListViewDropFile* sender)
         if (measures[k].Folder)
             rows_->MarkFolder(paths[k]);
         if (!measures[k].Complete)
-            incomplete << QFile::decodeName(QByteArray::fromStdString(paths[k])) + QStringLiteral("\n    ") +
+            incomplete << QFile::decodeName(QByteArray::fromStdString(paths[k])) +
+                              QStringLiteral("\n    ") +
                               QFile::decodeName(QByteArray::fromStdString(measures[k].Problem));
     }
     rows_->AppendRows(added);
@@ -465,9 +475,10 @@ void TMainForm::ApplyMedium(const MediumChoice& choice, bool takeCapacity)
         mediumPanel_->clear();
     } else {
         const MediumPreset* preset = FindMediumPreset(choice.Name);
-        const QString name = preset ? QString::fromUtf8(preset->DisplayName.data(),
-                                                        static_cast<qsizetype>(preset->DisplayName.size()))
-                                    : QStringLiteral("own figures");
+        const QString name =
+            preset ? QString::fromUtf8(preset->DisplayName.data(),
+                                       static_cast<qsizetype>(preset->DisplayName.size()))
+                   : QStringLiteral("own figures");
         mediumPanel_->setText(QStringLiteral("Medium: ") + name);
     }
     if (takeCapacity && choice.Capacity != 0) {
@@ -475,7 +486,8 @@ void TMainForm::ApplyMedium(const MediumChoice& choice, bool takeCapacity)
         int unit = static_cast<int>(UnitNames.size()) - 1;
         while (unit > 0 && choice.Capacity % static_cast<ByteCount>(UnitFactor(unit)) != 0)
             --unit;
-        groupSizeEdit_->setText(QString::number(choice.Capacity / static_cast<ByteCount>(UnitFactor(unit))));
+        groupSizeEdit_->setText(
+            QString::number(choice.Capacity / static_cast<ByteCount>(UnitFactor(unit))));
         unitBox_->setCurrentIndex(unit);
     }
     if (!changed)
@@ -502,7 +514,8 @@ void TMainForm::ApplyMedium(const MediumChoice& choice, bool takeCapacity)
     for (std::size_t k = 0; k < measured.size(); ++k) {
         session_.Items[measured[k]].Size = measures[k].OnMedium;
         if (!measures[k].Complete)
-            incomplete << QFile::decodeName(QByteArray::fromStdString(paths[k])) + QStringLiteral("\n    ") +
+            incomplete << QFile::decodeName(QByteArray::fromStdString(paths[k])) +
+                              QStringLiteral("\n    ") +
                               QFile::decodeName(QByteArray::fromStdString(measures[k].Problem));
     }
     const std::vector<ItemIndex> listed = rows_->Rows();
@@ -522,13 +535,15 @@ void TMainForm::SaveLists()
         Inform(QStringLiteral("There are no groups to list: group the files first."));
         return;
     }
-    const QString folder = prompts_->BrowseForDirectory(this, QStringLiteral("Save lists in"), QString());
+    const QString folder =
+        prompts_->BrowseForDirectory(this, QStringLiteral("Save lists in"), QString());
     if (folder.isEmpty())
         return;
-    const QStringList formats{QStringLiteral("plain"), QStringLiteral("nul"), QStringLiteral("graft")};
+    const QStringList formats{QStringLiteral("plain"), QStringLiteral("nul"),
+                              QStringLiteral("graft")};
     bool ok = false;
-    const QString format = QInputDialog::getItem(this, QStringLiteral("Save lists"), QStringLiteral("Format"),
-                                                 formats, 0, false, &ok);
+    const QString format = QInputDialog::getItem(this, QStringLiteral("Save lists"),
+                                                 QStringLiteral("Format"), formats, 0, false, &ok);
     if (!ok)
         return;
     ListRequest request;
@@ -537,38 +552,45 @@ void TMainForm::SaveLists()
     request.NodeCount = session_.NodeCount();
     request.NotGroupedNumber = session_.NotGroupedNumber;
     const ListReport report = WriteGroupLists(session_.Items, request);
-    const auto text = [](const std::string& bytes) { return QFile::decodeName(QByteArray::fromStdString(bytes)); };
+    const auto text = [](const std::string& bytes) {
+        return QFile::decodeName(QByteArray::fromStdString(bytes));
+    };
     QStringList lines;
     for (const ListProblem& problem : report.Problems)
-        lines << text(problem.Path) + QStringLiteral("\n    ") + QString::fromStdString(problem.What);
+        lines << text(problem.Path) + QStringLiteral("\n    ") +
+                     QString::fromStdString(problem.What);
     for (const auto& [path, name] : report.Renamed)
         lines << text(path) + QStringLiteral("\n    stands at the root as ") + text(name);
     for (const std::string& stale : report.Stale)
-        lines << text(stale) + QStringLiteral("\n    is an earlier list of no group now; left as it is");
+        lines << text(stale) +
+                     QStringLiteral("\n    is an earlier list of no group now; left as it is");
     if (!report.Problems.empty()) {
-        prompts_->Summary(this, QStringLiteral("Some lists were not written:\n\n") + lines.join(QStringLiteral("\n")));
+        prompts_->Summary(this, QStringLiteral("Some lists were not written:\n\n") +
+                                    lines.join(QStringLiteral("\n")));
         return;
     }
     if (!lines.isEmpty())
-        prompts_->Summary(this, QStringLiteral("%1 lists written, with notes:\n\n").arg(report.Written.size()) +
-                                    lines.join(QStringLiteral("\n")));
+        prompts_->Summary(
+            this, QStringLiteral("%1 lists written, with notes:\n\n").arg(report.Written.size()) +
+                      lines.join(QStringLiteral("\n")));
     else // a note, not a status message: that would hide the Build button while it shows
         ShowNote(QStringLiteral("%1 lists written in %2.").arg(report.Written.size()).arg(folder));
 }
 
 void TMainForm::ReportIncomplete(const QStringList& items)
 {
-    SummaryBox::Show(this, windowTitle(),
-                     QStringLiteral("Some items could not be read in full. Their sizes count only what "
-                                    "could be read, so a group holding them may not fit:"),
-                     items.join(QLatin1Char('\n')));
+    SummaryBox::Show(
+        this, windowTitle(),
+        QStringLiteral("Some items could not be read in full. Their sizes count only what "
+                       "could be read, so a group holding them may not fit:"),
+        items.join(QLatin1Char('\n')));
 }
 
 ByteCount TMainForm::ShowTotals()
 {
     const int count = rows_->rowCount();
     statusPanels_[1]->setText(QString::number(count) + QStringLiteral(" file") +
-                             (count > 1 ? QStringLiteral("s") : QString()));
+                              (count > 1 ? QStringLiteral("s") : QString()));
     const ByteCount total = rows_->Total();
     ShowTotalSize(total);
     return total;

@@ -69,7 +69,6 @@ public:
     [[nodiscard]] sortiva::Session& Document() { return session_; }
     [[nodiscard]] const sortiva::Session& Document() const { return session_; }
 
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -107,7 +106,6 @@ private:
     // The Build button and its status panel stay as wide as the tree pane.
     void SplitMoved(int left);
     [[nodiscard]] SettingsStore::Controls SettingsControls();
-
 
     // The controls carry their design names (BtGroup, Edit, TreeGroups...) as
     // objectName, by which tests find them.
