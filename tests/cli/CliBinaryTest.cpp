@@ -76,6 +76,10 @@ TEST(SortivaCliProgram, OutputThatCannotBeWrittenIsAFailure)
 
 TEST(SortivaCliProgram, ListWithoutLineEndsTakesBoundedMemory)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's shadow memory alone needs more address space than the limit.
+    GTEST_SKIP() << "not under AddressSanitizer";
+#endif
     // Before, /dev/zero was read as one line until memory ran out.
     const Outcome outcome =
         RunProgram({"--group-size", "1", "--items", "/dev/zero"}, "/dev/null", rlim_t{256} << 20);
