@@ -217,9 +217,10 @@ HardTable MakeHardTable(std::mt19937_64& rng, Shape shape, int n)
     return t;
 }
 
-// Up to 24 medium files per table, stops and time limits at the k-th of many
-// moments (a cycle here replaces its best a dozen times and more).
-TEST(SearchEquivalence, HardTablesWithoutToleranceGiveTheLiteralResult)
+// Up to 24 medium files per table, no tolerance or one of a few bytes; stops
+// and time limits at the k-th of many moments (a cycle here replaces its best
+// a dozen times and more).
+TEST(SearchEquivalence, MediumFilesWithNoOrTinyToleranceGiveTheLiteralResult)
 {
     std::mt19937_64 rng(4707319808);
     int belowG = 0, stoppedOrTimed = 0;
@@ -227,18 +228,21 @@ TEST(SearchEquivalence, HardTablesWithoutToleranceGiveTheLiteralResult)
         const auto shape = static_cast<Shape>(round % static_cast<int>(Shape::Count));
         const HardTable t = MakeHardTable(rng, shape, 8 + static_cast<int>(rng() % 17));
         const ItemTable table = MakeTable(t.Sizes);
-        const long long tolerance = rng() % 4 == 0 ? static_cast<long long>(rng() % (t.G / 100000 + 2)) : -1;
+        const long long tolerance =
+            rng() % 4 == 0 ? static_cast<long long>(rng() % (t.G / 100000 + 2)) : -1;
         const RunSettings settings = ByteSettings(t.G, tolerance, 0);
         // Half the rounds run to the end; the others stop or time out.
         const auto moment = rng() % 2 ? Moment::Never : static_cast<Moment>(1 + rng() % 3);
         const int k = static_cast<int>(rng() % (moment == Moment::BestReplaced ? 24 : 3));
         const bool stop = rng() % 2 == 0;
 
-        const Outcome want = RunWith(table, settings, reference::LiteralFormGroups, moment, k, stop);
+        const Outcome want =
+            RunWith(table, settings, reference::LiteralFormGroups, moment, k, stop);
         const Outcome got = RunWith(table, settings, FormGroups, moment, k, stop);
 
-        SCOPED_TRACE(::testing::Message() << "round " << round << " shape " << static_cast<int>(shape)
-                                          << " n=" << t.Sizes.size() << " G=" << t.G << " T=" << tolerance);
+        SCOPED_TRACE(::testing::Message() << "round " << round << " shape "
+                                          << static_cast<int>(shape) << " n=" << t.Sizes.size()
+                                          << " G=" << t.G << " T=" << tolerance);
         ASSERT_EQ(got.Items, want.Items);
         ASSERT_EQ(got.Result.Tree.Nodes, want.Result.Tree.Nodes);
         ASSERT_EQ(got.StopRequested, want.StopRequested);

@@ -12,8 +12,7 @@ namespace sortiva {
 namespace {
 
 void Collect(const std::vector<ByteCount>& sizes, std::size_t from, std::size_t k, ByteCount total,
-             std::set<ByteCount>& totals)
-{
+             std::set<ByteCount>& totals) {
     if (k == 0) {
         totals.insert(total);
         return;
@@ -23,15 +22,14 @@ void Collect(const std::vector<ByteCount>& sizes, std::size_t from, std::size_t 
 }
 
 // Every total of exactly k items from position p on, counted out.
-std::set<ByteCount> Totals(const std::vector<ByteCount>& sizes, std::size_t p, std::size_t k)
-{
+std::set<ByteCount> Totals(const std::vector<ByteCount>& sizes, std::size_t p, std::size_t k) {
     std::set<ByteCount> totals;
     Collect(sizes, p, k, 0, totals);
     return totals;
 }
 
-std::optional<ByteCount> Expected(const std::set<ByteCount>& totals, ByteCount atLeast, ByteCount room)
-{
+std::optional<ByteCount> Expected(const std::set<ByteCount>& totals, ByteCount atLeast,
+                                  ByteCount room) {
     auto it = totals.upper_bound(room);
     if (it == totals.begin() || *std::prev(it) < atLeast)
         return std::nullopt;
@@ -43,8 +41,7 @@ struct Case {
     std::vector<ByteCount> sizes; // descending
 };
 
-TEST(SuffixSums, EveryTableHoldsExactlyTheTotalsOfItsSuffix)
-{
+TEST(SuffixSums, EveryTableHoldsExactlyTheTotalsOfItsSuffix) {
     const Case cases[] = {
         {"distinct", {97, 80, 64, 51, 40, 33, 20, 12, 7, 3, 1}},
         {"ties", {50, 50, 50, 30, 30, 20, 20, 20, 20, 5}},
@@ -72,7 +69,8 @@ TEST(SuffixSums, EveryTableHoldsExactlyTheTotalsOfItsSuffix)
                 for (ByteCount room : rooms) {
                     const ByteCount atLeast = room == 0 ? 0 : rng() % (room + 1);
                     EXPECT_EQ(sums.MaxWithin(p, k, atLeast, room), Expected(totals, atLeast, room))
-                        << c.name << " p=" << p << " k=" << k << " room=" << room << " atLeast=" << atLeast;
+                        << c.name << " p=" << p << " k=" << k << " room=" << room
+                        << " atLeast=" << atLeast;
                     EXPECT_EQ(sums.MaxWithin(p, k, 0, room), Expected(totals, 0, room));
                 }
             }
@@ -82,8 +80,7 @@ TEST(SuffixSums, EveryTableHoldsExactlyTheTotalsOfItsSuffix)
 
 // Tables are built only as far as the caller's allowance pays for them, and
 // a later, larger allowance continues where the last one stopped.
-TEST(SuffixSums, BuildsNoMoreThanTheAllowance)
-{
+TEST(SuffixSums, BuildsNoMoreThanTheAllowance) {
     std::vector<ByteCount> sizes;
     for (ByteCount s = 60; s > 0; --s)
         sizes.push_back(s * s * s * s * s); // no two pairs share a total
@@ -100,7 +97,8 @@ TEST(SuffixSums, BuildsNoMoreThanTheAllowance)
     EXPECT_EQ(sums.LowestFrom(0, 2, 1u << 20), 0u);
     for (std::size_t p : {std::size_t{0}, m - 12, m - 2}) {
         const std::set<ByteCount> totals = Totals(sizes, p, 2);
-        for (ByteCount room : {ByteCount{0}, ByteCount{1000}, *totals.rbegin() / 3, *totals.rbegin()})
+        for (ByteCount room :
+             {ByteCount{0}, ByteCount{1000}, *totals.rbegin() / 3, *totals.rbegin()})
             EXPECT_EQ(sums.MaxWithin(p, 2, 0, room), Expected(totals, 0, room)) << p << " " << room;
     }
     // A position past the list, or more items than any table holds.
@@ -111,8 +109,7 @@ TEST(SuffixSums, BuildsNoMoreThanTheAllowance)
 // A table never grows past its cap of 65,536 totals: 50 distinct sizes have
 // C(50, 4) = 230,300 totals of four, and the last suffix that fits has 36
 // items (C(36, 4) = 58,905; C(37, 4) = 66,045).
-TEST(SuffixSums, StopsAtTheCapOfATable)
-{
+TEST(SuffixSums, StopsAtTheCapOfATable) {
     std::vector<ByteCount> sizes;
     for (int bit = 49; bit >= 0; --bit)
         sizes.push_back(ByteCount{1} << bit); // every subset has its own total

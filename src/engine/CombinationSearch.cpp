@@ -249,7 +249,8 @@ std::optional<ByteCount> Search::MaxAbove(std::size_t p, std::size_t k, ByteCoun
     if (room < atLeast)
         return std::nullopt;
     for (;;) {
-        if (const RangeMemo::Range* known = maxima_.Empty() ? nullptr : maxima_.Containing(p, k, room))
+        const RangeMemo::Range* known = maxima_.Empty() ? nullptr : maxima_.Containing(p, k, room);
+        if (known)
             return above(known->Lo);
         const RangeMemo::Range* none = empty_.Empty() ? nullptr : empty_.Containing(p, k, room);
         if (!none)
@@ -314,13 +315,16 @@ ByteCount Search::Reachable(std::size_t p, std::size_t k, ByteCount room) const
     // k * smallest modulo step, by doubling: the product may not fit.
     ByteCount residue = 0;
     ByteCount addend = freeSize_[m_ - 1] % step;
-    const auto addMod = [step](ByteCount a, ByteCount b) { return a >= step - b ? a - (step - b) : a + b; };
+    const auto addMod = [step](ByteCount a, ByteCount b) {
+        return a >= step - b ? a - (step - b) : a + b;
+    };
     for (std::size_t times = k; times > 0; times >>= 1) {
         if (times & 1)
             residue = addMod(residue, addend);
         addend = addMod(addend, addend);
     }
-    const ByteCount over = (room % step + step - residue) % step;
+    const ByteCount left = room % step;
+    const ByteCount over = left >= residue ? left - residue : left + (step - residue);
     return over <= room ? room - over : 0;
 }
 

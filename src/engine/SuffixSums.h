@@ -23,7 +23,7 @@ namespace sortiva {
 // A (p, k) beyond these limits is simply not available, and the caller bounds
 // it another way.
 class SuffixSums {
-public:
+  public:
     // Forgets every table. The list is read, not copied: it must stay
     // unchanged until the next Reset.
     void Reset(const std::vector<ByteCount>& descending);
@@ -35,15 +35,15 @@ public:
 
     // The largest total of k items from p on that is at most room, when it is
     // at least atLeast. Needs LowestFrom(p, k, ...) == p.
-    [[nodiscard]] std::optional<ByteCount> MaxWithin(std::size_t p, std::size_t k, ByteCount atLeast,
-                                                     ByteCount room) const;
+    [[nodiscard]] std::optional<ByteCount> MaxWithin(std::size_t p, std::size_t k,
+                                                     ByteCount atLeast, ByteCount room) const;
 
-private:
+  private:
     // The tables of one item count, by the length of their suffix.
     struct Tables {
         std::vector<std::size_t> Begin; // where the table starts in pool_
         std::vector<std::size_t> End;
-        bool Capped = false; // the next longer suffix would break a cap
+        bool Capped = false;  // the next longer suffix would break a cap
         std::size_t Next = 0; // at most this many totals in the next longer one
     };
     [[nodiscard]] std::size_t Built(std::size_t k) const { return tables_[k - 2].Begin.size(); }
