@@ -12,7 +12,8 @@ namespace sortiva {
 namespace {
 
 void Collect(const std::vector<ByteCount>& sizes, std::size_t from, std::size_t k, ByteCount total,
-             std::set<ByteCount>& totals) {
+             std::set<ByteCount>& totals)
+{
     if (k == 0) {
         totals.insert(total);
         return;
@@ -22,14 +23,16 @@ void Collect(const std::vector<ByteCount>& sizes, std::size_t from, std::size_t 
 }
 
 // Every total of exactly k items from position p on, counted out.
-std::set<ByteCount> Totals(const std::vector<ByteCount>& sizes, std::size_t p, std::size_t k) {
+std::set<ByteCount> Totals(const std::vector<ByteCount>& sizes, std::size_t p, std::size_t k)
+{
     std::set<ByteCount> totals;
     Collect(sizes, p, k, 0, totals);
     return totals;
 }
 
 std::optional<ByteCount> Expected(const std::set<ByteCount>& totals, ByteCount atLeast,
-                                  ByteCount room) {
+                                  ByteCount room)
+{
     auto it = totals.upper_bound(room);
     if (it == totals.begin() || *std::prev(it) < atLeast)
         return std::nullopt;
@@ -41,7 +44,8 @@ struct Case {
     std::vector<ByteCount> sizes; // descending
 };
 
-TEST(SuffixSums, EveryTableHoldsExactlyTheTotalsOfItsSuffix) {
+TEST(SuffixSums, EveryTableHoldsExactlyTheTotalsOfItsSuffix)
+{
     const Case cases[] = {
         {"distinct", {97, 80, 64, 51, 40, 33, 20, 12, 7, 3, 1}},
         {"ties", {50, 50, 50, 30, 30, 20, 20, 20, 20, 5}},
@@ -80,7 +84,8 @@ TEST(SuffixSums, EveryTableHoldsExactlyTheTotalsOfItsSuffix) {
 
 // Tables are built only as far as the caller's allowance pays for them, and
 // a later, larger allowance continues where the last one stopped.
-TEST(SuffixSums, BuildsNoMoreThanTheAllowance) {
+TEST(SuffixSums, BuildsNoMoreThanTheAllowance)
+{
     std::vector<ByteCount> sizes;
     for (ByteCount s = 60; s > 0; --s)
         sizes.push_back(s * s * s * s * s); // no two pairs share a total
@@ -109,7 +114,8 @@ TEST(SuffixSums, BuildsNoMoreThanTheAllowance) {
 // A table never grows past its cap of 65,536 totals: 50 distinct sizes have
 // C(50, 4) = 230,300 totals of four, and the last suffix that fits has 36
 // items (C(36, 4) = 58,905; C(37, 4) = 66,045).
-TEST(SuffixSums, StopsAtTheCapOfATable) {
+TEST(SuffixSums, StopsAtTheCapOfATable)
+{
     std::vector<ByteCount> sizes;
     for (int bit = 49; bit >= 0; --bit)
         sizes.push_back(ByteCount{1} << bit); // every subset has its own total

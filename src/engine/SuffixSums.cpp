@@ -8,7 +8,8 @@ namespace {
 
 // A hint that the total at p is read soon; nothing where the compiler has no
 // such hint.
-inline void Prefetch(const ByteCount* p) {
+inline void Prefetch(const ByteCount* p)
+{
 #if defined(__GNUC__)
     __builtin_prefetch(p);
 #else
@@ -18,7 +19,8 @@ inline void Prefetch(const ByteCount* p) {
 
 } // namespace
 
-void SuffixSums::Reset(const std::vector<ByteCount>& descending) {
+void SuffixSums::Reset(const std::vector<ByteCount>& descending)
+{
     sizes_ = &descending;
     m_ = descending.size();
     ascending_.assign(descending.rbegin(), descending.rend());
@@ -39,7 +41,8 @@ void SuffixSums::Reset(const std::vector<ByteCount>& descending) {
     }
 }
 
-std::size_t SuffixSums::LowestFrom(std::size_t p, std::size_t k, std::size_t allowance) {
+std::size_t SuffixSums::LowestFrom(std::size_t p, std::size_t k, std::size_t allowance)
+{
     if (k < 2 || k > MaxItems || p >= m_)
         return m_;
     const Tables& t = tables_[k - 2];
@@ -49,7 +52,8 @@ std::size_t SuffixSums::LowestFrom(std::size_t p, std::size_t k, std::size_t all
 }
 
 // Builds the tables of k items for suffixes up to `length` items long.
-bool SuffixSums::Extend(std::size_t k, std::size_t length, std::size_t allowance) {
+bool SuffixSums::Extend(std::size_t k, std::size_t length, std::size_t allowance)
+{
     Tables& t = tables_[k - 2];
     while (t.Begin.size() <= length) {
         const std::size_t len = t.Begin.size(); // the new table's suffix length
@@ -94,7 +98,8 @@ bool SuffixSums::Extend(std::size_t k, std::size_t length, std::size_t allowance
 // only where the two overlap are they merged, without branches on the data,
 // which a merge of unrelated totals would mispredict half the time.
 std::size_t SuffixSums::Merge(const ByteCount* a, std::size_t na, const ByteCount* b,
-                              std::size_t nb, ByteCount add, ByteCount* out) {
+                              std::size_t nb, ByteCount add, ByteCount* out)
+{
     if (nb == 0)
         return static_cast<std::size_t>(std::copy(a, a + na, out) - out);
     std::size_t i = static_cast<std::size_t>(std::lower_bound(a, a + na, b[0] + add) - a);
@@ -124,7 +129,8 @@ std::size_t SuffixSums::Merge(const ByteCount* a, std::size_t na, const ByteCoun
 }
 
 std::optional<ByteCount> SuffixSums::MaxWithin(std::size_t p, std::size_t k, ByteCount atLeast,
-                                               ByteCount room) const {
+                                               ByteCount room) const
+{
     const Tables& t = tables_[k - 2];
     const std::size_t len = m_ - p;
     const ByteCount* base = pool_.get() + t.Begin[len];

@@ -23,7 +23,7 @@ namespace sortiva {
 // A (p, k) beyond these limits is simply not available, and the caller bounds
 // it another way.
 class SuffixSums {
-  public:
+public:
     // Forgets every table. The list is read, not copied: it must stay
     // unchanged until the next Reset.
     void Reset(const std::vector<ByteCount>& descending);
@@ -38,7 +38,7 @@ class SuffixSums {
     [[nodiscard]] std::optional<ByteCount> MaxWithin(std::size_t p, std::size_t k,
                                                      ByteCount atLeast, ByteCount room) const;
 
-  private:
+private:
     // The tables of one item count, by the length of their suffix.
     struct Tables {
         std::vector<std::size_t> Begin; // where the table starts in pool_
