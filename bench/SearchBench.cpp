@@ -1,6 +1,7 @@
 // The grouping search, literal reference against production, side by side:
 //   build/bench/sortiva_bench                      (everything, a few minutes)
 //   build/bench/sortiva_bench --benchmark_filter=Production
+//   build/bench/sortiva_bench --benchmark_filter='HardCase|DvdCase'  (the hard tables)
 // Every production run on a case that the reference also ran is checked
 // against the reference's result; a difference fails the benchmark.
 
@@ -66,6 +67,32 @@ RunSettings HardSettings()
     return s;
 }
 
+// Videos for DVDs with no tolerance: n files of odd sizes drawn evenly
+// between 1/16 and 1/6 of 4,707,319,808 bytes. With odd sizes, no odd number
+// of files fills the even group size exactly, and with sizes this large exact
+// fills are rare, so most passes of most cycles are searched to their end.
+constexpr ByteCount DvdSize = 4707319808;
+
+std::vector<ByteCount> DvdSizes(int n)
+{
+    std::mt19937_64 rng(DvdSize);
+    std::vector<ByteCount> sizes;
+    for (int i = 0; i < n; ++i)
+        sizes.push_back(std::uniform_int_distribution<ByteCount>(DvdSize / 16, DvdSize / 6)(rng) |
+                        1);
+    return sizes;
+}
+
+RunSettings DvdSettings()
+{
+    RunSettings s;
+    s.GroupSizeText = std::to_string(DvdSize);
+    s.Unit = 0;
+    s.AcceptType = NoLimit;
+    s.SmallType = NoLimit;
+    return s;
+}
+
 RunSettings DiskSettings()
 {
     RunSettings s; // the options panel's defaults
@@ -120,6 +147,17 @@ void BM_HardCase_Reference(benchmark::State& s)
 void BM_HardCase_Production(benchmark::State& s)
 {
     RunGrouping(s, "hard", HardSizes(), HardSettings(), false);
+}
+
+void BM_DvdCase_Reference(benchmark::State& s)
+{
+    const int n = static_cast<int>(s.range(0));
+    RunGrouping(s, "dvd" + std::to_string(n), DvdSizes(n), DvdSettings(), true);
+}
+void BM_DvdCase_Production(benchmark::State& s)
+{
+    const int n = static_cast<int>(s.range(0));
+    RunGrouping(s, "dvd" + std::to_string(n), DvdSizes(n), DvdSettings(), false);
 }
 
 std::vector<ByteCount> FirstReal(std::size_t n)
@@ -177,6 +215,9 @@ void BM_ExchangeSort_Reference(benchmark::State& state)
 
 BENCHMARK(BM_HardCase_Reference)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_HardCase_Production)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DvdCase_Reference)->Arg(30)->Unit(benchmark::kMillisecond)->Iterations(5);
+// The literal search would need hours for 120 of these files.
+BENCHMARK(BM_DvdCase_Production)->Arg(30)->Arg(120)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RealFiles_Reference)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_RealFiles_Reference)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(1);
 // The reference needs more than seven minutes on 1,000 of these files: only

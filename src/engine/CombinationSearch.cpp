@@ -252,8 +252,8 @@ std::optional<ByteCount> Search::MaxAbove(std::size_t p, std::size_t k, ByteCoun
     if (room < atLeast)
         return std::nullopt;
     for (;;) {
-        if (const RangeMemo::Range* known =
-                maxima_.Empty() ? nullptr : maxima_.Containing(p, k, room))
+        const RangeMemo::Range* known = maxima_.Empty() ? nullptr : maxima_.Containing(p, k, room);
+        if (known)
             return above(known->Lo);
         const RangeMemo::Range* none = empty_.Empty() ? nullptr : empty_.Containing(p, k, room);
         if (!none)
@@ -326,7 +326,8 @@ ByteCount Search::Reachable(std::size_t p, std::size_t k, ByteCount room) const
             residue = addMod(residue, addend);
         addend = addMod(addend, addend);
     }
-    const ByteCount over = (room % step + step - residue) % step;
+    const ByteCount left = room % step;
+    const ByteCount over = left >= residue ? left - residue : left + (step - residue);
     return over <= room ? room - over : 0;
 }
 

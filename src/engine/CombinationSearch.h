@@ -16,9 +16,13 @@ namespace sortiva {
 // The result is exactly that of the classic exhaustive enumeration; the speed
 // comes from skipping taken entries, binary searches for the room left, and
 // pruning only subtrees that provably hold no combination that could replace
-// Best or reach LowerBound. While TimeUp is set the pruning is off, since
-// then the very next combination decides. The depth of a combination is
-// unbounded: the search keeps its own stack.
+// Best or reach LowerBound. The proofs are exact: a branch and bound for the
+// largest total of a subtree, tables of every total of a few items near the
+// end of the list, the common step of the sizes (odd sizes never fill an even
+// room with an even count), equal sizes standing in for each other, and
+// remembered answers. While TimeUp is set the pruning is off, since then the
+// very next combination decides. The depth of a combination is unbounded: the
+// search keeps its own stack.
 void FormGroups(RunState& state);
 
 // Turns Best into a group: a new last child of the root, captioned with its

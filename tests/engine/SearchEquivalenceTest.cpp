@@ -222,9 +222,10 @@ HardTable MakeHardTable(std::mt19937_64& rng, Shape shape, int n)
     return t;
 }
 
-// Up to 24 medium files per table, stops and time limits at the k-th of many
-// moments (a cycle here replaces its best a dozen times and more).
-TEST(SearchEquivalence, HardTablesWithoutToleranceGiveTheLiteralResult)
+// Up to 24 medium files per table, no tolerance or one of a few bytes; stops
+// and time limits at the k-th of many moments (a cycle here replaces its best
+// a dozen times and more).
+TEST(SearchEquivalence, MediumFilesWithNoOrTinyToleranceGiveTheLiteralResult)
 {
     std::mt19937_64 rng(4707319808);
     int belowG = 0, stoppedOrTimed = 0;
