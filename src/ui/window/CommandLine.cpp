@@ -87,10 +87,7 @@ CommandLine ReadCommandLine(const std::vector<std::string>& arguments, const std
 
 std::vector<std::string> RawArguments(int argc, char** argv)
 {
-    std::vector<std::string> arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments.emplace_back(argv[i]);
-    return arguments;
+    return std::vector<std::string>(argv, argv + argc);
 }
 
 } // namespace sortiva
