@@ -31,6 +31,34 @@ void AppendNumber(OutputBuffer& out, std::string_view key, std::uint64_t value)
     out.Commit(WriteNumber(to + key.size(), value));
 }
 
+// Items kept under another name, as {"path","name"} pairs; builds and lists share the shape.
+void WriteRenamed(OutputBuffer& out,
+                  const std::vector<std::pair<std::string, std::string>>& renamed)
+{
+    for (std::size_t i = 0; i < renamed.size(); ++i) {
+        out.Append(i > 0 ? ",{\"path\":" : "{\"path\":");
+        AppendText(out, renamed[i].first);
+        out.Append(",\"name\":");
+        AppendText(out, renamed[i].second);
+        out.Append("}");
+    }
+}
+
+// Build and list problems: {"group","path","what"}.
+template <typename Problem>
+void WriteProblems(OutputBuffer& out, const std::vector<Problem>& problems)
+{
+    for (std::size_t i = 0; i < problems.size(); ++i) {
+        const Problem& problem = problems[i];
+        AppendNumber(out, i > 0 ? ",{\"group\":" : "{\"group\":", problem.Group);
+        out.Append(",\"path\":");
+        AppendText(out, problem.Path);
+        out.Append(",\"what\":");
+        AppendText(out, problem.What);
+        out.Append("}");
+    }
+}
+
 void WriteBuildJson(OutputBuffer& out, const BuildReport& report)
 {
     out.Append("{\"folders\":[");
@@ -40,23 +68,9 @@ void WriteBuildJson(OutputBuffer& out, const BuildReport& report)
         AppendText(out, report.Folders[i]);
     }
     out.Append("],\"renamed\":[");
-    for (std::size_t i = 0; i < report.Renamed.size(); ++i) {
-        out.Append(i > 0 ? ",{\"path\":" : "{\"path\":");
-        AppendText(out, report.Renamed[i].first);
-        out.Append(",\"name\":");
-        AppendText(out, report.Renamed[i].second);
-        out.Append("}");
-    }
+    WriteRenamed(out, report.Renamed);
     out.Append("],\"problems\":[");
-    for (std::size_t i = 0; i < report.Problems.size(); ++i) {
-        const BuildProblem& problem = report.Problems[i];
-        AppendNumber(out, i > 0 ? ",{\"group\":" : "{\"group\":", problem.Group);
-        out.Append(",\"path\":");
-        AppendText(out, problem.Path);
-        out.Append(",\"what\":");
-        AppendText(out, problem.What);
-        out.Append("}");
-    }
+    WriteProblems(out, report.Problems);
     out.Append(report.Cancelled ? "],\"cancelled\":true}" : "],\"cancelled\":false}");
 }
 
@@ -76,23 +90,9 @@ void WriteListsJson(OutputBuffer& out, const ListReport& report)
     out.Append("{\"written\":");
     WriteTexts(out, report.Written);
     out.Append(",\"renamed\":[");
-    for (std::size_t i = 0; i < report.Renamed.size(); ++i) {
-        out.Append(i > 0 ? ",{\"path\":" : "{\"path\":");
-        AppendText(out, report.Renamed[i].first);
-        out.Append(",\"name\":");
-        AppendText(out, report.Renamed[i].second);
-        out.Append("}");
-    }
+    WriteRenamed(out, report.Renamed);
     out.Append("],\"problems\":[");
-    for (std::size_t i = 0; i < report.Problems.size(); ++i) {
-        const ListProblem& problem = report.Problems[i];
-        AppendNumber(out, i > 0 ? ",{\"group\":" : "{\"group\":", problem.Group);
-        out.Append(",\"path\":");
-        AppendText(out, problem.Path);
-        out.Append(",\"what\":");
-        AppendText(out, problem.What);
-        out.Append("}");
-    }
+    WriteProblems(out, report.Problems);
     out.Append("],\"stale\":");
     WriteTexts(out, report.Stale);
     out.Append("}");
