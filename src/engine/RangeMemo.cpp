@@ -27,6 +27,8 @@ std::size_t RangeMemo::Probe(std::uint64_t key) const
 
 std::int32_t RangeMemo::Head(std::size_t p, std::size_t k) const
 {
+    if (pool_.empty())
+        return -1;
     const Slot& slot = slots_[Probe(Key(p, k))];
     return slot.Generation == generation_ ? slot.Head : -1;
 }
@@ -53,6 +55,8 @@ void RangeMemo::Add(std::size_t p, std::size_t k, ByteCount lo, ByteCount hi, bo
         return;
     if (pool_.size() >= Limit)
         Clear();
+    if (slots_.empty())
+        slots_.resize(1024);
     if ((used_ + 1) * 2 > slots_.size())
         Grow();
     const std::uint64_t key = Key(p, k);
