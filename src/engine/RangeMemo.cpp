@@ -19,7 +19,9 @@ void RangeMemo::Clear()
 std::size_t RangeMemo::Probe(std::uint64_t key) const
 {
     const std::size_t mask = slots_.size() - 1;
-    std::size_t i = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 24) & mask;
+    // The high half of the product: it depends on every bit of the key, where
+    // lower bits would see almost nothing of the position in its upper half.
+    std::size_t i = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
     while (slots_[i].Generation == generation_ && slots_[i].Key != key)
         i = (i + 1) & mask;
     return i;
