@@ -91,7 +91,9 @@ private:
     RangeMemo empty_;  // totals that MaxAbove proved no choice of items reaches
     RangeMemo gaps_;   // the same, proved by the enumeration itself
     SuffixSums sums_;  // every total of a few items from a suffix, while cheap
-    std::vector<ByteCount> step_; // per free position p: see Reachable
+    // The common step of the sizes from each free position on, by distance
+    // from the end, down to where it becomes 1: further forward it stays 1.
+    std::vector<ByteCount> step_;
     std::size_t maxCalls_ = 0;
     std::size_t work_ = 0; // steps of the branch and bound in this cycle
     bool aborted_ = false; // a stop arrived while a maximum was being computed
@@ -304,12 +306,13 @@ std::optional<ByteCount> Search::MaxAbove(std::size_t p, std::size_t k, ByteCoun
 
 // The largest total at most room that k items from p on could reach by their
 // sizes' common step alone: every size there is the smallest free size plus
-// a multiple of step_[p], so k of them total k times the smallest plus such a
-// multiple. Catches odd sizes against an even room, whole sectors against a
-// room between them, and equal sizes.
+// a multiple of their common step, so k of them total k times the smallest
+// plus such a multiple. Catches odd sizes against an even room, whole sectors
+// against a room between them, and equal sizes.
 ByteCount Search::Reachable(std::size_t p, std::size_t k, ByteCount room) const
 {
-    const ByteCount step = step_[p];
+    const std::size_t fromEnd = m_ - 1 - p;
+    const ByteCount step = fromEnd < step_.size() ? step_[fromEnd] : 1;
     if (step < 2)
         return room;
     // k * smallest modulo step, by doubling: the product may not fit.
@@ -372,9 +375,11 @@ void Search::CollectFree()
     empty_.Clear();
     sums_.Reset(freeSize_);
     work_ = 0;
-    step_.assign(m_ + 1, 0);
-    for (std::size_t p = m_; p-- > 0;)
-        step_[p] = std::gcd(step_[p + 1], freeSize_[p] - freeSize_[m_ - 1]);
+    step_.clear();
+    for (ByteCount step = 0; step_.size() < m_ && step != 1;) {
+        step = std::gcd(step, freeSize_[m_ - 1 - step_.size()] - freeSize_[m_ - 1]);
+        step_.push_back(step);
+    }
 }
 
 Search::Outcome Search::Evaluate(std::size_t length, std::size_t lastPosition, ByteCount sum)

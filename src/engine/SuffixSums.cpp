@@ -8,7 +8,9 @@ void SuffixSums::Reset(const std::vector<ByteCount>& descending)
 {
     sizes_ = &descending;
     m_ = descending.size();
-    ascending_.assign(descending.rbegin(), descending.rend());
+    // Only suffixes short enough for a pair table ever need their items.
+    const auto kept = static_cast<std::ptrdiff_t>(std::min<std::size_t>(m_, 364));
+    ascending_.assign(descending.rbegin(), descending.rbegin() + kept);
     total_ = 0;
     tables_.resize(MaxItems - 1);
     for (std::size_t k = 2; k <= MaxItems; ++k) {
