@@ -1,11 +1,11 @@
 #include "CombinationSearch.h"
 
+#include "CommonStep.h"
 #include "FreeEntries.h"
 #include "RangeMemo.h"
 #include "SuffixSums.h"
 
 #include <algorithm>
-#include <numeric>
 #include <optional>
 
 namespace sortiva {
@@ -71,7 +71,6 @@ private:
     std::optional<ByteCount> MaxAbove(std::size_t p, std::size_t k, ByteCount room,
                                       ByteCount atLeast);
     std::optional<ByteCount> MaxPairAbove(std::size_t p, ByteCount room, ByteCount atLeast);
-    [[nodiscard]] ByteCount Reachable(std::size_t p, std::size_t k, ByteCount room) const;
 
     RunState& st_;
     const std::size_t n_;
@@ -91,9 +90,7 @@ private:
     RangeMemo empty_;  // totals that MaxAbove proved no choice of items reaches
     RangeMemo gaps_;   // the same, proved by the enumeration itself
     SuffixSums sums_;  // every total of a few items from a suffix, while cheap
-    // The common step of the sizes from each free position on, by distance
-    // from the end, down to where it becomes 1: further forward it stays 1.
-    std::vector<ByteCount> step_;
+    CommonStep step_;  // what the free sizes' common step lets k of them reach
     std::size_t maxCalls_ = 0;
     std::size_t work_ = 0; // steps of the branch and bound in this cycle
     bool aborted_ = false; // a stop arrived while a maximum was being computed
@@ -247,7 +244,7 @@ std::optional<ByteCount> Search::MaxAbove(std::size_t p, std::size_t k, ByteCoun
     const ByteCount asked = room;
     // Lowered first, so that a question asked with the room a parent passes
     // on finds the answer that parent's own search stored.
-    room = Reachable(p, k, room);
+    room = step_.Reachable(p, k, room);
     if (room < atLeast)
         return std::nullopt;
     for (;;) {
@@ -259,7 +256,7 @@ std::optional<ByteCount> Search::MaxAbove(std::size_t p, std::size_t k, ByteCoun
             break;
         if (none->Lo <= atLeast)
             return std::nullopt;
-        room = Reachable(p, k, none->Lo - 1); // nothing from there up to the room asked
+        room = step_.Reachable(p, k, none->Lo - 1); // nothing from there up to the room asked
         if (room < atLeast)
             return std::nullopt;
     }
@@ -302,33 +299,6 @@ std::optional<ByteCount> Search::MaxAbove(std::size_t p, std::size_t k, ByteCoun
     else if (work_ - workBefore >= RememberedProof)
         empty_.Add(p, k, atLeast, asked, true);
     return best;
-}
-
-// The largest total at most room that k items from p on could reach by their
-// sizes' common step alone: every size there is the smallest free size plus
-// a multiple of their common step, so k of them total k times the smallest
-// plus such a multiple. Catches odd sizes against an even room, whole sectors
-// against a room between them, and equal sizes.
-ByteCount Search::Reachable(std::size_t p, std::size_t k, ByteCount room) const
-{
-    const std::size_t fromEnd = m_ - 1 - p;
-    const ByteCount step = fromEnd < step_.size() ? step_[fromEnd] : 1;
-    if (step < 2)
-        return room;
-    // k * smallest modulo step, by doubling: the product may not fit.
-    ByteCount residue = 0;
-    ByteCount addend = freeSize_[m_ - 1] % step;
-    const auto addMod = [step](ByteCount a, ByteCount b) {
-        return a >= step - b ? a - (step - b) : a + b;
-    };
-    for (std::size_t times = k; times > 0; times >>= 1) {
-        if (times & 1)
-            residue = addMod(residue, addend);
-        addend = addMod(addend, addend);
-    }
-    const ByteCount left = room % step;
-    const ByteCount over = left >= residue ? left - residue : left + (step - residue);
-    return over <= room ? room - over : 0;
 }
 
 // MaxAbove for two items: as the first item gets smaller, the room for the
@@ -375,11 +345,7 @@ void Search::CollectFree()
     empty_.Clear();
     sums_.Reset(freeSize_);
     work_ = 0;
-    step_.clear();
-    for (ByteCount step = 0; step_.size() < m_ && step != 1;) {
-        step = std::gcd(step, freeSize_[m_ - 1 - step_.size()] - freeSize_[m_ - 1]);
-        step_.push_back(step);
-    }
+    step_.Reset(freeSize_);
 }
 
 Search::Outcome Search::Evaluate(std::size_t length, std::size_t lastPosition, ByteCount sum)
