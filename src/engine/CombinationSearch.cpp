@@ -1,11 +1,11 @@
 #include "CombinationSearch.h"
 
+#include "CommonStep.h"
 #include "FreeEntries.h"
 #include "RangeMemo.h"
 #include "SuffixSums.h"
 
 #include <algorithm>
-#include <numeric>
 #include <optional>
 
 namespace sortiva {
@@ -74,7 +74,6 @@ private:
     std::optional<ByteCount> MaxAbove(std::size_t p, std::size_t k, ByteCount room,
                                       ByteCount atLeast);
     std::optional<ByteCount> MaxPairAbove(std::size_t p, ByteCount room, ByteCount atLeast);
-    [[nodiscard]] ByteCount Reachable(std::size_t p, std::size_t k, ByteCount room) const;
 
     RunState& st_;
     const std::size_t n_;
@@ -90,11 +89,11 @@ private:
     std::vector<ItemIndex> freeIndex_;
     std::vector<ByteCount> prefix_;
     std::size_t m_ = 0;
-    RangeMemo maxima_;            // exact maxima: [maximum, largest room known to give it]
-    RangeMemo empty_;             // totals that MaxAbove proved no choice of items reaches
-    RangeMemo gaps_;              // the same, proved by the enumeration itself
-    SuffixSums sums_;             // every total of a few items from a suffix, while cheap
-    std::vector<ByteCount> step_; // per free position p: see Reachable
+    RangeMemo maxima_; // exact maxima: [maximum, largest room known to give it]
+    RangeMemo empty_;  // totals that MaxAbove proved no choice of items reaches
+    RangeMemo gaps_;   // the same, proved by the enumeration itself
+    SuffixSums sums_;  // every total of a few items from a suffix, while cheap
+    CommonStep step_;  // what the free sizes' common step lets k of them reach
     std::size_t maxCalls_ = 0;
     std::size_t work_ = 0; // steps of the branch and bound in this cycle
     bool aborted_ = false; // a stop arrived while a maximum was being computed
@@ -248,7 +247,7 @@ std::optional<ByteCount> Search::MaxAbove(std::size_t p, std::size_t k, ByteCoun
     const ByteCount asked = room;
     // Lowered first, so that a question asked with the room a parent passes
     // on finds the answer that parent's own search stored.
-    room = Reachable(p, k, room);
+    room = step_.Reachable(p, k, room);
     if (room < atLeast)
         return std::nullopt;
     for (;;) {
@@ -260,7 +259,7 @@ std::optional<ByteCount> Search::MaxAbove(std::size_t p, std::size_t k, ByteCoun
             break;
         if (none->Lo <= atLeast)
             return std::nullopt;
-        room = Reachable(p, k, none->Lo - 1); // nothing from there up to the room asked
+        room = step_.Reachable(p, k, none->Lo - 1); // nothing from there up to the room asked
         if (room < atLeast)
             return std::nullopt;
     }
@@ -303,32 +302,6 @@ std::optional<ByteCount> Search::MaxAbove(std::size_t p, std::size_t k, ByteCoun
     else if (work_ - workBefore >= RememberedProof)
         empty_.Add(p, k, atLeast, asked, true);
     return best;
-}
-
-// The largest total at most room that k items from p on could reach by their
-// sizes' common step alone: every size there is the smallest free size plus
-// a multiple of step_[p], so k of them total k times the smallest plus such a
-// multiple. Catches odd sizes against an even room, whole sectors against a
-// room between them, and equal sizes.
-ByteCount Search::Reachable(std::size_t p, std::size_t k, ByteCount room) const
-{
-    const ByteCount step = step_[p];
-    if (step < 2)
-        return room;
-    // k * smallest modulo step, by doubling: the product may not fit.
-    ByteCount residue = 0;
-    ByteCount addend = freeSize_[m_ - 1] % step;
-    const auto addMod = [step](ByteCount a, ByteCount b) {
-        return a >= step - b ? a - (step - b) : a + b;
-    };
-    for (std::size_t times = k; times > 0; times >>= 1) {
-        if (times & 1)
-            residue = addMod(residue, addend);
-        addend = addMod(addend, addend);
-    }
-    const ByteCount left = room % step;
-    const ByteCount over = left >= residue ? left - residue : left + (step - residue);
-    return over <= room ? room - over : 0;
 }
 
 // MaxAbove for two items: as the first item gets smaller, the room for the
@@ -375,9 +348,7 @@ void Search::CollectFree()
     empty_.Clear();
     sums_.Reset(freeSize_);
     work_ = 0;
-    step_.assign(m_ + 1, 0);
-    for (std::size_t p = m_; p-- > 0;)
-        step_[p] = std::gcd(step_[p + 1], freeSize_[p] - freeSize_[m_ - 1]);
+    step_.Reset(freeSize_);
 }
 
 Search::Outcome Search::Evaluate(std::size_t length, std::size_t lastPosition, ByteCount sum)

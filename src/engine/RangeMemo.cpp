@@ -19,7 +19,9 @@ void RangeMemo::Clear()
 std::size_t RangeMemo::Probe(std::uint64_t key) const
 {
     const std::size_t mask = slots_.size() - 1;
-    std::size_t i = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 24) & mask;
+    // The high half of the product: it depends on every bit of the key, where
+    // lower bits would see almost nothing of the position in its upper half.
+    std::size_t i = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
     while (slots_[i].Generation == generation_ && slots_[i].Key != key)
         i = (i + 1) & mask;
     return i;
@@ -27,6 +29,8 @@ std::size_t RangeMemo::Probe(std::uint64_t key) const
 
 std::int32_t RangeMemo::Head(std::size_t p, std::size_t k) const
 {
+    if (pool_.empty())
+        return -1;
     const Slot& slot = slots_[Probe(Key(p, k))];
     return slot.Generation == generation_ ? slot.Head : -1;
 }
@@ -53,6 +57,8 @@ void RangeMemo::Add(std::size_t p, std::size_t k, ByteCount lo, ByteCount hi, bo
         return;
     if (pool_.size() >= Limit)
         Clear();
+    if (slots_.empty())
+        slots_.resize(1024);
     if ((used_ + 1) * 2 > slots_.size())
         Grow();
     const std::uint64_t key = Key(p, k);

@@ -45,7 +45,7 @@ private:
     [[nodiscard]] std::int32_t Head(std::size_t p, std::size_t k) const;
     void Grow();
 
-    std::vector<Slot> slots_ = std::vector<Slot>(1024);
+    std::vector<Slot> slots_; // 1024 from the first Add on: most searches never add
     std::vector<Node> pool_;
     std::size_t used_ = 0;
     std::uint32_t generation_ = 1;

@@ -4,26 +4,13 @@
 
 namespace sortiva {
 
-namespace {
-
-// A hint that the total at p is read soon; nothing where the compiler has no
-// such hint.
-inline void Prefetch(const ByteCount* p)
-{
-#if defined(__GNUC__)
-    __builtin_prefetch(p);
-#else
-    (void)p;
-#endif
-}
-
-} // namespace
-
 void SuffixSums::Reset(const std::vector<ByteCount>& descending)
 {
     sizes_ = &descending;
     m_ = descending.size();
-    ascending_.assign(descending.rbegin(), descending.rend());
+    // Only suffixes short enough for a pair table ever need their items.
+    const auto kept = static_cast<std::ptrdiff_t>(std::min<std::size_t>(m_, 364));
+    ascending_.assign(descending.rbegin(), descending.rbegin() + kept);
     total_ = 0;
     tables_.resize(MaxItems - 1);
     for (std::size_t k = 2; k <= MaxItems; ++k) {
@@ -41,7 +28,7 @@ void SuffixSums::Reset(const std::vector<ByteCount>& descending)
     }
 }
 
-std::size_t SuffixSums::LowestFrom(std::size_t p, std::size_t k, std::size_t allowance)
+std::size_t SuffixSums::Build(std::size_t p, std::size_t k, std::size_t allowance)
 {
     if (k < 2 || k > MaxItems || p >= m_)
         return m_;
@@ -126,33 +113,6 @@ std::size_t SuffixSums::Merge(const ByteCount* a, std::size_t na, const ByteCoun
             out[n++] = b[j] + add;
     }
     return n;
-}
-
-std::optional<ByteCount> SuffixSums::MaxWithin(std::size_t p, std::size_t k, ByteCount atLeast,
-                                               ByteCount room) const
-{
-    const Tables& t = tables_[k - 2];
-    const std::size_t len = m_ - p;
-    const ByteCount* base = pool_.get() + t.Begin[len];
-    std::size_t n = t.End[len] - t.Begin[len];
-    if (n == 0 || base[0] > room || base[n - 1] < atLeast)
-        return std::nullopt;
-    if (base[n - 1] <= room)
-        return base[n - 1];
-    // The last total at most room, by a binary search without branches on
-    // the data, reading ahead: the look-ups of one search go to unrelated
-    // places of large tables, where a mispredicted branch or a wait for
-    // memory costs far more than the comparison. This halves the search.
-    while (n > 1) {
-        const std::size_t half = n / 2;
-        Prefetch(base + half / 2); // both places the next step may look at
-        Prefetch(base + half + half / 2);
-        base = base[half] <= room ? base + half : base;
-        n -= half;
-    }
-    if (*base > room || *base < atLeast)
-        return std::nullopt;
-    return *base;
 }
 
 } // namespace sortiva

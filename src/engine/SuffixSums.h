@@ -31,7 +31,12 @@ public:
     // The first position from p on at which the table of k items exists,
     // after building what the limits allow with all tables together holding
     // at most `allowance` totals; the list's length when there is none.
-    [[nodiscard]] std::size_t LowestFrom(std::size_t p, std::size_t k, std::size_t allowance);
+    [[nodiscard]] std::size_t LowestFrom(std::size_t p, std::size_t k, std::size_t allowance)
+    {
+        if (k >= 2 && k <= MaxItems && p < m_ && Built(k) > m_ - p)
+            return p; // the common case, without a call
+        return Build(p, k, allowance);
+    }
 
     // The largest total of k items from p on that is at most room, when it is
     // at least atLeast. Needs LowestFrom(p, k, ...) == p.
@@ -47,6 +52,7 @@ private:
         std::size_t Next = 0; // at most this many totals in the next longer one
     };
     [[nodiscard]] std::size_t Built(std::size_t k) const { return tables_[k - 2].Begin.size(); }
+    std::size_t Build(std::size_t p, std::size_t k, std::size_t allowance);
     bool Extend(std::size_t k, std::size_t length, std::size_t allowance);
     static std::size_t Merge(const ByteCount* a, std::size_t na, const ByteCount* b, std::size_t nb,
                              ByteCount add, ByteCount* out);
@@ -64,5 +70,44 @@ private:
     static constexpr std::size_t TableCap = std::size_t{1} << 16;
     static constexpr std::size_t Budget = std::size_t{1} << 21;
 };
+
+// A hint that the total at p is read soon; nothing where the compiler has no
+// such hint.
+inline void PrefetchTotal(const ByteCount* p)
+{
+#if defined(__GNUC__)
+    __builtin_prefetch(p);
+#else
+    (void)p;
+#endif
+}
+
+// In the header: the search asks this in its innermost loop.
+inline std::optional<ByteCount> SuffixSums::MaxWithin(std::size_t p, std::size_t k,
+                                                      ByteCount atLeast, ByteCount room) const
+{
+    const Tables& t = tables_[k - 2];
+    const std::size_t len = m_ - p;
+    const ByteCount* base = pool_.get() + t.Begin[len];
+    std::size_t n = t.End[len] - t.Begin[len];
+    if (n == 0 || base[0] > room || base[n - 1] < atLeast)
+        return std::nullopt;
+    if (base[n - 1] <= room)
+        return base[n - 1];
+    // The last total at most room, by a binary search without branches on
+    // the data, reading ahead: the look-ups of one search go to unrelated
+    // places of large tables, where a mispredicted branch or a wait for
+    // memory costs far more than the comparison. This halves the search.
+    while (n > 1) {
+        const std::size_t half = n / 2;
+        PrefetchTotal(base + half / 2); // both places the next step may look at
+        PrefetchTotal(base + half + half / 2);
+        base = base[half] <= room ? base + half : base;
+        n -= half;
+    }
+    if (*base > room || *base < atLeast)
+        return std::nullopt;
+    return *base;
+}
 
 } // namespace sortiva

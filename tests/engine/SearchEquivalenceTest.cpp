@@ -157,7 +157,8 @@ TEST(SearchEquivalence, HardMixTablesGiveTheLiteralResult)
 enum class Shape {
     Continuous,      // large group sizes: almost every total is distinct
     OddSizesEvenG,   // no odd number of files fills the group exactly
-    CommonStep,      // sizes on a grid (sectors, blocks), with or without an offset
+    CommonStep,      // sizes on a grid (sectors, blocks), with or without an offset, and a
+                     // few files off it
     FewSizes,        // runs of equal sizes
     NearTies,        // a few sizes, each give or take a few bytes: rooms repeat
     SmallFilesAmong, // a few small files that can top a group up
@@ -191,8 +192,14 @@ HardTable MakeHardTable(std::mt19937_64& rng, Shape shape, int n)
         const ByteCount step = steps[rng() % std::size(steps)];
         const ByteCount offset = rng() % 2 ? 0 : draw(0, step - 1);
         t.G = draw(step * 64, step * 100000);
-        for (int i = 0; i < n; ++i)
-            t.Sizes.push_back(std::min(t.G, draw(t.G / 16, t.G / 6) / step * step + offset));
+        // Now and then a few files off the grid: the step then holds only
+        // for the sizes after the last of them.
+        const int offGrid = rng() % 2 ? 0 : 1 + static_cast<int>(rng() % 3);
+        for (int i = 0; i < n; ++i) {
+            const ByteCount shift = i < offGrid ? draw(1, step) : 0;
+            t.Sizes.push_back(
+                std::min(t.G, draw(t.G / 16, t.G / 6) / step * step + offset + shift));
+        }
         break;
     }
     case Shape::FewSizes: {
