@@ -50,17 +50,29 @@ void RotateLeft(std::deque<ItemIndex>& run, std::size_t by)
 
 std::vector<ItemIndex> ExchangeSortOrder(const std::vector<ByteCount>& sizes)
 {
-    const std::size_t n = sizes.size();
-    // Largest first, then by position: contiguous pairs sort faster than indices.
-    std::vector<std::pair<ByteCount, ItemIndex>> keyed(n);
-    for (std::size_t i = 0; i < n; ++i)
+    std::vector<SizeAndIndex> keyed(sizes.size());
+    for (std::size_t i = 0; i < sizes.size(); ++i)
         keyed[i] = {sizes[i], static_cast<ItemIndex>(i)};
+    return ExchangeSortOrder(std::move(keyed));
+}
+
+std::vector<ItemIndex> ExchangeSortOrder(std::vector<SizeAndIndex>&& keyed)
+{
+    const std::size_t n = keyed.size();
+    // Largest first, then by position: contiguous pairs sort faster than indices.
     std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
         return a.first != b.first ? a.first > b.first : a.second < b.second;
     });
+    // Only the indices and where a size changes are needed from here on;
+    // the pairs go, as on millions of entries they are most of the memory.
     std::vector<ItemIndex> byValue(n);
-    for (std::size_t i = 0; i < n; ++i)
+    std::vector<bool> sizeChanges(n + 1, true);
+    for (std::size_t i = 0; i < n; ++i) {
         byValue[i] = keyed[i].second;
+        if (i > 0 && keyed[i].first == keyed[i - 1].first)
+            sizeChanges[i] = false;
+    }
+    std::vector<SizeAndIndex>().swap(keyed);
 
     std::vector<ItemIndex> order;
     order.reserve(n);
@@ -69,8 +81,8 @@ std::vector<ItemIndex> ExchangeSortOrder(const std::vector<ByteCount>& sizes)
     std::deque<ItemIndex> run;
 
     for (std::size_t first = 0; first < n;) {
-        std::size_t last = first;
-        while (last < n && keyed[last].first == keyed[first].first)
+        std::size_t last = first + 1;
+        while (last < n && !sizeChanges[last])
             ++last;
 
         if (last - first == 1) { // a size of its own: no tie to order

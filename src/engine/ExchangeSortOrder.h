@@ -2,6 +2,7 @@
 
 #include "ByteCount.h"
 
+#include <utility>
 #include <vector>
 
 namespace sortiva {
@@ -20,5 +21,11 @@ namespace sortiva {
 // first larger entry after it leaves. A Fenwick tree counts the larger entries
 // between consecutive v's, and a deque replays the rotations.
 [[nodiscard]] std::vector<ItemIndex> ExchangeSortOrder(const std::vector<ByteCount>& sizes);
+
+// The same from each entry's size and index, in any order: the caller's
+// table need not be copied into a vector of sizes first. Takes the pairs'
+// memory and frees it before the order is built.
+using SizeAndIndex = std::pair<ByteCount, ItemIndex>;
+[[nodiscard]] std::vector<ItemIndex> ExchangeSortOrder(std::vector<SizeAndIndex>&& keyed);
 
 } // namespace sortiva

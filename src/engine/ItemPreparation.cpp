@@ -3,6 +3,7 @@
 #include "ExchangeSortOrder.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace sortiva {
 
@@ -33,20 +34,32 @@ void SortBySize(RunState& state, std::size_t first)
     const std::size_t count = state.ItemCount;
     if (first >= count)
         return;
-    std::vector<ByteCount> sizes(count - first);
-    for (std::size_t i = 0; i < sizes.size(); ++i)
-        sizes[i] = items[first + i].Size;
-    const std::vector<ItemIndex> order = ExchangeSortOrder(sizes);
+    std::vector<SizeAndIndex> keyed(count - first);
+    for (std::size_t i = 0; i < keyed.size(); ++i)
+        keyed[i] = {items[first + i].Size, static_cast<ItemIndex>(i)};
+    std::vector<ItemIndex> order = ExchangeSortOrder(std::move(keyed));
 
-    ItemTable sorted;
-    sorted.reserve(items.size());
-    for (std::size_t i = 0; i < first; ++i)
-        sorted.push_back(std::move(items[i]));
-    for (ItemIndex from : order)
-        sorted.push_back(std::move(items[first + from]));
-    for (std::size_t i = count; i < items.size(); ++i)
-        sorted.push_back(std::move(items[i]));
-    items = std::move(sorted);
+    // The order applied in place, one cycle at a time: a sorted copy would
+    // double the table's memory, which on millions of entries is the run's peak.
+    constexpr ItemIndex kPlaced = std::numeric_limits<ItemIndex>::max();
+    for (std::size_t start = 0; start < order.size(); ++start) {
+        if (order[start] == kPlaced || order[start] == start) {
+            order[start] = kPlaced;
+            continue;
+        }
+        TFileItem held = std::move(items[first + start]);
+        std::size_t to = start;
+        for (;;) {
+            const std::size_t from = order[to];
+            order[to] = kPlaced;
+            if (from == start) {
+                items[first + to] = std::move(held);
+                break;
+            }
+            items[first + to] = std::move(items[first + from]);
+            to = from;
+        }
+    }
 }
 
 void SetAsideOversized(RunState& state)

@@ -25,7 +25,6 @@ struct RunState {
 
     std::vector<TFileItem> SetAside;      // entries above G while the search runs
     std::vector<TFileItem> PackagedFiles; // small files, while packages stand in for them
-    ItemTable WorkTable;                  // scratch table of the merge and the split
 
     GroupTree Tree;          // root "Groups", then one node per group
     ItemIndex RootNode = 0;  // the root's number

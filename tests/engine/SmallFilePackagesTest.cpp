@@ -117,5 +117,60 @@ TEST(MergeSmallFiles, OrderIsTheExchangeSortsOnRandomTables)
     }
 }
 
+// The merge and the split reuse the table's memory in two ways, depending on
+// whether the large entries or the small files are more: in every mix the
+// split must give the first entries, every file in merge order with its
+// package's group, then the other entries, as they stood.
+TEST(SplitPackages, EveryMixOfLargeAndSmallComesBackWhole)
+{
+    struct Mix {
+        std::size_t large, small;
+    };
+    const Mix mixes[] = {{0, 9}, {1, 12}, {5, 5}, {6, 5}, {12, 3}, {30, 1}, {7, 0}, {40, 40}};
+    std::mt19937_64 rng(7);
+    for (const Mix mix : mixes) {
+        for (int round = 0; round < 20; ++round) {
+            std::vector<ByteCount> sizes;
+            for (std::size_t i = 0; i < mix.large; ++i)
+                sizes.push_back(101 + rng() % 400);
+            for (std::size_t i = 0; i < mix.small; ++i)
+                sizes.push_back(rng() % 101);
+            std::shuffle(sizes.begin(), sizes.end(), rng);
+            Packages p(sizes, 100);
+            ASSERT_EQ(p.items.size() + p.state.PackagedFiles.size(),
+                      sizes.size() + std::count_if(p.items.begin(), p.items.end(),
+                                                   [](const TFileItem& e) { return e.Package; }));
+
+            // A search's reordering and groups, with some entries set aside.
+            std::shuffle(p.items.begin(), p.items.end(), rng);
+            for (TFileItem& entry : p.items)
+                entry.Group = static_cast<ItemIndex>(rng() % 4);
+            p.state.ItemCount = static_cast<ItemIndex>(p.items.size());
+
+            ItemTable expected;
+            std::size_t k = 0;
+            while (k < p.items.size() && p.items[k].Package == 0)
+                expected.push_back(p.items[k++]);
+            for (TFileItem file : p.state.PackagedFiles) {
+                const auto package =
+                    std::find_if(p.items.begin(), p.items.end(),
+                                 [&](const TFileItem& e) { return e.Package == file.Package; });
+                ASSERT_NE(package, p.items.end());
+                file.Group = package->Group;
+                file.Package = 0;
+                expected.push_back(file);
+            }
+            for (std::size_t e = k; e < p.items.size(); ++e)
+                if (p.items[e].Package == 0)
+                    expected.push_back(p.items[e]);
+
+            SplitPackages(p.state);
+            ASSERT_EQ(p.items, expected) << mix.large << " large, " << mix.small << " small";
+            EXPECT_EQ(p.state.ItemCount, sizes.size());
+            EXPECT_TRUE(p.state.PackagedFiles.empty());
+        }
+    }
+}
+
 } // namespace
 } // namespace sortiva
