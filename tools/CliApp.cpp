@@ -184,7 +184,9 @@ int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
     }
     std::vector<ResultItem> listed;
     try {
-        listed = ReadIndexTable(items, count);
+        listed =
+            ReadIndexTable(items, count, options.Json ? ResultOrder::Table : ResultOrder::ByGroup,
+                           result.Tree.Nodes.size());
     } catch (const std::logic_error& e) {
         err << "sortiva-cli: internal error: " << e.what() << "; nothing was built or written\n";
         return 1;
@@ -198,7 +200,7 @@ int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
         if (options.BuildPath || options.ListsPath) {
             paths.Load();
             for (std::size_t i = 0; i < items.size(); ++i)
-                items[i].Path.assign(paths.Path(listed[i].Path));
+                items[i].Path.assign(paths.Path(StoreIndex(items[i])));
         }
         if (options.ListsPath) {
             ListRequest request;

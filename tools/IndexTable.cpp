@@ -1,8 +1,10 @@
 #include "IndexTable.h"
 
+#include <algorithm>
 #include <charconv>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace sortiva {
 
@@ -18,23 +20,61 @@ ItemTable MakeIndexTable(const std::vector<ByteCount>& sizes)
     return items;
 }
 
-std::vector<ResultItem> ReadIndexTable(const ItemTable& items, std::size_t count)
+namespace {
+
+[[noreturn]] void NotEachOnce()
 {
-    std::vector<ResultItem> result;
-    result.reserve(items.size());
+    throw std::logic_error("the run's table does not hold each item once");
+}
+
+bool ReadNumber(const std::string& path, ItemIndex& number)
+{
+    const char* end = path.data() + path.size();
+    const auto [stop, ec] = std::from_chars(path.data(), end, number);
+    return ec == std::errc() && stop == end;
+}
+
+} // namespace
+
+ItemIndex StoreIndex(const TFileItem& item)
+{
+    ItemIndex number = 0;
+    if (!ReadNumber(item.Path, number))
+        NotEachOnce();
+    return number;
+}
+
+std::vector<ResultItem> ReadIndexTable(const ItemTable& items, std::size_t count, ResultOrder order,
+                                       std::size_t nodes)
+{
+    if (items.size() != count)
+        NotEachOnce();
+    // By group: a counting sort straight into place, so the writer needs no
+    // second array of positions; the items of no group take the last slot.
+    const std::size_t slots = order == ResultOrder::ByGroup ? std::max<std::size_t>(nodes, 1) : 1;
+    const auto slot = [&](ItemIndex group) -> std::size_t {
+        if (slots == 1)
+            return 0;
+        return group > 0 && group < nodes ? group - 1 : slots - 1;
+    };
+    std::vector<std::size_t> next(slots, 0);
+    if (slots > 1) {
+        for (const TFileItem& item : items)
+            ++next[slot(item.Group)];
+        std::size_t start = 0;
+        for (std::size_t& n : next)
+            start += std::exchange(n, start);
+    }
+
+    std::vector<ResultItem> result(count);
     std::vector<bool> seen(count);
     for (const TFileItem& item : items) {
         ItemIndex number = 0;
-        const char* end = item.Path.data() + item.Path.size();
-        const auto [stop, ec] = std::from_chars(item.Path.data(), end, number);
-        if (ec != std::errc() || stop != end || number >= count || seen[number] ||
-            item.Package != 0)
-            throw std::logic_error("the run's table does not hold each item once");
+        if (!ReadNumber(item.Path, number) || number >= count || seen[number] || item.Package != 0)
+            NotEachOnce();
         seen[number] = true;
-        result.push_back({item.Size, number, item.Group});
+        result[next[slot(item.Group)]++] = {item.Size, number, item.Group};
     }
-    if (result.size() != count)
-        throw std::logic_error("the run's table does not hold each item once");
     return result;
 }
 

@@ -20,9 +20,22 @@ struct ResultItem {
     ItemIndex Group = 0;
 };
 
-// The table after the run, in its order. Throws
-// std::logic_error unless it holds each of the `count` numbers exactly once:
-// a path would else be shown or built for the wrong item.
-[[nodiscard]] std::vector<ResultItem> ReadIndexTable(const ItemTable& items, std::size_t count);
+enum class ResultOrder {
+    Table,   // the table's order
+    ByGroup, // each group's items in table order, groups by number, then
+             // the items of no group (0, or no node of the tree)
+};
+
+// The table after the run, in the order asked for; `nodes` is the group
+// tree's node count. Throws std::logic_error unless the table holds each of
+// the `count` numbers exactly once: a path would else be shown or built for
+// the wrong item.
+[[nodiscard]] std::vector<ResultItem> ReadIndexTable(const ItemTable& items, std::size_t count,
+                                                     ResultOrder order = ResultOrder::Table,
+                                                     std::size_t nodes = 0);
+
+// The entry's number in the path store, read from its path; the table is
+// one ReadIndexTable accepted.
+[[nodiscard]] ItemIndex StoreIndex(const TFileItem& item);
 
 } // namespace sortiva

@@ -3,6 +3,7 @@
 #include "ContentHash.h"
 #include "ItemLine.h"
 #include "ItemSize.h"
+#include "LineBlocks.h"
 
 #include <cerrno>
 #include <cstring>
@@ -53,6 +54,7 @@ public:
             medium_.Lengths->push_back(line.Size);
         if (copies_)
             copies_->AddCopy(line.Path);
+        pathBytes_ += line.Path.size();
     }
 
     // The line after the last complete one has passed the bound before its
@@ -60,6 +62,7 @@ public:
     [[noreturn]] void NextTooLong() const { Fail(number_ + 1, "longer than 64 KiB"); }
 
     [[nodiscard]] std::size_t Items() const { return sizes_.size() - first_; }
+    [[nodiscard]] std::uint64_t PathBytes() const { return pathBytes_; }
 
 private:
     [[noreturn]] static void Fail(std::uint64_t number, const char* why)
@@ -73,43 +76,8 @@ private:
     const std::size_t first_;
     ByteCount total_;
     std::uint64_t number_ = 0;
+    std::uint64_t pathBytes_ = 0;
 };
-
-// Cuts the input into lines, one large block at a time. `read` fills up to
-// `room` bytes and returns how many it gave, 0 at the end; `seen` is shown
-// every byte.
-template <typename Read, typename Seen>
-void SplitLines(Read&& read, Seen&& seen, LineParser& parser)
-{
-    // A block holds the longest line that is not refused plus its LF, so a
-    // line never needs more than one block.
-    constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
-    static_assert(kBlockBytes > kMaxItemLineBytes + 1);
-    const auto buffer = std::make_unique_for_overwrite<char[]>(kBlockBytes);
-    char* const data = buffer.get();
-    std::size_t begin = 0; // first byte of the next line
-    std::size_t end = 0;   // bytes held
-    for (;;) {
-        const std::size_t got = read(data + end, kBlockBytes - end);
-        seen(data + end, got);
-        end += got;
-        while (const void* lf = std::memchr(data + begin, '\n', end - begin)) {
-            const auto stop = static_cast<std::size_t>(static_cast<const char*>(lf) - data);
-            parser.Line({data + begin, stop - begin});
-            begin = stop + 1;
-        }
-        if (end - begin > kMaxItemLineBytes)
-            parser.NextTooLong();
-        if (got == 0) {
-            if (begin < end)
-                parser.Line({data + begin, end - begin});
-            return;
-        }
-        std::memmove(data, data + begin, end - begin);
-        end -= begin;
-        begin = 0;
-    }
-}
 
 [[noreturn]] void ReadFailed(int error)
 {
@@ -129,7 +97,8 @@ void ReadItemList(std::istream& in, std::vector<ByteCount>& sizes, PathStore& pa
                 throw ItemListError("the item list could not be read");
             return static_cast<std::size_t>(in.gcount());
         },
-        [](const char*, std::size_t) {}, parser);
+        [](const char*, std::size_t) {}, [&](std::string_view line) { parser.Line(line); },
+        [&] { parser.NextTooLong(); });
 }
 
 void ReadItemList(int fd, std::vector<ByteCount>& sizes, PathStore& paths, const ListMedium& medium)
@@ -164,9 +133,9 @@ void ReadItemList(int fd, std::vector<ByteCount>& sizes, PathStore& paths, const
             if (regular)
                 hash.Add(bytes, size);
         },
-        parser);
+        [&](std::string_view line) { parser.Line(line); }, [&] { parser.NextTooLong(); });
     if (regular) {
-        paths.UseFile(fd, state, parser.Items(), hash.Value());
+        paths.UseFile(fd, state, parser.Items(), parser.PathBytes(), hash.Value());
         file.fd = -1;
     }
 }

@@ -2,7 +2,9 @@
 
 #include "ContentHash.h"
 #include "ItemLine.h"
+#include "LineBlocks.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -29,41 +31,43 @@ PathStore::~PathStore()
         ::close(setAside_);
 }
 
-void PathStore::UseFile(int fd, const struct stat& state, std::size_t count, std::uint64_t hash)
+void PathStore::UseFile(int fd, const struct stat& state, std::size_t count,
+                        std::uint64_t pathBytes, std::uint64_t hash)
 {
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = fd;
     fileState_ = state;
-    if (!copies_.empty() || fileCount_ > 0)
+    if (copyEnds_.Size() > 0 || fileCount_ > 0 || loaded_)
         throw std::logic_error("PathStore::UseFile after other paths");
     fileCount_ = count;
+    filePathBytes_ = pathBytes;
     fileHash_ = hash;
-    if (static_cast<std::uint64_t>(state.st_size) >= (std::uint64_t{1} << 48))
-        throw PathStoreError("the item list is larger than 256 TiB");
 }
 
 void PathStore::AddCopy(std::string_view path)
 {
     if (path.size() > kMaxPathBytes)
         throw PathStoreError("a path is longer than 64 KiB");
-    if (kBlockBytes - blockUsed_ < path.size()) {
-        std::unique_ptr<char[]> next;
-        if (!blocks_.empty()) {
-            std::memset(blocks_.back().get() + blockUsed_, 0, kBlockBytes - blockUsed_);
+    if (loaded_)
+        throw std::logic_error("PathStore::AddCopy after Load");
+    while (!path.empty()) {
+        if (copyBytes_ == blocks_.size() * kBlockBytes) {
             // A block set aside lends its memory to the next one.
-            next = SetAside(blocks_.size() - 1);
+            std::unique_ptr<char[]> next = blocks_.empty() ? nullptr : SetAside();
+            blocks_.push_back(next ? std::move(next)
+                                   : std::make_unique_for_overwrite<char[]>(kBlockBytes));
         }
-        blocks_.push_back(next ? std::move(next)
-                               : std::make_unique_for_overwrite<char[]>(kBlockBytes));
-        blockUsed_ = 0;
+        const std::size_t used = copyBytes_ - (blocks_.size() - 1) * kBlockBytes;
+        const std::size_t part = std::min(path.size(), kBlockBytes - used);
+        std::memcpy(blocks_.back().get() + used, path.data(), part);
+        copyBytes_ += part;
+        path.remove_prefix(part);
     }
-    std::memcpy(blocks_.back().get() + blockUsed_, path.data(), path.size());
-    copies_.push_back(Ref{(blocks_.size() - 1) * kBlockBytes + blockUsed_, path.size()});
-    blockUsed_ += path.size();
+    copyEnds_.PushBack(copyBytes_);
 }
 
-std::unique_ptr<char[]> PathStore::SetAside(std::size_t block)
+std::unique_ptr<char[]> PathStore::SetAside()
 {
     if (setAsideFailed_)
         return nullptr;
@@ -76,6 +80,7 @@ std::unique_ptr<char[]> PathStore::SetAside(std::size_t block)
             return nullptr;
         }
     }
+    const std::size_t block = blocks_.size() - 1;
     const char* bytes = blocks_[block].get();
     const auto at = static_cast<off_t>(block * kBlockBytes);
     for (std::size_t done = 0; done < kBlockBytes;) {
@@ -107,79 +112,79 @@ bool PathStore::FileUnchanged() const
 
 void PathStore::Load()
 {
+    if (loaded_)
+        return;
+    const std::uint64_t total = filePathBytes_ + copyBytes_;
+    if (total >= std::uint64_t{1} << 48)
+        throw PathStoreError("the paths take more than 256 TiB");
+    bytes_ = std::make_unique_for_overwrite<char[]>(std::max<std::uint64_t>(total, 1));
+    ends_.Clear();
+    ends_.Reserve(fileCount_);
     LoadFile();
     LoadCopies();
+    loaded_ = true;
 }
 
 void PathStore::LoadFile()
 {
     if (fd_ < 0)
         return;
-    const auto size = static_cast<std::size_t>(fileState_.st_size);
     if (!FileUnchanged())
         Changed();
-    auto bytes = std::make_unique_for_overwrite<char[]>(size);
-    for (std::size_t done = 0; done < size;) {
-        const ssize_t got = ::pread(fd_, bytes.get() + done, size - done, static_cast<off_t>(done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            throw PathStoreError(std::string("the item list could not be read again: ") +
-                                 std::strerror(errno));
-        if (got == 0)
-            Changed();
-        done += static_cast<std::size_t>(got);
-    }
+    // The same lines as at the first reading, so every one reads as then;
+    // only their paths are kept.
     ContentHash hash;
-    hash.Add(bytes.get(), size);
-    if (!FileUnchanged() || hash.Value() != fileHash_)
+    std::uint64_t offset = 0;
+    std::uint64_t at = 0;
+    SplitLines(
+        [&](char* to, std::size_t room) {
+            for (;;) {
+                const ssize_t got = ::pread(fd_, to, room, static_cast<off_t>(offset));
+                if (got >= 0) {
+                    offset += static_cast<std::uint64_t>(got);
+                    return static_cast<std::size_t>(got);
+                }
+                if (errno != EINTR)
+                    throw PathStoreError(std::string("the item list could not be read again: ") +
+                                         std::strerror(errno));
+            }
+        },
+        [&](const char* bytes, std::size_t size) { hash.Add(bytes, size); },
+        [&](std::string_view text) {
+            const ItemLine line = ParseItemLine(text);
+            if (line.Problem)
+                Changed();
+            if (line.Blank)
+                return;
+            if (ends_.Size() == fileCount_ || line.Path.size() > filePathBytes_ - at)
+                Changed();
+            std::memcpy(bytes_.get() + at, line.Path.data(), line.Path.size());
+            at += line.Path.size();
+            ends_.PushBack(at);
+        },
+        [] { Changed(); });
+    if (offset != static_cast<std::uint64_t>(fileState_.st_size) || ends_.Size() != fileCount_ ||
+        at != filePathBytes_ || hash.Value() != fileHash_ || !FileUnchanged())
         Changed();
     ::close(fd_);
     fd_ = -1;
-    file_ = std::move(bytes);
-    FindFilePaths({file_.get(), size});
-}
-
-void PathStore::FindFilePaths(std::string_view bytes)
-{
-    // The same lines as at the first reading, so every one reads as then.
-    inFile_.reserve(fileCount_);
-    std::size_t begin = 0;
-    while (begin < bytes.size()) {
-        std::size_t end = bytes.find('\n', begin);
-        if (end == std::string_view::npos)
-            end = bytes.size();
-        const ItemLine line = ParseItemLine(bytes.substr(begin, end - begin));
-        if (line.Problem || (!line.Blank && inFile_.size() == fileCount_))
-            Changed();
-        if (!line.Blank)
-            inFile_.push_back(
-                Ref{static_cast<std::uint64_t>(line.Path.data() - bytes.data()), line.Path.size()});
-        begin = end + 1;
-    }
-    if (inFile_.size() != fileCount_)
-        Changed();
 }
 
 void PathStore::LoadCopies()
 {
-    if (blocks_.empty() || copied_)
-        return;
-    // One contiguous area: large pages where the system has them, and a
-    // single base for every copy.
-    copied_ = std::make_unique_for_overwrite<char[]>(blocks_.size() * kBlockBytes);
+    char* const to = bytes_.get() + filePathBytes_;
     for (std::size_t block = 0; block < blocks_.size(); ++block) {
-        char* to = copied_.get() + block * kBlockBytes;
+        const std::uint64_t first = block * kBlockBytes;
+        const auto size =
+            static_cast<std::size_t>(std::min<std::uint64_t>(kBlockBytes, copyBytes_ - first));
         if (blocks_[block]) {
-            std::memcpy(to, blocks_[block].get(),
-                        block + 1 < blocks_.size() ? kBlockBytes : blockUsed_);
+            std::memcpy(to + first, blocks_[block].get(), size);
             blocks_[block].reset();
             continue;
         }
-        const auto at = static_cast<off_t>(block * kBlockBytes);
-        for (std::size_t done = 0; done < kBlockBytes;) {
-            const ssize_t got =
-                ::pread(setAside_, to + done, kBlockBytes - done, at + static_cast<off_t>(done));
+        for (std::size_t done = 0; done < size;) {
+            const ssize_t got = ::pread(setAside_, to + first + done, size - done,
+                                        static_cast<off_t>(first + done));
             if (got < 0 && errno == EINTR)
                 continue;
             if (got <= 0)
@@ -188,6 +193,13 @@ void PathStore::LoadCopies()
             done += static_cast<std::size_t>(got);
         }
     }
+    if (fileCount_ == 0) {
+        ends_ = std::move(copyEnds_); // a list from a pipe: no second table of ends
+    } else {
+        for (std::size_t i = 0; i < copyEnds_.Size(); ++i)
+            ends_.PushBack(filePathBytes_ + copyEnds_[i]);
+    }
+    copyEnds_.Clear();
     blocks_.clear();
     if (setAside_ >= 0) {
         ::close(setAside_);

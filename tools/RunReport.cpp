@@ -221,31 +221,19 @@ void WriteListing(OutputBuffer& out, const RunResult& result, const std::vector<
                                   : std::string("off")) +
                "\n");
 
-    // Each group's files in table order: a counting sort by group into one
-    // array of item positions; slot 0 collects the items in no group.
+    // The items come grouped (ResultOrder::ByGroup): each group's run of
+    // them is found by walking along.
     const std::size_t nodes = result.Tree.Nodes.size();
-    const std::size_t slots = std::max<std::size_t>(nodes, 1);
-    const auto slot = [nodes](ItemIndex group) { return group > 0 && group < nodes ? group : 0; };
-    std::vector<std::size_t> start(slots + 1, 0);
-    for (const ResultItem& item : items)
-        ++start[slot(item.Group) + 1];
-    for (std::size_t k = 1; k <= slots; ++k)
-        start[k] += start[k - 1];
-    std::vector<ItemIndex> order(items.size());
-    {
-        std::vector<std::size_t> next(start.begin(), start.end() - 1);
-        for (std::size_t i = 0; i < items.size(); ++i)
-            order[next[slot(items[i].Group)]++] = static_cast<ItemIndex>(i);
-    }
-    const auto listFiles = [&](std::size_t from, std::size_t to) {
-        for (std::size_t k = from; k < to && !out.Failed(); ++k) {
-            if (k + 2 * kPlaceAhead < to)
-                __builtin_prefetch(&items[order[k + 2 * kPlaceAhead]]);
-            if (k + kPlaceAhead < to)
-                paths.PrefetchPlace(items[order[k + kPlaceAhead]].Path);
-            if (k + kBytesAhead < to)
-                paths.PrefetchBytes(items[order[k + kBytesAhead]].Path);
-            const ResultItem& item = items[order[k]];
+    const auto inNode = [nodes](ItemIndex group) { return group > 0 && group < nodes; };
+    std::size_t k = 0;
+    // Lists the files from k while `inGroup` holds for them.
+    const auto listFiles = [&](auto inGroup) {
+        for (; k < items.size() && inGroup(items[k].Group) && !out.Failed(); ++k) {
+            if (k + kPlaceAhead < items.size())
+                paths.PrefetchPlace(items[k + kPlaceAhead].Path);
+            if (k + kBytesAhead < items.size())
+                paths.PrefetchBytes(items[k + kBytesAhead].Path);
+            const ResultItem& item = items[k];
             const std::string size = SizeToText(item.Size);
             const std::string_view path = paths.Path(item.Path);
             char* at = out.Room(4 + size.size() + 1 + path.size() + 1);
@@ -264,12 +252,12 @@ void WriteListing(OutputBuffer& out, const RunResult& result, const std::vector<
         if (number == result.NotGroupedNumber)
             out.Append("  " + SizeToText(node.Data) + " (larger than the group size)");
         out.Append("\n");
-        listFiles(start[number], start[number + 1]);
+        listFiles([number](ItemIndex group) { return group == number; });
     }
-    const bool loose = start[1] > 0;
+    const bool loose = k < items.size();
     if (loose) {
         out.Append("\nIn no group\n");
-        listFiles(0, start[1]);
+        listFiles([&](ItemIndex group) { return !inNode(group); });
     }
     if (nodes <= 1 && !loose)
         out.Append("\nNo items.\n");

@@ -36,7 +36,7 @@ void WriteRunJson(OutputBuffer& out, const RunResult& result, const std::vector<
                   const PathStore& paths, const RunExtras& extras);
 
 // The run as a readable listing: the medium when one is in force, then each
-// group with its caption and files.
+// group with its caption and files. `items` in ResultOrder::ByGroup.
 void WriteListing(OutputBuffer& out, const RunResult& result, const std::vector<ResultItem>& items,
                   const PathStore& paths, const MediumChoice* medium);
 
