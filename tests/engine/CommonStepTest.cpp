@@ -2,6 +2,8 @@
 
 #include "CommonStep.h"
 
+#include "SubsetTotals.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,17 +12,6 @@
 
 namespace sortiva {
 namespace {
-
-void Collect(const std::vector<ByteCount>& sizes, std::size_t from, std::size_t k, ByteCount total,
-             std::set<ByteCount>& totals)
-{
-    if (k == 0) {
-        totals.insert(total);
-        return;
-    }
-    for (std::size_t i = from; i + k <= sizes.size(); ++i)
-        Collect(sizes, i + 1, k - 1, total + sizes[i], totals);
-}
 
 struct Example {
     const char* name;
@@ -70,8 +61,7 @@ TEST(CommonStep, NeverHidesATotalThatExists)
         step.Reset(sizes);
         for (std::size_t p = 0; p < sizes.size(); ++p) {
             for (std::size_t k = 1; p + k <= sizes.size(); ++k) {
-                std::set<ByteCount> totals;
-                Collect(sizes, p, k, 0, totals);
+                const std::set<ByteCount> totals = testing::SubsetTotals(sizes, p, k);
                 for (ByteCount total : totals) {
                     for (ByteCount room : {total, total + 1, total + grid - 1}) {
                         const ByteCount reachable = step.Reachable(p, k, room);

@@ -2,6 +2,8 @@
 
 #include "SuffixSums.h"
 
+#include "SubsetTotals.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,25 +12,6 @@
 
 namespace sortiva {
 namespace {
-
-void Collect(const std::vector<ByteCount>& sizes, std::size_t from, std::size_t k, ByteCount total,
-             std::set<ByteCount>& totals)
-{
-    if (k == 0) {
-        totals.insert(total);
-        return;
-    }
-    for (std::size_t i = from; i + k <= sizes.size(); ++i)
-        Collect(sizes, i + 1, k - 1, total + sizes[i], totals);
-}
-
-// Every total of exactly k items from position p on, counted out.
-std::set<ByteCount> Totals(const std::vector<ByteCount>& sizes, std::size_t p, std::size_t k)
-{
-    std::set<ByteCount> totals;
-    Collect(sizes, p, k, 0, totals);
-    return totals;
-}
 
 std::optional<ByteCount> Expected(const std::set<ByteCount>& totals, ByteCount atLeast,
                                   ByteCount room)
@@ -62,7 +45,7 @@ TEST(SuffixSums, EveryTableHoldsExactlyTheTotalsOfItsSuffix)
         for (std::size_t k = 2; k <= m; ++k) {
             for (std::size_t p = 0; p + k <= m; ++p) {
                 ASSERT_EQ(sums.LowestFrom(p, k, 1u << 20), p) << c.name << " p=" << p << " k=" << k;
-                const std::set<ByteCount> totals = Totals(c.sizes, p, k);
+                const std::set<ByteCount> totals = testing::SubsetTotals(c.sizes, p, k);
                 std::vector<ByteCount> rooms(totals.begin(), totals.end());
                 for (ByteCount t : totals) {
                     rooms.push_back(t + 1);
@@ -101,7 +84,7 @@ TEST(SuffixSums, BuildsNoMoreThanTheAllowance)
     EXPECT_EQ(sums.LowestFrom(0, 2, 219), m - 10);
     EXPECT_EQ(sums.LowestFrom(0, 2, 1u << 20), 0u);
     for (std::size_t p : {std::size_t{0}, m - 12, m - 2}) {
-        const std::set<ByteCount> totals = Totals(sizes, p, 2);
+        const std::set<ByteCount> totals = testing::SubsetTotals(sizes, p, 2);
         for (ByteCount room :
              {ByteCount{0}, ByteCount{1000}, *totals.rbegin() / 3, *totals.rbegin()})
             EXPECT_EQ(sums.MaxWithin(p, 2, 0, room), Expected(totals, 0, room)) << p << " " << room;
@@ -123,7 +106,7 @@ TEST(SuffixSums, StopsAtTheCapOfATable)
     sums.Reset(sizes);
     const std::size_t from = sums.LowestFrom(0, 4, 1u << 30);
     ASSERT_EQ(from, sizes.size() - 36);
-    const std::set<ByteCount> totals = Totals(sizes, from, 4);
+    const std::set<ByteCount> totals = testing::SubsetTotals(sizes, from, 4);
     ASSERT_EQ(totals.size(), 58905u);
     for (ByteCount room : {ByteCount{0}, *totals.begin(), *totals.rbegin(), *totals.rbegin() / 2})
         EXPECT_EQ(sums.MaxWithin(from, 4, 0, room), Expected(totals, 0, room)) << room;
