@@ -334,6 +334,39 @@ TEST(GroupingFromTheWindow, DropsAreRefusedFromThePressOfGroup)
     }
 }
 
+// While a run works, the menu entries that would change every size (the
+// medium) or read the half-made groups (Build, Save lists) are greyed; they
+// come back with the result.
+TEST(GroupingFromTheWindow, MenuEntriesOnTheGroupsRestDuringTheRun)
+{
+    TMainForm form;
+    form.show();
+    Fill(form, {{"a", 70}, {"b", 45}, {"c", 28}, {"d", 25}, {"e", 24}});
+    ExactBytes(form, QStringLiteral("100"));
+    Gate gate;
+    Find<RunControl>(form, "Run")->Hooks = &gate;
+    QSignalSpy ended(Find<RunControl>(form, "Run"), &RunControl::RunEnded);
+    const char* const entries[] = {"mnMedium", "mnBuild", "mnSaveLists"};
+    for (const char* entry : entries)
+        ASSERT_TRUE(Find<QAction>(form, entry)->isEnabled()) << entry;
+
+    QTest::mouseClick(Find<QToolButton>(form, "BtGroup"), Qt::LeftButton);
+    const bool running = QTest::qWaitFor(
+        [&] {
+            return gate.Reached() &&
+                   Find<QToolButton>(form, "BtGroup")->text() == QStringLiteral("Stop");
+        },
+        10000);
+    EXPECT_TRUE(running);
+    for (const char* entry : entries)
+        EXPECT_FALSE(Find<QAction>(form, entry)->isEnabled()) << entry << " during the run";
+
+    gate.Release(); // also when the run was not seen: the worker must not wait forever
+    ASSERT_TRUE(ended.wait(10000));
+    for (const char* entry : entries)
+        EXPECT_TRUE(Find<QAction>(form, entry)->isEnabled()) << entry << " after the run";
+}
+
 TEST(GroupingFromTheWindow, EveryCaptionCanBeReadAtTheDesignSize)
 {
     TMainForm form;

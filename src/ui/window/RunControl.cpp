@@ -155,14 +155,16 @@ void RunControl::ClockTick()
 }
 
 // Group becomes Stop; Flush, Cancel and Quit rest, and so does everything
-// else that would touch the table, the tree or the list (drops, Build).
+// else that would touch the table, the tree or the list (drops, Build, the
+// medium, which changes every size) or read it half-made (Save lists).
 void RunControl::SetRunningLook(bool running)
 {
     widgets_.groupButton->setIcon(Pictures::ListIcon(running ? Pictures::Stop : Pictures::Group));
     widgets_.groupButton->setText(running ? QStringLiteral("Stop") : QStringLiteral("Group"));
     for (QWidget* w : widgets_.resting)
         w->setEnabled(!running);
-    widgets_.buildAction->setEnabled(!running);
+    for (QAction* action : widgets_.restingActions)
+        action->setEnabled(!running);
     widgets_.list->SetDropsAllowed(!running);
 }
 

@@ -41,10 +41,10 @@ public:
         QLineEdit* groupSize = nullptr;
         QComboBox* unit = nullptr;
         OptionsPanel* options = nullptr;
-        QToolButton* groupButton = nullptr; // becomes Stop while running
-        std::vector<QWidget*> resting;      // disabled while running
-        QAction* buildAction = nullptr;     // disabled while running
-        TListViewDropFile* list = nullptr;  // refuses drops while running
+        QToolButton* groupButton = nullptr;   // becomes Stop while running
+        std::vector<QWidget*> resting;        // disabled while running
+        std::vector<QAction*> restingActions; // disabled while running
+        TListViewDropFile* list = nullptr;    // refuses drops while running
         FileListModel* rows = nullptr;
         TGroupTree* tree = nullptr;
         QLabel* clock = nullptr;

@@ -144,7 +144,7 @@ TMainForm::TMainForm(QWidget* parent)
     runWidgets.options = options_;
     runWidgets.groupButton = groupButton_;
     runWidgets.resting = {flushButton_, cancelButton_, quitButton_, tree_, list_, buildButton_};
-    runWidgets.buildAction = buildAction_;
+    runWidgets.restingActions = {buildAction_, mediumAction_, listsAction_};
     runWidgets.list = list_;
     runWidgets.rows = rows_;
     runWidgets.tree = tree_;
