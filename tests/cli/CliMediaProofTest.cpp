@@ -4,6 +4,7 @@
 // by plain byte totals makes some image larger, so the check cannot pass by
 // accident. Needs xorriso (scripts/setup installs it).
 
+#include "RunTool.h"
 #include "TempFolder.h"
 
 #include <nlohmann/json.hpp>
@@ -11,54 +12,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <random>
-#include <spawn.h>
 #include <sstream>
-#include <sys/wait.h>
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
+using sortiva::testing::ReadAll;
+using sortiva::testing::RunTool;
 
 constexpr std::uint64_t Capacity = 20 * 1024 * 1024;
-
-// Runs a program without a shell, standard output to `out`, standard error
-// to `log`. The exit code, or -1 when it could not be started or did not exit.
-int RunTool(const std::vector<std::string>& args, const fs::path& out, const fs::path& log)
-{
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
-
-std::string ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class CliMediaProof : public ::testing::Test {
 protected:

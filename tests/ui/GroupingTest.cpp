@@ -275,6 +275,16 @@ TEST(GroupingFromTheWindow, EmptyMinutesBecomeZeroAndBadSizesStartNoRun)
               QStringLiteral("Not grouped"));
 }
 
+// A shown window with five files and 100-byte groups, whose run will wait
+// at `gate` once it has started.
+void PrepareHeldRun(TMainForm& form, Gate& gate)
+{
+    form.show();
+    Fill(form, {{"a", 70}, {"b", 45}, {"c", 28}, {"d", 25}, {"e", 24}});
+    ExactBytes(form, QStringLiteral("100"));
+    Find<RunControl>(form, "Run")->Hooks = &gate;
+}
+
 TEST(GroupingFromTheWindow, DropsAreRefusedFromThePressOfGroup)
 {
     namespace fs = std::filesystem;
@@ -290,11 +300,8 @@ TEST(GroupingFromTheWindow, DropsAreRefusedFromThePressOfGroup)
     for (const Moment m :
          {Moment{"between the press and the start", false}, Moment{"during the run", true}}) {
         TMainForm form;
-        form.show();
-        Fill(form, {{"a", 70}, {"b", 45}, {"c", 28}, {"d", 25}, {"e", 24}});
-        ExactBytes(form, QStringLiteral("100"));
         Gate gate;
-        Find<RunControl>(form, "Run")->Hooks = &gate;
+        PrepareHeldRun(form, gate);
         QSignalSpy ended(Find<RunControl>(form, "Run"), &RunControl::RunEnded);
         QTest::mouseClick(Find<QToolButton>(form, "BtGroup"), Qt::LeftButton);
         if (m.running)
@@ -340,11 +347,8 @@ TEST(GroupingFromTheWindow, DropsAreRefusedFromThePressOfGroup)
 TEST(GroupingFromTheWindow, MenuEntriesOnTheGroupsRestDuringTheRun)
 {
     TMainForm form;
-    form.show();
-    Fill(form, {{"a", 70}, {"b", 45}, {"c", 28}, {"d", 25}, {"e", 24}});
-    ExactBytes(form, QStringLiteral("100"));
     Gate gate;
-    Find<RunControl>(form, "Run")->Hooks = &gate;
+    PrepareHeldRun(form, gate);
     QSignalSpy ended(Find<RunControl>(form, "Run"), &RunControl::RunEnded);
     const char* const entries[] = {"mnMedium", "mnBuild", "mnSaveLists"};
     for (const char* entry : entries)
