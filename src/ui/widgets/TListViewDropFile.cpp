@@ -6,6 +6,8 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace sortiva {
 
 TListViewDropFile::TListViewDropFile(QWidget* parent) : QTreeView(parent)
@@ -65,7 +67,14 @@ std::vector<std::string> TListViewDropFile::LocalPaths(const QMimeData* data)
 
 bool TListViewDropFile::Acceptable(const QMimeData* data) const
 {
-    return dropsAllowed_ && Owned() && !LocalPaths(data).empty();
+    if (!dropsAllowed_ || !Owned() || !data || !data->hasUrls())
+        return false;
+    // One local path is enough to say yes: a drag of 100,000 files passes
+    // here on every move, and only the drop needs them all.
+    const QList<QUrl> urls = data->urls();
+    return std::any_of(urls.begin(), urls.end(), [](const QUrl& url) {
+        return url.isLocalFile() && !url.path(QUrl::FullyEncoded).isEmpty();
+    });
 }
 
 void TListViewDropFile::dragEnterEvent(QDragEnterEvent* event)
@@ -94,12 +103,14 @@ void TListViewDropFile::dragMoveEvent(QDragMoveEvent* event)
 
 void TListViewDropFile::dropEvent(QDropEvent* event)
 {
-    if (event->source() == this || !Acceptable(event->mimeData())) {
+    std::vector<std::string> paths;
+    if (event->source() != this && dropsAllowed_ && Owned())
+        paths = LocalPaths(event->mimeData());
+    if (paths.empty()) {
         event->ignore();
         return;
     }
     event->acceptProposedAction();
-    std::vector<std::string> paths = LocalPaths(event->mimeData());
     if (isSignalConnected(QMetaMethod::fromSignal(&TListViewDropFile::PathsDropped)))
         emit PathsDropped(paths);
     else
