@@ -34,12 +34,10 @@ PathStore::~PathStore()
 void PathStore::UseFile(int fd, const struct stat& state, std::size_t count,
                         std::uint64_t pathBytes, std::uint64_t hash)
 {
-    if (fd_ >= 0)
-        ::close(fd_);
+    if (copyEnds_.Size() > 0 || fileCount_ > 0 || loaded_ || fd_ >= 0)
+        throw std::logic_error("PathStore::UseFile after other paths");
     fd_ = fd;
     fileState_ = state;
-    if (copyEnds_.Size() > 0 || fileCount_ > 0 || loaded_)
-        throw std::logic_error("PathStore::UseFile after other paths");
     fileCount_ = count;
     filePathBytes_ = pathBytes;
     fileHash_ = hash;
@@ -114,14 +112,21 @@ void PathStore::Load()
 {
     if (loaded_)
         return;
+    // The first reading gives up the file and the blocks as it goes: after a
+    // failure nothing is left to read again, and a second try would give a
+    // store without them.
+    if (failed_)
+        throw PathStoreError("the paths could not be read back");
+    failed_ = true;
     const std::uint64_t total = filePathBytes_ + copyBytes_;
     if (total >= std::uint64_t{1} << 48)
         throw PathStoreError("the paths take more than 256 TiB");
     bytes_ = std::make_unique_for_overwrite<char[]>(std::max<std::uint64_t>(total, 1));
     ends_.Clear();
-    ends_.Reserve(fileCount_);
+    ends_.Reserve(fileCount_ + copyEnds_.Size());
     LoadFile();
     LoadCopies();
+    failed_ = false;
     loaded_ = true;
 }
 

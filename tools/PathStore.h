@@ -57,7 +57,8 @@ public:
 
     // Brings every path into the store (once; later calls do nothing).
     // Throws PathStoreError unless the list file still holds the bytes that
-    // were read, or when the copies cannot be read back.
+    // were read, or when the copies cannot be read back; once it has thrown,
+    // every later call throws.
     void Load();
 
     // Valid after Load.
@@ -103,6 +104,7 @@ private:
     std::uint64_t filePathBytes_ = 0;
     std::uint64_t fileHash_ = 0;
     bool loaded_ = false;
+    bool failed_ = false; // a Load threw
 };
 
 } // namespace sortiva

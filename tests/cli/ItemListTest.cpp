@@ -246,6 +246,7 @@ TEST(ItemListFile, ChangedBeforeItsPathsAreReadBack)
             EXPECT_EQ(paths.Path(1), "/data/b");
         } else {
             EXPECT_THROW(paths.Load(), PathStoreError) << c.change;
+            EXPECT_THROW(paths.Load(), PathStoreError) << c.change << ", asked again";
         }
     }
 }
