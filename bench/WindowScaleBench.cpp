@@ -21,17 +21,15 @@
 #include "TGroupTree.h"
 #include "TListViewDropFile.h"
 #include "TMainForm.h"
+#include "UserEvents.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QToolButton>
-#include <QUrl>
 
 #include <algorithm>
 #include <cerrno>
@@ -54,6 +52,8 @@
 extern char** environ;
 
 using namespace sortiva;
+using sortiva::testing::DragAndDrop;
+using sortiva::testing::FileUrls;
 
 namespace {
 
@@ -128,23 +128,6 @@ std::vector<std::string> MakeFiles(const std::string& folder, int count, ByteCou
     return paths;
 }
 
-// A file manager's drag of these paths: file URLs carrying their bytes.
-std::unique_ptr<QMimeData> FileUrls(const std::vector<std::string>& paths)
-{
-    auto data = std::make_unique<QMimeData>();
-    QList<QUrl> urls;
-    urls.reserve(static_cast<qsizetype>(paths.size()));
-    for (const std::string& path : paths) {
-        QUrl url;
-        url.setScheme(QStringLiteral("file"));
-        url.setPath(QString::fromLatin1(QByteArray::fromStdString(path).toPercentEncoding("/")),
-                    QUrl::TolerantMode);
-        urls << url;
-    }
-    data->setUrls(urls);
-    return data;
-}
-
 void Click(QWidget* button)
 {
     const QPointF at(button->width() / 2.0, button->height() / 2.0);
@@ -210,12 +193,8 @@ WindowFigures RunWindow(const std::vector<std::string>& paths, ByteCount total, 
     f.Urls = Seconds(start, now);
     const QPoint point(list->viewport()->width() / 2, list->viewport()->height() / 2);
     start = Clock::now();
-    QDragEnterEvent enter(point, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(list->viewport(), &enter);
-    QDragMoveEvent move(point, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(list->viewport(), &move);
-    QDropEvent drop(QPointF(point), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(list->viewport(), &drop);
+    if (!DragAndDrop(list->viewport(), *data, point).Dropped)
+        Fail("the list refused the drop");
     while (rows->rowCount() < static_cast<int>(paths.size()) && Seconds(start, Clock::now()) < 600)
         QApplication::processEvents(QEventLoop::AllEvents, 50);
     QApplication::processEvents(); // layout and paint

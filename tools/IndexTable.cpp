@@ -55,7 +55,7 @@ std::vector<ResultItem> ReadIndexTable(const ItemTable& items, std::size_t count
     const auto slot = [&](ItemIndex group) -> std::size_t {
         if (slots == 1)
             return 0;
-        return group > 0 && group < nodes ? group - 1 : slots - 1;
+        return InGroupNode(group, nodes) ? group - 1 : slots - 1;
     };
     std::vector<std::size_t> next(slots, 0);
     if (slots > 1) {

@@ -20,6 +20,13 @@ struct ResultItem {
     ItemIndex Group = 0;
 };
 
+// Whether an item of this group number belongs to a node of a tree of
+// `nodes` nodes; the others (0, or a number past the tree) are in no group.
+[[nodiscard]] inline bool InGroupNode(ItemIndex group, std::size_t nodes)
+{
+    return group > 0 && group < nodes;
+}
+
 enum class ResultOrder {
     Table,   // the table's order
     ByGroup, // each group's items in table order, groups by number, then

@@ -59,21 +59,6 @@ void WriteProblems(OutputBuffer& out, const std::vector<Problem>& problems)
     }
 }
 
-void WriteBuildJson(OutputBuffer& out, const BuildReport& report)
-{
-    out.Append("{\"folders\":[");
-    for (std::size_t i = 0; i < report.Folders.size(); ++i) {
-        if (i > 0)
-            out.Append(",");
-        AppendText(out, report.Folders[i]);
-    }
-    out.Append("],\"renamed\":[");
-    WriteRenamed(out, report.Renamed);
-    out.Append("],\"problems\":[");
-    WriteProblems(out, report.Problems);
-    out.Append(report.Cancelled ? "],\"cancelled\":true}" : "],\"cancelled\":false}");
-}
-
 void WriteTexts(OutputBuffer& out, const std::vector<std::string>& texts)
 {
     out.Append("[");
@@ -83,6 +68,17 @@ void WriteTexts(OutputBuffer& out, const std::vector<std::string>& texts)
         AppendText(out, texts[i]);
     }
     out.Append("]");
+}
+
+void WriteBuildJson(OutputBuffer& out, const BuildReport& report)
+{
+    out.Append("{\"folders\":");
+    WriteTexts(out, report.Folders);
+    out.Append(",\"renamed\":[");
+    WriteRenamed(out, report.Renamed);
+    out.Append("],\"problems\":[");
+    WriteProblems(out, report.Problems);
+    out.Append(report.Cancelled ? "],\"cancelled\":true}" : "],\"cancelled\":false}");
 }
 
 void WriteListsJson(OutputBuffer& out, const ListReport& report)
@@ -224,7 +220,6 @@ void WriteListing(OutputBuffer& out, const RunResult& result, const std::vector<
     // The items come grouped (ResultOrder::ByGroup): each group's run of
     // them is found by walking along.
     const std::size_t nodes = result.Tree.Nodes.size();
-    const auto inNode = [nodes](ItemIndex group) { return group > 0 && group < nodes; };
     std::size_t k = 0;
     // Lists the files from k while `inGroup` holds for them.
     const auto listFiles = [&](auto inGroup) {
@@ -257,7 +252,7 @@ void WriteListing(OutputBuffer& out, const RunResult& result, const std::vector<
     const bool loose = k < items.size();
     if (loose) {
         out.Append("\nIn no group\n");
-        listFiles([&](ItemIndex group) { return !inNode(group); });
+        listFiles([nodes](ItemIndex group) { return !InGroupNode(group, nodes); });
     }
     if (nodes <= 1 && !loose)
         out.Append("\nNo items.\n");

@@ -48,6 +48,7 @@ inline std::unique_ptr<QMimeData> FileUrls(const std::vector<std::string>& paths
 {
     auto data = std::make_unique<QMimeData>();
     QList<QUrl> urls;
+    urls.reserve(static_cast<qsizetype>(paths.size()));
     for (const std::string& path : paths) {
         QUrl url;
         url.setScheme(QStringLiteral("file"));

@@ -83,19 +83,12 @@ void TListViewDropFile::dragEnterEvent(QDragEnterEvent* event)
         QTreeView::dragEnterEvent(event);
         return;
     }
-    if (Acceptable(event->mimeData()))
-        event->acceptProposedAction();
-    else
-        event->ignore();
+    dragMoveEvent(event); // entering is judged as every move is
 }
 
 void TListViewDropFile::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (event->source() == this) {
-        event->ignore();
-        return;
-    }
-    if (Acceptable(event->mimeData()))
+    if (event->source() != this && Acceptable(event->mimeData()))
         event->acceptProposedAction();
     else
         event->ignore();

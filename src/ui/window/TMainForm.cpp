@@ -80,6 +80,13 @@ char LocaleSeparator()
     return mark.size() == 1 && mark[0].unicode() < 128 ? static_cast<char>(mark[0].unicode()) : '.';
 }
 
+// A path measured incompletely and why, for the "could not be read in full" report.
+QString IncompleteLine(const std::string& path, const ItemMeasure& measure)
+{
+    return QFile::decodeName(QByteArray::fromStdString(path)) + QStringLiteral("\n    ") +
+           QFile::decodeName(QByteArray::fromStdString(measure.Problem));
+}
+
 } // namespace
 
 TMainForm::TMainForm(QWidget* parent)
@@ -447,9 +454,7 @@ void TMainForm::DropFromExplorer(TListViewDropFile* sender)
         if (measures[k].Folder)
             rows_->MarkFolder(paths[k]);
         if (!measures[k].Complete)
-            incomplete << QFile::decodeName(QByteArray::fromStdString(paths[k])) +
-                              QStringLiteral("\n    ") +
-                              QFile::decodeName(QByteArray::fromStdString(measures[k].Problem));
+            incomplete << IncompleteLine(paths[k], measures[k]);
     }
     rows_->AppendRows(added);
     ShowTotals();
@@ -514,9 +519,7 @@ void TMainForm::ApplyMedium(const MediumChoice& choice, bool takeCapacity)
     for (std::size_t k = 0; k < measured.size(); ++k) {
         session_.Items[measured[k]].Size = measures[k].OnMedium;
         if (!measures[k].Complete)
-            incomplete << QFile::decodeName(QByteArray::fromStdString(paths[k])) +
-                              QStringLiteral("\n    ") +
-                              QFile::decodeName(QByteArray::fromStdString(measures[k].Problem));
+            incomplete << IncompleteLine(paths[k], measures[k]);
     }
     const std::vector<ItemIndex> listed = rows_->Rows();
     rows_->Clear();
