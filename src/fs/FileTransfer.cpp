@@ -1,10 +1,14 @@
 #include "FileTransfer.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits>
 #include <optional>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace sortiva {
@@ -15,6 +19,43 @@ namespace {
 // fallback reads and writes this much at a time.
 constexpr std::size_t CopyChunk = std::size_t(32) << 20;
 constexpr std::size_t BufferSize = std::size_t(1) << 20;
+constexpr ByteCount ToTheEnd = std::numeric_limits<ByteCount>::max();
+// Copies kept open to link further names of their inodes to: a bound, so
+// that a tree of many hard links never runs out of descriptors (the rest
+// are copied as separate files).
+constexpr std::size_t MostLinked = 512;
+
+// Inside every staging folder, naming it, so that only a folder this
+// program made is ever taken for one left behind.
+const char* const MarkerName = ".sortiva-staging";
+std::string MarkerText(const std::string& folder)
+{
+    return "Sortiva staging folder 5e7b1c0d " + folder + "\n";
+}
+
+bool IsStagingName(const std::string& name)
+{
+    constexpr std::size_t prefix = 9; // ".sortiva-"
+    if (name.size() != prefix + 16 || name.compare(0, prefix, ".sortiva-") != 0)
+        return false;
+    for (std::size_t i = prefix; i < name.size(); ++i)
+        if (!std::isxdigit(static_cast<unsigned char>(name[i])))
+            return false;
+    return true;
+}
+
+bool SameTime(const struct timespec& a, const struct timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// A failure that says the file system has no such thing, not that this
+// one entry failed.
+bool Unsupported(int error)
+{
+    return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS ||
+           error == EINVAL;
+}
 
 FileHandle OpenFolderAt(int parent, const std::string& name)
 {
@@ -95,11 +136,24 @@ FileTransfer::FileTransfer(int folder, std::string folderPath, FileCalls& calls,
                            TransferProgress* progress)
     : folder_(folder), folderPath_(std::move(folderPath)), calls_(calls), progress_(progress)
 {
+    struct stat st;
+    if (fstat(folder_, &st) == 0)
+        Avoid(st);
 }
 
 FileTransfer::~FileTransfer()
 {
     Finish();
+}
+
+void FileTransfer::Avoid(const struct stat& folder)
+{
+    avoid_.emplace(folder.st_dev, folder.st_ino);
+}
+
+bool FileTransfer::Avoided(const struct stat& st) const
+{
+    return S_ISDIR(st.st_mode) && avoid_.count({st.st_dev, st.st_ino}) != 0;
 }
 
 std::vector<TransferProblem> FileTransfer::TakeProblems()
@@ -126,18 +180,46 @@ bool FileTransfer::Continue(const std::string& path)
 
 void FileTransfer::Finish()
 {
+    RemoveMovedSources();
+    RemoveStage();
+    linked_.clear();
+}
+
+void FileTransfer::RemoveStage()
+{
     if (!stage_)
         return;
+    unlinkat(stage_.Get(), MarkerName, 0);
     stage_ = FileHandle();
     if (unlinkat(folder_, stageName_.c_str(), AT_REMOVEDIR) != 0)
         Problem(Join(folderPath_, stageName_),
                 "the temporary folder could not be removed: " + Reason(errno));
 }
 
+void FileTransfer::RemoveMovedSources()
+{
+    if (pending_.empty())
+        return;
+    // One flush of the whole file system costs less than one per file (see
+    // bench/build-vs-cp); a power cut after it never takes both copies.
+    if (syncfs(folder_) != 0) {
+        const int error = errno;
+        for (const Pending& p : pending_)
+            Problem(p.Path, "is copied to the group folder, but the copy could not be confirmed "
+                            "on disk (" +
+                                Reason(error) + "): the source was kept");
+        pending_.clear();
+        return;
+    }
+    for (const Pending& p : pending_)
+        RemoveCopied(AT_FDCWD, p.Path, p.Path, p.Record);
+    pending_.clear();
+}
+
 int FileTransfer::Stage(const std::string& avoid)
 {
     if (stage_ && stageName_ == avoid)
-        Finish(); // empty between items: it makes room for an item of that very name
+        RemoveStage(); // empty between items: it makes room for an item of that very name
     if (stage_)
         return stage_.Get();
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -146,12 +228,27 @@ int FileTransfer::Stage(const std::string& avoid)
             continue;
         if (mkdirat(folder_, name.c_str(), 0700) == 0) {
             stage_ = OpenFolderAt(folder_, name);
-            if (!stage_) {
+            FileHandle marker;
+            if (stage_)
+                marker =
+                    FileHandle(openat(stage_.Get(), MarkerName,
+                                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+            const std::string text = MarkerText(name);
+            if (!marker ||
+                write(marker.Get(), text.data(), text.size()) !=
+                    static_cast<ssize_t>(text.size()) ||
+                marker.Close() != 0) {
                 Problem(Join(folderPath_, name), Reason(errno));
+                if (stage_)
+                    unlinkat(stage_.Get(), MarkerName, 0);
+                stage_ = FileHandle();
                 unlinkat(folder_, name.c_str(), AT_REMOVEDIR);
                 return -1;
             }
             stageName_ = name;
+            struct stat st;
+            if (fstat(stage_.Get(), &st) == 0)
+                Avoid(st);
             return stage_.Get();
         }
         if (errno != EEXIST) {
@@ -161,6 +258,79 @@ int FileTransfer::Stage(const std::string& avoid)
     }
     Problem(folderPath_, "no temporary folder can be made here: every name tried exists");
     return -1;
+}
+
+bool FileTransfer::FoldsCase()
+{
+    const int stage = Stage({});
+    if (stage < 0)
+        return false;
+    std::string upper = stageName_;
+    for (char& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    struct stat mine, other;
+    return fstat(stage, &mine) == 0 &&
+           fstatat(folder_, upper.c_str(), &other, AT_SYMLINK_NOFOLLOW) == 0 &&
+           mine.st_dev == other.st_dev && mine.st_ino == other.st_ino;
+}
+
+FileTransfer::Leftovers FileTransfer::RemoveLeftovers()
+{
+    Leftovers found;
+    FileHandle folder(openat(folder_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    std::vector<std::string> names;
+    if (!folder || !ListFolder(folder.Get(), names))
+        return found;
+    for (const std::string& name : names) {
+        if (!IsStagingName(name) || (stage_ && name == stageName_))
+            continue;
+        FileHandle left = OpenFolderAt(folder_, name);
+        if (!left)
+            continue;
+        FileHandle marker(openat(left.Get(), MarkerName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        const std::string expected = MarkerText(name);
+        std::string text(expected.size() + 1, '\0');
+        if (!marker)
+            continue;
+        const ssize_t n = read(marker.Get(), text.data(), text.size());
+        if (n != static_cast<ssize_t>(expected.size()) ||
+            text.compare(0, expected.size(), expected) != 0)
+            continue; // someone's own folder of that name
+        ByteCount files = 0, bytes = 0;
+        // Counted as it is removed: every entry but the marker.
+        const auto count = [&](int at, const std::string& entry, const auto& self) -> void {
+            struct stat st;
+            if (fstatat(at, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+                return;
+            if (!S_ISDIR(st.st_mode)) {
+                ++files;
+                bytes += static_cast<ByteCount>(st.st_size);
+                return;
+            }
+            FileHandle inner = OpenFolderAt(at, entry);
+            std::vector<std::string> entries;
+            if (inner && ListFolder(inner.Get(), entries))
+                for (const std::string& e : entries)
+                    self(inner.Get(), e, self);
+        };
+        std::vector<std::string> entries;
+        if (ListFolder(left.Get(), entries))
+            for (const std::string& e : entries)
+                if (e != MarkerName)
+                    count(left.Get(), e, count);
+        marker = FileHandle();
+        left = FileHandle();
+        if (!RemoveOwn(folder_, name)) {
+            Problem(Join(folderPath_, name),
+                    "was left by an interrupted build, but could not be removed in full: " +
+                        Reason(errno));
+            continue;
+        }
+        found.Folders.push_back(Join(folderPath_, name));
+        found.Files += files;
+        found.Bytes += bytes;
+    }
+    return found;
 }
 
 bool FileTransfer::Start(const std::string& source, const std::string& name)
@@ -179,8 +349,10 @@ bool FileTransfer::Copy(const std::string& source, const std::string& name)
     if (!Start(source, name))
         return false;
     const int stage = Stage(name);
-    if (stage < 0)
+    if (stage < 0) {
+        Problem(source, "not copied: the group folder takes no new entries");
         return false;
+    }
     const std::string staged = std::to_string(++staged_);
     bool all = CopyEntry(AT_FDCWD, source, source, stage, staged, nullptr);
     struct stat st;
@@ -205,7 +377,7 @@ bool FileTransfer::Move(const std::string& source, const std::string& name)
     if (!Start(source, name))
         return false;
     if (stage_ && stageName_ == name)
-        Finish(); // never rename an item onto our own (empty) staging folder
+        RemoveStage(); // never rename an item onto our own (empty) staging folder
     const std::size_t before = problems_.size();
     switch (Place(AT_FDCWD, source, source, folder_, name, Join(folderPath_, name))) {
     case Placed::Done: return true;
@@ -241,7 +413,7 @@ bool FileTransfer::MoveAcross(int from, const std::string& name, const std::stri
         Problem(path, "not moved: the source was kept");
         return false;
     }
-    RemoveCopied(from, name, path, record);
+    pending_.push_back({path, std::move(record)}); // removed once the copy is on disk
     return true;
 }
 
@@ -255,8 +427,18 @@ bool FileTransfer::CopyEntry(int from, const std::string& name, const std::strin
     }
     if (record) {
         record->Name = name;
+        record->Device = st.st_dev;
         record->Inode = st.st_ino;
         record->Folder = S_ISDIR(st.st_mode);
+        record->File = S_ISREG(st.st_mode);
+        record->Size = st.st_size;
+        record->Modified = st.st_mtim;
+        record->Changed = st.st_ctim;
+    }
+    if (Avoided(st)) {
+        Problem(path, "is the group folder or its target, reached again from inside an item "
+                      "(a bind mount or the like): it was not entered");
+        return false;
     }
     if (S_ISDIR(st.st_mode))
         return CopyFolder(from, name, path, st, to, toName, record);
@@ -264,8 +446,11 @@ bool FileTransfer::CopyEntry(int from, const std::string& name, const std::strin
         return CopyFile(from, name, path, st, to, toName);
     if (S_ISLNK(st.st_mode))
         return CopyLink(from, name, path, st, to, toName);
-    Problem(path, "is a special file (device, pipe or socket) and was not copied");
-    return false;
+    if (S_ISSOCK(st.st_mode)) {
+        Problem(path, "is a socket, which only its program can make: it was not built");
+        return false;
+    }
+    return CopySpecial(from, name, path, st, to, toName);
 }
 
 bool FileTransfer::CopyFolder(int from, const std::string& name, const std::string& path,
@@ -278,9 +463,8 @@ bool FileTransfer::CopyFolder(int from, const std::string& name, const std::stri
         return false;
     }
     // Writable while it is filled, the source's mode once it is full: a
-    // read-only folder is copied as cp -r copies it.
-    const mode_t mode = st.st_mode & 07777;
-    if (mkdirat(to, toName.c_str(), mode | S_IRWXU) != 0) {
+    // read-only folder is copied as cp -a copies it.
+    if (mkdirat(to, toName.c_str(), S_IRWXU) != 0) {
         Problem(path, errno);
         return false;
     }
@@ -308,18 +492,7 @@ bool FileTransfer::CopyFolder(int from, const std::string& name, const std::stri
         if (cancelled_)
             return false;
     }
-    if ((mode & S_IRWXU) == S_IRWXU)
-        return all; // made with the source's own mode
-    // mkdir applied the umask and may have set the group's sticky bit:
-    // keep both, take the owner bits from the source. A file system that
-    // cannot take the mode (FAT) still holds all the data: said, not undone.
-    struct stat made;
-    if (fstat(copy.Get(), &made) == 0) {
-        const mode_t wanted = made.st_mode & (mode | 07077) & 07777;
-        if (wanted == (made.st_mode & 07777) || fchmod(copy.Get(), wanted) == 0)
-            return all;
-    }
-    Problem(path, "is copied, but the copy could not be given its permissions: " + Reason(errno));
+    KeepAttributes(source.Get(), copy.Get(), -1, {}, st);
     return all;
 }
 
@@ -338,32 +511,157 @@ bool FileTransfer::CopyFile(int from, const std::string& name, const std::string
         Problem(path, "was replaced while it was being built, and not copied");
         return false;
     }
+    if (opened.st_nlink > 1 && LinkCopy(opened, to, toName))
+        return true;
     FileHandle out(openat(to, toName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                          opened.st_mode & 0777));
+                          S_IRUSR | S_IWUSR));
     if (!out) {
         Problem(path, errno);
         return false;
     }
-    bool ok = CopyData(in.Get(), out.Get(), path, static_cast<ByteCount>(opened.st_size));
+    const auto size = static_cast<ByteCount>(opened.st_size);
+    // Fewer blocks than the size needs: holes, kept as cp -a keeps them.
+    const bool sparse = static_cast<ByteCount>(opened.st_blocks) * 512 < size;
+    bool ok = sparse ? CopySparse(in.Get(), out.Get(), path, size)
+                     : CopyData(in.Get(), out.Get(), path, size, ToTheEnd);
+    if (ok)
+        KeepAttributes(in.Get(), out.Get(), -1, {}, opened);
     if (out.Close() != 0 && ok) {
         Problem(path, errno);
         ok = false;
     }
-    if (!ok)
+    if (!ok) {
         unlinkat(to, toName.c_str(), 0);
-    return ok;
+        return false;
+    }
+    if (opened.st_nlink > 1 && linked_.size() < MostLinked) {
+        FileHandle copy(openat(to, toName.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        if (copy)
+            linked_.emplace(std::make_pair(opened.st_dev, opened.st_ino), std::move(copy));
+    }
+    return true;
 }
 
-bool FileTransfer::CopyData(int in, int out, const std::string& path, ByteCount size)
+bool FileTransfer::LinkCopy(const struct stat& st, int to, const std::string& toName)
+{
+    const auto copy = linked_.find({st.st_dev, st.st_ino});
+    if (copy == linked_.end())
+        return false;
+    const std::string proc = "/proc/self/fd/" + std::to_string(copy->second.Get());
+    if (linkat(AT_FDCWD, proc.c_str(), to, toName.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return true;
+    if (Unsupported(errno))
+        Lose("hard links");
+    return false; // copied as a file of its own
+}
+
+bool FileTransfer::CopySparse(int in, int out, const std::string& path, ByteCount size)
+{
+    off_t at = 0;
+    const auto end = static_cast<off_t>(size);
+    while (at < end) {
+        const off_t data = lseek(in, at, SEEK_DATA);
+        if (data < 0) {
+            if (errno == ENXIO)
+                break; // a hole to the end
+            Problem(path, errno);
+            return false;
+        }
+        off_t hole = lseek(in, data, SEEK_HOLE);
+        if (hole < 0)
+            hole = end;
+        if (lseek(in, data, SEEK_SET) < 0 || lseek(out, data, SEEK_SET) < 0) {
+            Problem(path, errno);
+            return false;
+        }
+        if (!CopyData(in, out, path, size, static_cast<ByteCount>(hole - data)))
+            return false;
+        at = hole;
+    }
+    if (ftruncate(out, end) != 0) {
+        Problem(path, errno);
+        return false;
+    }
+    return true;
+}
+
+void FileTransfer::KeepAttributes(int in, int out, int to, const std::string& toName,
+                                  const struct stat& st)
+{
+    struct stat made;
+    if (out >= 0 ? fstat(out, &made) != 0
+                 : fstatat(to, toName.c_str(), &made, AT_SYMLINK_NOFOLLOW) != 0)
+        return;
+    // Owner first: a change of owner clears setuid and setgid, and the
+    // file capabilities among the extended attributes.
+    const bool root = geteuid() == 0;
+    const uid_t uid = root ? st.st_uid : static_cast<uid_t>(-1);
+    if ((root && made.st_uid != st.st_uid) || made.st_gid != st.st_gid) {
+        const int changed = out >= 0
+                                ? fchown(out, uid, st.st_gid)
+                                : fchownat(to, toName.c_str(), uid, st.st_gid, AT_SYMLINK_NOFOLLOW);
+        if (changed != 0 && root) // as cp -a: an ordinary user keeps a group only if a member
+            Lose("owners");
+    }
+    if (in >= 0 && out >= 0)
+        CopyExtendedAttributes(in, out);
+    const mode_t mode = st.st_mode & 07777;
+    if (!S_ISLNK(st.st_mode) && (made.st_mode & 07777) != mode) {
+        const int changed = out >= 0 ? fchmod(out, mode) : fchmodat(to, toName.c_str(), mode, 0);
+        if (changed != 0)
+            Lose("permissions");
+    }
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    const int timed =
+        out >= 0 ? futimens(out, times) : utimensat(to, toName.c_str(), times, AT_SYMLINK_NOFOLLOW);
+    if (timed != 0)
+        Lose("times");
+}
+
+void FileTransfer::CopyExtendedAttributes(int in, int out)
+{
+    std::string names(1024, '\0');
+    ssize_t n;
+    while ((n = flistxattr(in, names.data(), names.size())) < 0 && errno == ERANGE)
+        names.resize(names.size() * 4);
+    if (n <= 0)
+        return;
+    const bool root = geteuid() == 0;
+    std::string value;
+    for (std::size_t at = 0; at < static_cast<std::size_t>(n);) {
+        const char* name = names.data() + at;
+        at += std::strlen(name) + 1;
+        // An ordinary user may set user attributes and the ACLs of own files.
+        if (!root && std::strncmp(name, "user.", 5) != 0 &&
+            std::strncmp(name, "system.posix_acl_", 17) != 0)
+            continue;
+        const ssize_t size = fgetxattr(in, name, nullptr, 0);
+        if (size < 0)
+            continue;
+        value.resize(static_cast<std::size_t>(size));
+        const ssize_t got = fgetxattr(in, name, value.data(), value.size());
+        if (got < 0)
+            continue;
+        if (fsetxattr(out, name, value.data(), static_cast<std::size_t>(got), 0) != 0)
+            Lose("extended attributes");
+    }
+}
+
+bool FileTransfer::CopyData(int in, int out, const std::string& path, ByteCount size,
+                            ByteCount length)
 {
     bool fast = true;  // the kernel copies, and on some file systems shares the blocks
     bool first = true; // a fallback is only decided before any byte moved
     ByteCount done = 0;
     for (;;) {
+        if (done >= length)
+            return true;
         if (!first && done < size && !Continue(path)) // between pieces, not before the end is seen
             return false;
+        const ByteCount left = length - done;
         if (fast) {
-            const ssize_t n = calls_.CopyRange(in, out, CopyChunk);
+            const ssize_t n = calls_.CopyRange(
+                in, out, static_cast<std::size_t>(std::min<ByteCount>(CopyChunk, left)));
             if (n < 0) {
                 const int error = errno;
                 if (error == EINTR)
@@ -390,7 +688,9 @@ bool FileTransfer::CopyData(int in, int out, const std::string& path, ByteCount 
         }
         if (buffer_.empty())
             buffer_.resize(BufferSize);
-        const ssize_t n = calls_.Read(in, buffer_.data(), buffer_.size());
+        const ssize_t n =
+            calls_.Read(in, buffer_.data(),
+                        static_cast<std::size_t>(std::min<ByteCount>(buffer_.size(), left)));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -433,10 +733,32 @@ bool FileTransfer::CopyLink(int from, const std::string& name, const std::string
         target.resize(target.size() * 2); // it grew since it was looked at
     }
     if (symlinkat(target.c_str(), to, toName.c_str()) != 0) {
-        Problem(path, errno);
+        const int error = errno;
+        if (Unsupported(error) || error == EIO)
+            Problem(path, "is a link, which the file system of the group folder cannot hold (" +
+                              Reason(error) + "): it was not built");
+        else
+            Problem(path, error);
         return false;
     }
+    KeepAttributes(-1, -1, to, toName, st);
     copied_ += static_cast<ByteCount>(st.st_size);
+    return true;
+}
+
+bool FileTransfer::CopySpecial(int /*from*/, const std::string& /*name*/, const std::string& path,
+                               const struct stat& st, int to, const std::string& toName)
+{
+    // As cp -a makes them: a pipe anew, a device node for the same device.
+    if (mknodat(to, toName.c_str(), (st.st_mode & S_IFMT) | S_IRUSR | S_IWUSR, st.st_rdev) != 0) {
+        const int error = errno;
+        const char* what = S_ISFIFO(st.st_mode) ? "a pipe" : "a device node";
+        Problem(path, std::string("is ") + what +
+                          ", which could not be made in the group folder (" + Reason(error) +
+                          "): it was not built");
+        return false;
+    }
+    KeepAttributes(-1, -1, to, toName, st);
     return true;
 }
 
@@ -457,11 +779,16 @@ FileTransfer::Placed FileTransfer::Place(int from, const std::string& name, cons
         case ENOTEMPTY:
             return Merge(from, name, path, to, toName, toPath); // a folder onto a folder
         case ENOTDIR: {
-            // A folder onto a file or link of that name: that one is replaced,
-            // a link removed, never followed.
+            // A folder onto a link of that name: the link is replaced, never
+            // followed. A file there is someone's: kept, as mv keeps it.
             struct stat there;
             if (!replaced && fstatat(to, toName.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
                 !S_ISDIR(there.st_mode)) {
+                if (!S_ISLNK(there.st_mode)) {
+                    Problem(path, "a file " + toPath +
+                                      " is in the way; it was kept and this was not put there");
+                    return Placed::Failed;
+                }
                 if (unlinkat(to, toName.c_str(), 0) != 0) {
                     Problem(toPath, errno);
                     return Placed::Failed;
@@ -546,14 +873,25 @@ void FileTransfer::RemoveCopied(int from, const std::string& name, const std::st
         notRemoved(errno);
         return;
     }
-    if (st.st_ino != record.Inode || S_ISDIR(st.st_mode) != record.Folder) {
+    if (st.st_ino != record.Inode || st.st_dev != record.Device ||
+        S_ISDIR(st.st_mode) != record.Folder) {
         Problem(path, "is copied to the group folder; what is here now took its place during the "
                       "move and was kept");
+        return;
+    }
+    // Removing another name of a hard-linked file moved its change time.
+    const bool linkedHere = unlinked_.count({st.st_dev, st.st_ino}) != 0;
+    if (record.File && (st.st_size != record.Size || !SameTime(st.st_mtim, record.Modified) ||
+                        (!linkedHere && !SameTime(st.st_ctim, record.Changed)))) {
+        Problem(path, "changed while it was moved: the group folder holds it as it was when "
+                      "copied, and the changed file was kept here");
         return;
     }
     if (!record.Folder) {
         if (unlinkat(from, name.c_str(), 0) != 0)
             notRemoved(errno);
+        else if (st.st_nlink > 1)
+            unlinked_.emplace(st.st_dev, st.st_ino);
         return;
     }
     FileHandle folder = OpenFolderAt(from, name);

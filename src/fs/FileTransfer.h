@@ -4,6 +4,8 @@
 #include "FileCalls.h"
 #include "FileHandle.h"
 
+#include <map>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -24,9 +26,10 @@ public:
     virtual bool Continue(const std::string& path, ByteCount copied) = 0;
 };
 
-// Copies and moves files, links and folders into one destination folder,
-// held open as a handle: every name there is opened relative to it and no
-// link there is ever followed, so nothing is written outside it.
+// Copies and moves files, links, folders, pipes and device nodes into one
+// destination folder, held open as a handle: every name there is opened
+// relative to it and no link there is ever followed, so nothing is written
+// outside it.
 //
 // A copy is first written into a staging folder that the transfer creates,
 // exclusively and under a fresh name, inside the destination folder; only
@@ -35,16 +38,27 @@ public:
 // transfer itself created. One rename per item, not per file: on this
 // machine a rename costs half as much as creating a small file.
 //
+// A copy keeps what cp -a keeps: times (to the nanosecond), mode bits with
+// setuid, setgid and sticky, owner and group where the builder may set them,
+// extended attributes (user ones; all, ACLs included, as root), hard links
+// among the files one transfer copies, and the holes of sparse files. What
+// the destination cannot hold (FAT: owners, modes, links) is noted once per
+// kind (Lost), and the data is still built; a link or special file it
+// cannot hold is reported and not built.
+//
 // At the final name an existing folder is merged into (its other content
 // stays), an existing file or link is replaced (a link is never followed),
-// and a folder in the way of a file is kept and reported. Folders are made
-// writable while they are filled and get their source's mode afterwards;
-// read-only folders of the user's own are opened up as long as entries are
-// renamed into or out of them, then closed again.
+// and a folder in the way of a file, or a file in the way of a folder, is
+// kept and reported. Read-only folders of the user's own are opened up as
+// long as entries are renamed into or out of them, then closed again.
+//
+// A folder met twice while walking a source (the destination seen again
+// through a bind mount, or any folder passed to Avoid) is never entered.
 //
 // Messages name the source entry, or the destination entry when that is in
-// the way. A staging folder that a crash left behind is ".sortiva-" and 16
-// hex digits; nothing removes it but the user.
+// the way. A staging folder is ".sortiva-" and 16 hex digits and holds a
+// marker file; one that a crash left behind is recognised by its marker and
+// removed by RemoveLeftovers, a user's own folder of such a name never.
 class FileTransfer {
 public:
     // folder: the destination, open; folderPath: its path, for messages.
@@ -67,21 +81,53 @@ public:
     // source whole, leaves no copy, and says that the source was kept.
     bool Move(const std::string& source, const std::string& name);
 
-    // Removes the staging folder; reports it when it cannot.
+    // Completes the moves across file systems: the destination's file
+    // system is flushed to disk, and only then are the sources removed (a
+    // source that changed since it was copied stays, reported). Then removes
+    // the staging folder; reports it when it cannot.
     void Finish();
+
+    // The folder is never entered while walking a source.
+    void Avoid(const struct stat& folder);
+    // Whether the destination's file system takes "a" and "A" for one name;
+    // found by making a name and looking it up in other case.
+    [[nodiscard]] bool FoldsCase();
+
+    // Staging folders left in the destination by an interrupted build.
+    struct Leftovers {
+        std::vector<std::string> Folders; // their paths
+        ByteCount Files = 0;
+        ByteCount Bytes = 0;
+    };
+    // Removes every staging folder a build left (told by its marker), and
+    // what is in it.
+    Leftovers RemoveLeftovers();
 
     [[nodiscard]] bool Cancelled() const { return cancelled_; }
     // Bytes of file data copied so far.
     [[nodiscard]] ByteCount Copied() const { return copied_; }
     [[nodiscard]] std::vector<TransferProblem> TakeProblems();
+    // What the destination's file system could not hold, said once each:
+    // "owners", "permissions", "extended attributes", "hard links", "times".
+    [[nodiscard]] const std::set<std::string>& Lost() const { return lost_; }
 
 private:
     // What a cross-file-system move copied, to remove exactly that afterwards.
+    // What it was when copied: a file that differs at removal is kept.
     struct CopiedEntry {
         std::string Name;
+        dev_t Device = 0;
         ino_t Inode = 0;
         bool Folder = false;
+        bool File = false;
+        off_t Size = 0;
+        struct timespec Modified {};
+        struct timespec Changed {};
         std::vector<CopiedEntry> Children;
+    };
+    struct Pending {
+        std::string Path;
+        CopiedEntry Record;
     };
     enum class Placed { Done, CrossDevice, Failed };
 
@@ -103,7 +149,24 @@ private:
                   int to, const std::string& toName);
     bool CopyLink(int from, const std::string& name, const std::string& path, const struct stat& st,
                   int to, const std::string& toName);
-    bool CopyData(int in, int out, const std::string& path, ByteCount size);
+    bool CopySpecial(int from, const std::string& name, const std::string& path,
+                     const struct stat& st, int to, const std::string& toName);
+    // A hard link to the copy of an inode already copied; false when there
+    // is none, or it cannot be made (then the file is copied).
+    bool LinkCopy(const struct stat& st, int to, const std::string& toName);
+    // Copies up to length bytes (to the end when length is the largest
+    // value) from the positions of in to out; size: what the file claims.
+    bool CopyData(int in, int out, const std::string& path, ByteCount size, ByteCount length);
+    // The data pieces of a sparse file only, the holes left holes.
+    bool CopySparse(int in, int out, const std::string& path, ByteCount size);
+    // Owner, extended attributes, mode and times of st onto the entry made:
+    // the handle when there is one (-1: toName in to, a link or special).
+    void KeepAttributes(int in, int out, int to, const std::string& toName, const struct stat& st);
+    void CopyExtendedAttributes(int in, int out);
+    void Lose(const char* what) { lost_.insert(what); }
+    // Removes the staging folder, its marker first.
+    void RemoveStage();
+    bool Avoided(const struct stat& st) const;
     // Renames into place: merges folders, replaces files and links; on
     // CrossDevice nothing was done.
     Placed Place(int from, const std::string& name, const std::string& path, int to,
@@ -116,6 +179,8 @@ private:
     // and only those: an entry replaced meanwhile, or a new one, stays.
     void RemoveCopied(int from, const std::string& name, const std::string& path,
                       const CopiedEntry& record);
+    // Sources whose copies are in place, removed when the copies are on disk.
+    void RemoveMovedSources();
     // Removes what the transfer made in its staging folder, links unfollowed.
     bool RemoveOwn(int folder, const std::string& name);
 
@@ -128,6 +193,13 @@ private:
     unsigned staged_ = 0; // names the items in the staging folder
     std::vector<char> buffer_;
     std::vector<TransferProblem> problems_;
+    std::vector<Pending> pending_;
+    std::set<std::pair<dev_t, ino_t>> avoid_;
+    // Copies of files that have further hard links, to link to again.
+    std::map<std::pair<dev_t, ino_t>, FileHandle> linked_;
+    // Inodes of which this transfer removed a name: their change time moved.
+    std::set<std::pair<dev_t, ino_t>> unlinked_;
+    std::set<std::string> lost_;
     ByteCount copied_ = 0;
     bool cancelled_ = false;
     bool failFast_ = false; // a move across file systems gives up at the first failure

@@ -2,6 +2,7 @@
 
 #include "FileHandle.h"
 #include "FileTransfer.h"
+#include "ItemNames.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -35,25 +36,6 @@ std::string GroupFolder(const std::string& target, ItemIndex number)
 }
 
 namespace {
-
-std::string BaseName(const std::string& path)
-{
-    std::string p = path;
-    while (p.size() > 1 && p.back() == '/')
-        p.pop_back();
-    const auto slash = p.rfind('/');
-    return slash == std::string::npos ? p : p.substr(slash + 1);
-}
-
-// "readme.txt" -> "readme (2).txt"; ".profile" and "folder" -> "name (2)".
-std::string NumberedName(const std::string& name, int k)
-{
-    const auto dot = name.rfind('.');
-    const std::string tag = " (" + std::to_string(k) + ")";
-    if (dot == std::string::npos || dot == 0)
-        return name + tag;
-    return name.substr(0, dot) + tag + name.substr(dot);
-}
 
 std::string Canonical(const std::string& path)
 {
@@ -118,7 +100,22 @@ Member Resolve(const TFileItem& item, ItemIndex group,
         return m;
     }
     const std::string last = BaseName(path);
-    if (slash || last == "." || last == "..") {
+    if (slash && last != "." && last != "..") {
+        // "D/" asks for the folder D: a link put in its place is refused,
+        // never followed, as mv refuses it.
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0) {
+            m.Refused = std::strerror(errno);
+            return m;
+        }
+        if (!S_ISDIR(st.st_mode)) {
+            m.Refused = S_ISLNK(st.st_mode) ? "ends in '/' but is a link, which is not followed"
+                                            : "ends in '/' but is not a folder";
+            return m;
+        }
+        m.Source = path;
+        m.Name = last;
+    } else if (last == "." || last == "..") {
         const std::string real = Canonical(path);
         if (real.empty()) {
             m.Refused = std::strerror(errno);
@@ -129,7 +126,7 @@ Member Resolve(const TFileItem& item, ItemIndex group,
             return m;
         }
         m.Source = real;
-        m.Name = last == "." || last == ".." ? BaseName(real) : last;
+        m.Name = BaseName(real);
     } else {
         m.Source = path;
         m.Name = last;
@@ -164,10 +161,15 @@ public:
             groups[item.Group].push_back(Resolve(item, item.Group, folders));
             total_ += item.Size;
         }
-        for (std::vector<Member>& members : groups)
-            Name(members);
         targetFolder_ = FileHandle(open(target_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         targetError_ = errno;
+        std::vector<char> folds(groups.size(), 0);
+        for (ItemIndex n = 1; n < request_.NodeCount; ++n)
+            if (n != request_.NotGroupedNumber)
+                folds[n] = Prepare(n);
+        RefuseInsideGroupFolders(groups, folds);
+        for (ItemIndex n = 1; n < groups.size(); ++n)
+            Name(groups[n], folds[n] != 0);
         if (request_.Move)
             MoveNestedFirst(groups);
         for (ItemIndex n = 1; n < request_.NodeCount; ++n) {
@@ -181,6 +183,14 @@ public:
                 continue;
             }
             BuildGroup(n, groups[n]);
+        }
+        if (!lost_.empty()) {
+            std::string kinds;
+            for (const std::string& kind : lost_)
+                kinds += (kinds.empty() ? "" : ", ") + kind;
+            report_.Notes.push_back("the file system of " + target_ +
+                                    " could not hold all the items' " + kinds +
+                                    ": the data was built without them");
         }
     }
 
@@ -198,20 +208,79 @@ private:
         report_.Problems.push_back({group_, path, what});
     }
 
-    // Two items of one group with the same name are both kept.
-    void Name(std::vector<Member>& members)
+    // Two items of one group with the same name are both kept; fold: the
+    // group folder's file system ignores case.
+    void Name(std::vector<Member>& members, bool fold)
     {
         std::set<std::string> taken;
+        const auto key = [fold](const std::string& name) { return fold ? FoldedName(name) : name; };
         for (Member& m : members) {
             if (!m.Refused.empty())
                 continue;
             const std::string own = m.Name;
-            for (int k = 2; taken.count(m.Name); ++k)
+            for (int k = 2; taken.count(key(m.Name)); ++k)
                 m.Name = NumberedName(own, k);
             if (m.Name != own)
                 report_.Renamed.emplace_back(m.Item->Path, m.Name);
-            taken.insert(m.Name);
+            taken.insert(key(m.Name));
         }
+    }
+
+    // Before anything is built into group folder n: removes what an
+    // interrupted build left there, and finds whether its file system
+    // ignores case.
+    bool Prepare(ItemIndex n)
+    {
+        std::string why;
+        const FileHandle folder = OpenGroupFolder(n, why);
+        if (!folder)
+            return false; // reported when the group is built
+        group_ = n;
+        const std::string path = GroupFolder(target_, n);
+        FileTransfer transfer(folder.Get(), path, calls_, nullptr);
+        const FileTransfer::Leftovers left = transfer.RemoveLeftovers();
+        for (const std::string& removed : left.Folders)
+            report_.Notes.push_back("removed " + removed + ", left by an interrupted build");
+        if (!left.Folders.empty())
+            report_.Notes.push_back("the interrupted build had left " + std::to_string(left.Files) +
+                                    " files (" + std::to_string(left.Bytes) + " bytes) in " + path);
+        TakeProblems(transfer);
+        const bool fold = transfer.FoldsCase();
+        transfer.Finish();
+        (void)transfer.TakeProblems(); // said again when the group is built
+        return fold;
+    }
+
+    // An item inside a group folder of this build could be overwritten or
+    // moved by another item before its turn: refused before anything is
+    // written. The group folders are all in the target, by name.
+    void RefuseInsideGroupFolders(std::vector<std::vector<Member>>& groups,
+                                  const std::vector<char>& folds) const
+    {
+        const std::string target = Canonical(target_);
+        if (target.empty())
+            return;
+        const std::string prefix = target == "/" ? "/" : target + "/";
+        for (std::vector<Member>& members : groups)
+            for (Member& m : members) {
+                if (!m.Refused.empty() || m.Key.compare(0, prefix.size(), prefix) != 0)
+                    continue;
+                const std::string first =
+                    m.Key.substr(prefix.size(), m.Key.find('/', prefix.size()) - prefix.size());
+                const std::string folded = FoldedName(first);
+                if (folded.rfind("sortiva.", 0) != 0 || folded.size() == 8 ||
+                    folded.find_first_not_of("0123456789", 8) != std::string::npos ||
+                    folded[8] == '0' || folded.size() > 18)
+                    continue;
+                const unsigned long long n = std::stoull(folded.substr(8));
+                if (n == 0 || n >= groups.size() || n == request_.NotGroupedNumber ||
+                    (first.compare(0, 8, "Sortiva.") != 0 && folds[n] == 0))
+                    continue;
+                m.Refused = "lies in the group folder " +
+                            GroupFolder(target_, static_cast<ItemIndex>(n)) +
+                            " of this build, where other items could replace or move it before its "
+                            "turn: not built; take it out of the target first";
+            }
     }
 
     FileHandle OpenGroupFolder(ItemIndex n, std::string& why) const
@@ -254,11 +323,20 @@ private:
         }
         report_.Folders.push_back(path);
         FileTransfer transfer(folder.Get(), path, calls_, this);
+        AvoidTarget(transfer);
         const std::string real = Canonical(path);
         for (Member& m : members)
             BuildMember(m, folder.Get(), real, transfer);
         transfer.Finish();
         TakeProblems(transfer);
+    }
+
+    // The target and its group folders are never entered from inside an item.
+    void AvoidTarget(FileTransfer& transfer)
+    {
+        struct stat st;
+        if (targetFolder_ && fstat(targetFolder_.Get(), &st) == 0)
+            transfer.Avoid(st);
     }
 
     // A folder moved before the items inside it would take them along into
@@ -306,6 +384,7 @@ private:
                 continue; // reported with its group
             const std::string path = GroupFolder(target_, m->Group);
             FileTransfer transfer(folder.Get(), path, calls_, this);
+            AvoidTarget(transfer);
             BuildMember(*m, folder.Get(), Canonical(path), transfer);
             transfer.Finish();
             TakeProblems(transfer);
@@ -341,11 +420,21 @@ private:
             Problem(m.Item->Path, "is already in its group folder");
             return;
         }
+        const std::size_t before = report_.Problems.size();
         const bool built =
             request_.Move ? transfer.Move(m.Source, m.Name) : transfer.Copy(m.Source, m.Name);
         TakeProblems(transfer);
-        if (!built && transfer.Cancelled())
+        if (!built && transfer.Cancelled()) {
             Problem(m.Item->Path, CancelledText);
+        } else if (!built) {
+            // Every item not built is named, not only the folder that failed.
+            bool named = false;
+            for (std::size_t i = before; i < report_.Problems.size(); ++i)
+                named = named || Inside(report_.Problems[i].Path, m.Source) ||
+                        report_.Problems[i].Path == m.Item->Path;
+            if (!named)
+                Problem(m.Item->Path, "not built");
+        }
         done_ += m.Item->Size;
     }
 
@@ -353,6 +442,7 @@ private:
     {
         for (TransferProblem& p : transfer.TakeProblems())
             Problem(p.Path, p.What);
+        lost_.insert(transfer.Lost().begin(), transfer.Lost().end());
     }
 
     const BuildRequest& request_;
@@ -366,6 +456,7 @@ private:
     ByteCount total_ = 0;
     ByteCount done_ = 0;
     ByteCount copiedBefore_ = 0;
+    std::set<std::string> lost_;
 };
 
 } // namespace

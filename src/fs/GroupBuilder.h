@@ -36,11 +36,17 @@ struct BuildReport {
     std::vector<std::pair<std::string, std::string>>
         Renamed;                      // same name twice in a group: path, new name
     std::vector<std::string> Folders; // group folders made or reused
+    // Said once per build, not failures: what the destination's file system
+    // could not hold (the data is built without it), and staging folders of
+    // an interrupted build that were removed.
+    std::vector<std::string> Notes;
     bool Cancelled = false;
 };
 
 // Told of the progress between files; returning false cancels the build
-// there: what was built stays, the rest is reported as not built.
+// there: what was built stays, the rest is reported as not built, and no
+// staging folder is left. A flag that a signal handler sets is all a front
+// needs to cancel from a signal.
 class BuildProgress {
 public:
     virtual ~BuildProgress() = default;
@@ -57,15 +63,24 @@ public:
 // folder that is a link or a file is reported and not built into, and every
 // name inside it is opened relative to it (see FileTransfer). Copies appear
 // under their final names only when complete; a move within one file system
-// is a rename, across file systems a complete copy before the source goes,
-// and a failed move keeps its source whole. Links are copied as links. Two
-// items of one group with the same name are both kept ("readme (2).txt");
-// what an earlier build left in a group folder is merged into (folders) or
-// replaced (files, links). An item path ending in "." or ".." (or "/") is
-// built as the folder it names, under that folder's name; the root folder
-// is refused. An item is never copied or moved into itself or onto itself.
-// When moving, an item that lies inside another item of the build goes
-// first, so that each reaches its own group folder.
+// is a rename, across file systems a complete copy, flushed to disk with
+// the rest of its group before any source goes; a failed move keeps its
+// source whole, and so does a file that changed after it was copied. Copies
+// keep what cp -a keeps (see FileTransfer); links are copied as links. Two
+// items of one group with the same name are both kept ("readme (2).txt"),
+// names compared as the group folder's file system compares them (a
+// file system that ignores case takes "Readme" and "README" for one). What
+// an earlier build left in a group folder is merged into (folders) or
+// replaced (files, links); a file or folder of the user's in the way of an
+// item of the other kind is kept and reported. An item path ending in "."
+// or ".." is built as the folder it names, under that folder's name; one
+// ending in "/" must be a folder, never a link; the root folder is refused.
+// An item that lies in a group folder of this build is refused before
+// anything is written: building the others could overwrite or move it
+// before its turn. An item is never copied or moved into itself or onto
+// itself. When moving, an item that lies inside another item of the build
+// goes first, so that each reaches its own group folder. Staging folders
+// that an interrupted build left in a group folder are removed (Notes).
 //
 // calls: the system calls used for the data and the renames; tests put
 // faults there. Null: the system's own.

@@ -14,4 +14,9 @@ namespace sortiva {
 // "folder" -> ".profile (2)", "folder (2)".
 [[nodiscard]] std::string NumberedName(std::string_view name, int k);
 
+// The name as a file system that ignores case compares it (FAT, exFAT,
+// NTFS): letters in one case, ASCII and the rest of Unicode alike; bytes
+// that are no valid UTF-8 are kept as they are.
+[[nodiscard]] std::string FoldedName(std::string_view name);
+
 } // namespace sortiva

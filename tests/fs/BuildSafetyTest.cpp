@@ -87,13 +87,14 @@ const DestinationCase DestinationCases[] = {
      },
      {"a.txt"},
      {{"victim/file", Victim}, {"out/Sortiva.1/a.txt", "new"}}},
-    {"FileWhereAFolderGoes",
+    {"FileWhereAFolderGoes", // someone's file: kept, as cp -a and mv keep it
      [](const fs::path& root) {
          testing::BuildFixture::Write(root / "out/Sortiva.1/docs", "old");
          testing::BuildFixture::Write(root / "src/docs/notes.txt", "new");
      },
      {"docs"},
-     {{"out/Sortiva.1/docs/notes.txt", "new"}}},
+     {{"out/Sortiva.1/docs", "old"}, {"src/docs/notes.txt", "new"}},
+     true},
     {"FolderWhereAFileGoes",
      [](const fs::path& root) {
          testing::BuildFixture::Write(root / "out/Sortiva.1/a.txt/keep", "keep");

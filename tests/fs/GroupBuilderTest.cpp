@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace sortiva {
@@ -177,7 +180,16 @@ TEST_F(CrossDevice, MoveCopiesInFullThenRemovesTheSource)
 
 TEST_F(CrossDevice, FailedMoveLeavesTheSourceWhole)
 {
-    ASSERT_EQ(mkfifo((shm_ / "folder/pipe").c_str(), 0600), 0); // cannot be copied
+    // A socket: only its program can make one, no copy carries it.
+    const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = (shm_ / "folder/socket").string();
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::copy(socketPath.begin(), socketPath.end(), address.sun_path);
+    ASSERT_EQ(bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    close(sock);
     const ItemTable items = {Item((shm_ / "folder").string(), 1)};
     const BuildReport report = BuildGroups(items, Request(2, 0, true));
     EXPECT_FALSE(report.Problems.empty());
