@@ -1,5 +1,6 @@
 #include "CliApp.h"
 
+#include "CancelSignals.h"
 #include "CliMedium.h"
 #include "CliOptions.h"
 #include "GroupBuilder.h"
@@ -228,13 +229,20 @@ int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
             request.Move = options.BuildMove;
             request.NodeCount = result.Tree.Nodes.size();
             request.NotGroupedNumber = result.NotGroupedNumber;
-            built = BuildGroups(items, request);
+            CancelSignals signals; // cancel as the window's Cancel does
+            built = BuildGroups(items, request, &signals);
             for (const auto& [path, name] : built->Renamed)
                 err << "sortiva-cli: note: " << path << " is built as '" << name
                     << "' beside another item of that name\n";
             for (const BuildProblem& problem : built->Problems)
                 err << "sortiva-cli: group " << problem.Group << ": " << problem.Path << ": "
                     << problem.What << "\n";
+            for (const std::string& note : built->Notes)
+                err << "sortiva-cli: note: " << note << "\n";
+            if (signals.Received() != 0) {
+                err << "sortiva-cli: " << signals.Message() << "\n";
+                return finish(signals.ExitStatus());
+            }
         }
         // The table goes before the paths come back: on millions of items the
         // two together would double the peak.

@@ -167,9 +167,12 @@ public:
         for (ItemIndex n = 1; n < request_.NodeCount; ++n)
             if (n != request_.NotGroupedNumber)
                 folds[n] = Prepare(n);
-        RefuseInsideGroupFolders(groups, folds);
+        // Names in group folders that hold refused items: no other item
+        // may take them.
+        std::vector<std::vector<std::string>> kept(groups.size());
+        RefuseInsideGroupFolders(groups, folds, kept);
         for (ItemIndex n = 1; n < groups.size(); ++n)
-            Name(groups[n], folds[n] != 0);
+            Name(groups[n], folds[n] != 0, kept[n]);
         if (request_.Move)
             MoveNestedFirst(groups);
         for (ItemIndex n = 1; n < request_.NodeCount; ++n) {
@@ -209,11 +212,13 @@ private:
     }
 
     // Two items of one group with the same name are both kept; fold: the
-    // group folder's file system ignores case.
-    void Name(std::vector<Member>& members, bool fold)
+    // group folder's file system ignores case; kept: names no item takes.
+    void Name(std::vector<Member>& members, bool fold, const std::vector<std::string>& kept)
     {
         std::set<std::string> taken;
         const auto key = [fold](const std::string& name) { return fold ? FoldedName(name) : name; };
+        for (const std::string& name : kept)
+            taken.insert(key(name));
         for (Member& m : members) {
             if (!m.Refused.empty())
                 continue;
@@ -255,7 +260,8 @@ private:
     // moved by another item before its turn: refused before anything is
     // written. The group folders are all in the target, by name.
     void RefuseInsideGroupFolders(std::vector<std::vector<Member>>& groups,
-                                  const std::vector<char>& folds) const
+                                  const std::vector<char>& folds,
+                                  std::vector<std::vector<std::string>>& kept) const
     {
         const std::string target = Canonical(target_);
         if (target.empty())
@@ -276,6 +282,9 @@ private:
                 if (n == 0 || n >= groups.size() || n == request_.NotGroupedNumber ||
                     (first.compare(0, 8, "Sortiva.") != 0 && folds[n] == 0))
                     continue;
+                const auto start = prefix.size() + first.size() + 1;
+                if (start < m.Key.size())
+                    kept[n].push_back(m.Key.substr(start, m.Key.find('/', start) - start));
                 m.Refused = "lies in the group folder " +
                             GroupFolder(target_, static_cast<ItemIndex>(n)) +
                             " of this build, where other items could replace or move it before its "

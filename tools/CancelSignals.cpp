@@ -1,0 +1,57 @@
+#include "CancelSignals.h"
+
+#include <cstring>
+
+namespace sortiva {
+
+namespace {
+
+constexpr int Signals[] = {SIGINT, SIGTERM, SIGHUP};
+
+volatile std::sig_atomic_t received = 0;
+
+extern "C" void Note(int signal)
+{
+    if (received == 0)
+        received = signal;
+}
+
+} // namespace
+
+CancelSignals::CancelSignals()
+{
+    received = 0;
+    struct sigaction action {};
+    action.sa_handler = Note;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART; // the build's system calls go on; it looks between files
+    for (int i = 0; i < 3; ++i)
+        sigaction(Signals[i], &action, &before_[i]);
+}
+
+CancelSignals::~CancelSignals()
+{
+    for (int i = 0; i < 3; ++i)
+        sigaction(Signals[i], &before_[i], nullptr);
+}
+
+bool CancelSignals::Continue(ItemIndex, const std::string&, ByteCount, ByteCount)
+{
+    return received == 0;
+}
+
+int CancelSignals::Received() const
+{
+    return received;
+}
+
+std::string CancelSignals::Message() const
+{
+    const char* name = Received() == SIGINT    ? "SIGINT"
+                       : Received() == SIGTERM ? "SIGTERM"
+                                               : "SIGHUP";
+    return std::string("the build was cancelled by ") + name +
+           ": what was built stays, what was not is listed above, and no temporary folder is left";
+}
+
+} // namespace sortiva

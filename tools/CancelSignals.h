@@ -1,0 +1,34 @@
+#pragma once
+
+#include "GroupBuilder.h"
+
+#include <csignal>
+#include <string>
+
+namespace sortiva {
+
+// While it lives, SIGINT, SIGTERM and SIGHUP do not end the program at
+// once: the signal is noted, and the build this is handed to as its progress
+// stops at the next file, as the window's Cancel stops it, so that no
+// staging folder is left. Before and after, the signals act as they did.
+class CancelSignals : public BuildProgress {
+public:
+    CancelSignals();
+    ~CancelSignals() override;
+    CancelSignals(const CancelSignals&) = delete;
+    CancelSignals& operator=(const CancelSignals&) = delete;
+
+    bool Continue(ItemIndex group, const std::string& item, ByteCount done,
+                  ByteCount total) override;
+
+    // The signal that came, 0 when none.
+    [[nodiscard]] int Received() const;
+    // 128 + the signal, as a shell reports a program the signal ended.
+    [[nodiscard]] int ExitStatus() const { return 128 + Received(); }
+    [[nodiscard]] std::string Message() const;
+
+private:
+    struct sigaction before_[3]{};
+};
+
+} // namespace sortiva
