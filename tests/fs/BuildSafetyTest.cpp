@@ -117,6 +117,15 @@ const DestinationCase DestinationCases[] = {
       {"out/Sortiva.1/docs/notes.txt", "new"},
       {"out/Sortiva.1/docs/sub/x", "x"},
       {"victim/x", "<none>"}}},
+    {"LinkBehindATrailingSlash", // "A/" listed, then A replaced by a link
+     [](const fs::path& root) {
+         testing::BuildFixture::Write(root / "victim/secret", Victim);
+         fs::create_directories(root / "src");
+         fs::create_directory_symlink(root / "victim", root / "src/A");
+     },
+     {"A/"},
+     {{"victim/secret", Victim}, {"out/Sortiva.1/A", "<none>"}},
+     true},
     {"GroupFolderIsALink",
      [](const fs::path& root) {
          fs::create_directories(root / "victim");

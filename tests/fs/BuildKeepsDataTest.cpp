@@ -1,0 +1,371 @@
+// Ways a build could lose a user's data that are not about one destination
+// name: items that lie in the target's own group folders, a file changed
+// between its copy and the removal of its source, the target reached again
+// from inside an item, a group folder the builder may not write, and the
+// staging folder a killed build leaves.
+#include "AsOtherUser.h"
+#include "BuildFixture.h"
+#include "FaultyFileCalls.h"
+#include "RunTool.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace sortiva {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FaultyFileCalls;
+
+// MoveAcross: the test makes renames out of the sources fail with EXDEV;
+// MoveFromShm: the sources lie on /dev/shm, a file system of their own.
+enum class Mode { Copy, Move, MoveAcross, MoveFromShm };
+
+const char* ModeName(Mode mode)
+{
+    switch (mode) {
+    case Mode::Copy: return "Copy";
+    case Mode::Move: return "Move";
+    case Mode::MoveAcross: return "MoveAcross";
+    case Mode::MoveFromShm: return "MoveFromShm";
+    }
+    return "";
+}
+
+bool ShmIsOwnFileSystem(const fs::path& here)
+{
+    struct stat shm, st;
+    return stat("/dev/shm", &shm) == 0 && stat(here.c_str(), &st) == 0 && shm.st_dev != st.st_dev;
+}
+
+template <typename Case>
+std::string CaseName(const ::testing::TestParamInfo<std::tuple<Case, Mode>>& info)
+{
+    return std::string(std::get<0>(info.param).Name) + "_" + ModeName(std::get<1>(info.param));
+}
+
+// ---------------------------------------------------------------------------
+// Items that lie in a group folder of the build are refused before anything
+// is written, and no other item takes their names there.
+
+struct InsideCase {
+    const char* Name;
+    std::vector<std::pair<std::string, std::string>> Files;  // path under the root, content
+    std::vector<std::pair<std::string, ItemIndex>> Items;    // path under the root, group
+    std::vector<std::pair<std::string, std::string>> Expect; // path under the root: At()
+    bool Refused = true;
+};
+void PrintTo(const InsideCase& c, std::ostream* out)
+{
+    *out << c.Name;
+}
+
+const InsideCase InsideCases[] = {
+    {"ListedAgainInItsGroupFolder",
+     {{"out/Sortiva.1/readme.txt", "old"}, {"src/readme.txt", "new"}},
+     {{"out/Sortiva.1/readme.txt", 2}, {"src/readme.txt", 1}},
+     {{"out/Sortiva.1/readme.txt", "old"},
+      {"out/Sortiva.1/readme (2).txt", "new"},
+      {"out/Sortiva.2/readme.txt", "<none>"}}},
+    {"ListedInTheNextGroupFolder",
+     {{"out/Sortiva.2/readme.txt", "old"}, {"src/readme.txt", "new"}},
+     {{"out/Sortiva.2/readme.txt", 1}, {"src/readme.txt", 2}},
+     {{"out/Sortiva.2/readme.txt", "old"},
+      {"out/Sortiva.2/readme (2).txt", "new"},
+      {"out/Sortiva.1/readme.txt", "<none>"}}},
+    {"GroupFolderItself",
+     {{"out/Sortiva.1/x", "old"}, {"src/a", "new"}},
+     {{"out/Sortiva.1", 2}, {"src/a", 1}},
+     {{"out/Sortiva.1/x", "old"},
+      {"out/Sortiva.1/a", "new"},
+      {"out/Sortiva.2/Sortiva.1", "<none>"}}},
+    {"FileInAFolderOfItsGroupFolder",
+     {{"out/Sortiva.1/docs/a.txt", "old"}, {"src/docs/a.txt", "new"}},
+     {{"out/Sortiva.1/docs/a.txt", 2}, {"src/docs", 1}},
+     {{"out/Sortiva.1/docs/a.txt", "old"}, {"out/Sortiva.1/docs (2)/a.txt", "new"}}},
+    {"InTheTargetButNoGroupFolder",
+     {{"out/loose.txt", "loose"}, {"out/Sortiva.7/seven", "7"}},
+     {{"out/loose.txt", 1}, {"out/Sortiva.7/seven", 1}},
+     {{"out/Sortiva.1/loose.txt", "loose"}, {"out/Sortiva.1/seven", "7"}},
+     false},
+};
+
+class InsideTheTarget : public testing::BuildFixture,
+                        public ::testing::WithParamInterface<std::tuple<InsideCase, Mode>> {};
+
+TEST_P(InsideTheTarget, RefusedBeforeAnythingIsWritten)
+{
+    const auto& [c, mode] = GetParam();
+    for (const auto& [path, content] : c.Files)
+        Write(root_ / path, content);
+    ItemTable items;
+    for (const auto& [path, group] : c.Items)
+        items.push_back(Item((root_ / path).string(), group));
+    FaultyFileCalls calls;
+    if (mode == Mode::MoveAcross)
+        calls.Across = (root_ / "src").string(); // the items in the target move by renames
+    const BuildReport report =
+        BuildGroups(items, Request(3, 0, mode != Mode::Copy), nullptr, &calls);
+
+    for (const auto& [path, what] : c.Expect)
+        EXPECT_EQ(At(root_ / path), what) << path;
+    if (c.Refused) {
+        ASSERT_EQ(report.Problems.size(), 1u) << Problems(report);
+        EXPECT_EQ(report.Problems[0].Path, items[0].Path);
+        EXPECT_NE(report.Problems[0].What.find("lies in the group folder"), std::string::npos);
+        EXPECT_TRUE(fs::exists(items[0].Path));
+    } else {
+        EXPECT_TRUE(report.Problems.empty()) << Problems(report);
+    }
+    EXPECT_TRUE(Temporaries(root_ / "out").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(, InsideTheTarget,
+                         ::testing::Combine(::testing::ValuesIn(InsideCases),
+                                            ::testing::Values(Mode::Copy, Mode::Move,
+                                                              Mode::MoveAcross)),
+                         CaseName<InsideCase>);
+
+// ---------------------------------------------------------------------------
+// A file changed after it was copied and before its source is removed.
+
+struct ChangeCase {
+    const char* Name;
+    std::function<void(const fs::path& file)> Change;
+    std::string Changed; // the content after the change
+};
+void PrintTo(const ChangeCase& c, std::ostream* out)
+{
+    *out << c.Name;
+}
+
+const ChangeCase ChangeCases[] = {
+    {"Appended", [](const fs::path& file) { std::ofstream(file, std::ios::app) << " and more"; },
+     "first lines and more"},
+    {"EditedInPlace", // same size, another modification time
+     [](const fs::path& file) {
+         std::fstream(file, std::ios::in | std::ios::out | std::ios::binary) << "F";
+     },
+     "First lines"},
+    {"ModeChanged", // the data as it was: only the change time tells
+     [](const fs::path& file) {
+         fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+     },
+     "first lines"},
+};
+
+class ChangedWhileMoved : public testing::BuildFixture,
+                          public ::testing::WithParamInterface<std::tuple<ChangeCase, Mode>> {};
+
+// Changes the first item while the second is copied.
+struct ChangeDuringSecond : BuildProgress {
+    std::string Second;
+    std::function<void()> Change;
+    bool Done = false;
+    bool Continue(ItemIndex, const std::string& item, ByteCount, ByteCount) override
+    {
+        if (!Done && item == Second) {
+            Change();
+            Done = true;
+        }
+        return true;
+    }
+};
+
+TEST_P(ChangedWhileMoved, TheChangedSourceStaysAndIsReported)
+{
+    const auto& [c, mode] = GetParam();
+    fs::path base = root_ / "src";
+    if (mode == Mode::MoveFromShm) {
+        if (!ShmIsOwnFileSystem(root_))
+            GTEST_SKIP() << "/dev/shm is no file system of its own here";
+        base = fs::path("/dev/shm") / ("sortiva-changed-" + std::to_string(getpid()));
+    }
+    const std::string log = Write(base / "a.log", "first lines");
+    const std::string second = Write(base / "b.bin", std::string(100000, 'b'));
+    ChangeDuringSecond progress;
+    progress.Second = second;
+    progress.Change = [&] { c.Change(fs::exists(log) ? fs::path(log) : Out("Sortiva.1/a.log")); };
+    FaultyFileCalls calls;
+    if (mode == Mode::MoveAcross)
+        calls.Across = base.string();
+    const BuildReport report = BuildGroups({Item(log, 1), Item(second, 1)},
+                                           Request(2, 0, mode != Mode::Copy), &progress, &calls);
+    ASSERT_TRUE(progress.Done);
+
+    const bool across = mode == Mode::MoveAcross || mode == Mode::MoveFromShm;
+    if (across) {
+        ASSERT_EQ(report.Problems.size(), 1u) << Problems(report);
+        EXPECT_EQ(report.Problems[0].Path, log);
+        EXPECT_NE(report.Problems[0].What.find("changed while it was moved"), std::string::npos);
+        EXPECT_EQ(At(log), c.Changed);                        // kept with its change
+        EXPECT_EQ(At(Out("Sortiva.1/a.log")), "first lines"); // as copied
+        EXPECT_FALSE(fs::exists(second));                     // the unchanged one moved
+    } else {
+        EXPECT_TRUE(report.Problems.empty()) << Problems(report);
+        EXPECT_EQ(At(Out("Sortiva.1/a.log")), mode == Mode::Copy ? "first lines" : c.Changed);
+        EXPECT_EQ(fs::exists(log), mode == Mode::Copy);
+    }
+    EXPECT_EQ(At(Out("Sortiva.1/b.bin")), std::string(100000, 'b'));
+    if (base != root_ / "src")
+        fs::remove_all(base);
+}
+
+INSTANTIATE_TEST_SUITE_P(, ChangedWhileMoved,
+                         ::testing::Combine(::testing::ValuesIn(ChangeCases),
+                                            ::testing::Values(Mode::Copy, Mode::Move,
+                                                              Mode::MoveAcross, Mode::MoveFromShm)),
+                         CaseName<ChangeCase>);
+
+// ---------------------------------------------------------------------------
+// The target, bind-mounted inside an item: walking the item meets it again.
+
+class TargetInsideAnItem : public testing::BuildFixture,
+                           public ::testing::WithParamInterface<Mode> {
+protected:
+    void TearDown() override
+    {
+        if (mounted_)
+            testing::RunTool({"umount", (root_ / "src/A/mnt").string()}, root_ / "umount.log");
+    }
+    bool mounted_ = false;
+};
+
+TEST_P(TargetInsideAnItem, IsNeverEntered)
+{
+    const Mode mode = GetParam();
+    Src("A/f", "f");
+    fs::create_directories(root_ / "src/A/mnt");
+    if (geteuid() != 0 || testing::RunTool({"mount", "--bind", (root_ / "out").string(),
+                                            (root_ / "src/A/mnt").string()},
+                                           root_ / "mount.log") != 0)
+        GTEST_SKIP() << "no bind mount can be made here (needs root): "
+                     << testing::ReadAll(root_ / "mount.log");
+    mounted_ = true;
+    FaultyFileCalls calls;
+    if (mode == Mode::MoveAcross)
+        calls.Across = (root_ / "src").string();
+    const BuildReport report = BuildGroups({Item((root_ / "src/A").string(), 1)},
+                                           Request(2, 0, mode != Mode::Copy), nullptr, &calls);
+
+    const std::string problems = Problems(report);
+    EXPECT_NE(problems.find("reached again"), std::string::npos) << problems;
+    EXPECT_FALSE(fs::exists(Out("Sortiva.1/A/mnt/Sortiva.1/A")));
+    if (mode == Mode::Copy)
+        EXPECT_EQ(At(Out("Sortiva.1/A/f")), "f"); // the rest is copied
+    EXPECT_EQ(At(root_ / "src/A/f"), "f");        // a move that cannot be whole keeps the source
+    EXPECT_TRUE(Temporaries(root_ / "out").empty());
+}
+
+// A move within one file system renames the item and walks nothing.
+INSTANTIATE_TEST_SUITE_P(, TargetInsideAnItem, ::testing::Values(Mode::Copy, Mode::MoveAcross),
+                         [](const auto& info) { return std::string(ModeName(info.param)); });
+
+// ---------------------------------------------------------------------------
+// A group folder the builder may not write: each item is named.
+
+class UnwritableGroupFolder : public testing::BuildFixture,
+                              public ::testing::WithParamInterface<Mode> {};
+
+TEST_P(UnwritableGroupFolder, NamesEveryItemNotBuilt)
+{
+    const Mode mode = GetParam();
+    Src("docs/b", "b");
+    const ItemTable table = {Item(Src("a", "a"), 1), Item((root_ / "src/docs").string(), 1)};
+    fs::create_directories(Out("Sortiva.1"));
+    fs::permissions(root_, fs::perms::all);
+    fs::permissions(root_ / "src", fs::perms::all);
+    fs::permissions(Out("Sortiva.1"), fs::perms::owner_all | fs::perms::group_read |
+                                          fs::perms::group_exec | fs::perms::others_read |
+                                          fs::perms::others_exec);
+    if (geteuid() != 0)
+        fs::permissions(Out("Sortiva.1"), fs::perms::owner_write, fs::perm_options::remove);
+    testing::ExpectAsOrdinaryUser([&] {
+        FaultyFileCalls calls;
+        if (mode == Mode::MoveAcross)
+            calls.Across = (root_ / "src").string();
+        const BuildReport report =
+            BuildGroups(table, Request(2, 0, mode != Mode::Copy), nullptr, &calls);
+        for (const TFileItem& item : table) {
+            const bool named =
+                std::any_of(report.Problems.begin(), report.Problems.end(),
+                            [&](const BuildProblem& p) { return p.Path == item.Path; });
+            EXPECT_TRUE(named) << item.Path << " is not named in:\n" << Problems(report);
+            EXPECT_TRUE(fs::exists(item.Path));
+        }
+        return !::testing::Test::HasFailure();
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(, UnwritableGroupFolder,
+                         ::testing::Values(Mode::Copy, Mode::Move, Mode::MoveAcross),
+                         [](const auto& info) { return std::string(ModeName(info.param)); });
+
+// ---------------------------------------------------------------------------
+// A build killed while it copies (kill -9: nothing of its own runs) leaves
+// its staging folder; the next build into that group folder removes it, and
+// says so, while folders of the user's named like one stay.
+
+class KilledBuild : public testing::BuildFixture, public ::testing::WithParamInterface<Mode> {};
+
+struct DieAtTheThirdFile : BuildProgress {
+    int Seen = 0;
+    bool Continue(ItemIndex, const std::string&, ByteCount, ByteCount) override
+    {
+        if (++Seen == 4) // the item, then before its third file
+            _exit(0);
+        return true;
+    }
+};
+
+TEST_P(KilledBuild, ItsStagingFolderIsRemovedByTheNext)
+{
+    const Mode mode = GetParam();
+    for (int i = 0; i < 5; ++i)
+        Src("big/" + std::to_string(i), std::string(1000, 'x'));
+    const std::string user = Out("Sortiva.1/.sortiva-0123456789abcdef").string();
+    Write(fs::path(user) / "mine", "mine");
+    const std::string lookalike = Out("Sortiva.1/.sortiva-fedcba9876543210").string();
+    Write(fs::path(lookalike) / ".sortiva-staging", "not the program's");
+
+    const ItemTable items = {Item((root_ / "src/big").string(), 1)};
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        DieAtTheThirdFile die;
+        (void)BuildGroups(items, Request(2), &die);
+        _exit(1); // should have died on the way
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const std::vector<std::string> left = Temporaries(root_ / "out");
+    ASSERT_GE(left.size(), 3u) << "the killed build left no staging folder";
+
+    FaultyFileCalls calls;
+    if (mode == Mode::MoveAcross)
+        calls.Across = (root_ / "src").string();
+    const BuildReport report =
+        BuildGroups(items, Request(2, 0, mode != Mode::Copy), nullptr, &calls);
+    EXPECT_TRUE(report.Problems.empty()) << Problems(report);
+    std::string notes;
+    for (const std::string& note : report.Notes)
+        notes += note + "\n";
+    EXPECT_NE(notes.find("left by an interrupted build"), std::string::npos) << notes;
+    EXPECT_NE(notes.find("2 files (2000 bytes)"), std::string::npos) << notes;
+    std::vector<std::string> now = Temporaries(root_ / "out");
+    std::sort(now.begin(), now.end());
+    EXPECT_EQ(now, (std::vector<std::string>{user, lookalike, lookalike + "/.sortiva-staging"}));
+    EXPECT_EQ(At(Out("Sortiva.1/big/4")), std::string(1000, 'x'));
+}
+
+INSTANTIATE_TEST_SUITE_P(, KilledBuild, ::testing::Values(Mode::Copy, Mode::Move, Mode::MoveAcross),
+                         [](const auto& info) { return std::string(ModeName(info.param)); });
+
+} // namespace
+} // namespace sortiva
