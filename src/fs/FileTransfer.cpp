@@ -265,13 +265,15 @@ bool FileTransfer::FoldsCase()
     const int stage = Stage({});
     if (stage < 0)
         return false;
+    // The fresh name in other case names nothing, unless the file system
+    // takes it for ours. (Inode numbers do not tell: FUSE may give one
+    // file a number per name.)
     std::string upper = stageName_;
     for (char& c : upper)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    struct stat mine, other;
-    return fstat(stage, &mine) == 0 &&
-           fstatat(folder_, upper.c_str(), &other, AT_SYMLINK_NOFOLLOW) == 0 &&
-           mine.st_dev == other.st_dev && mine.st_ino == other.st_ino;
+    struct stat other;
+    return fstatat(folder_, upper.c_str(), &other, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISDIR(other.st_mode);
 }
 
 FileTransfer::Leftovers FileTransfer::RemoveLeftovers()
@@ -606,10 +608,17 @@ void FileTransfer::KeepAttributes(int in, int out, int to, const std::string& to
     if (in >= 0 && out >= 0)
         CopyExtendedAttributes(in, out);
     const mode_t mode = st.st_mode & 07777;
-    if (!S_ISLNK(st.st_mode) && (made.st_mode & 07777) != mode) {
+    const bool owned = !root || made.st_uid == st.st_uid;
+    if (!S_ISLNK(st.st_mode) && ((made.st_mode & 07777) != mode || !owned)) {
         const int changed = out >= 0 ? fchmod(out, mode) : fchmodat(to, toName.c_str(), mode, 0);
-        if (changed != 0)
+        // Some file systems (exFAT through FUSE) say yes and keep their own:
+        // what was asked is looked at.
+        struct stat now;
+        const int looked = out >= 0 ? fstat(out, &now) : fstatat(to, toName.c_str(), &now, 0);
+        if (changed != 0 || looked != 0 || (now.st_mode & 07777) != mode)
             Lose("permissions");
+        else if (root && (now.st_uid != st.st_uid || now.st_gid != st.st_gid))
+            Lose("owners");
     }
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     const int timed =
