@@ -171,6 +171,17 @@ void FileTransfer::Problem(const std::string& path, int error)
     Problem(path, Reason(error));
 }
 
+void FileTransfer::NotMade(const std::string& path, int error)
+{
+    // Every name in a folder the transfer made is fresh: one that exists
+    // already is another entry's name, on a file system that ignores case.
+    if (error == EEXIST)
+        Problem(path, "has the name of another entry of its folder on the group folder's file "
+                      "system, which ignores case: it was not built");
+    else
+        Problem(path, error);
+}
+
 bool FileTransfer::Continue(const std::string& path)
 {
     if (!cancelled_ && progress_ && !progress_->Continue(path, copied_))
@@ -467,7 +478,7 @@ bool FileTransfer::CopyFolder(int from, const std::string& name, const std::stri
     // Writable while it is filled, the source's mode once it is full: a
     // read-only folder is copied as cp -a copies it.
     if (mkdirat(to, toName.c_str(), S_IRWXU) != 0) {
-        Problem(path, errno);
+        NotMade(path, errno);
         return false;
     }
     FileHandle copy = OpenFolderAt(to, toName);
@@ -518,7 +529,7 @@ bool FileTransfer::CopyFile(int from, const std::string& name, const std::string
     FileHandle out(openat(to, toName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                           S_IRUSR | S_IWUSR));
     if (!out) {
-        Problem(path, errno);
+        NotMade(path, errno);
         return false;
     }
     const auto size = static_cast<ByteCount>(opened.st_size);
@@ -747,7 +758,7 @@ bool FileTransfer::CopyLink(int from, const std::string& name, const std::string
             Problem(path, "is a link, which the file system of the group folder cannot hold (" +
                               Reason(error) + "): it was not built");
         else
-            Problem(path, error);
+            NotMade(path, error);
         return false;
     }
     KeepAttributes(-1, -1, to, toName, st);

@@ -134,6 +134,8 @@ private:
     bool Continue(const std::string& path);
     void Problem(const std::string& path, const std::string& what);
     void Problem(const std::string& path, int error);
+    // An entry could not be made in a folder of the transfer's own.
+    void NotMade(const std::string& path, int error);
     // Whether source and name are names of entries, and the build goes on.
     bool Start(const std::string& source, const std::string& name);
     // The staging folder, made on first use under a name other than avoid

@@ -62,6 +62,14 @@ const ExfatCase ExfatCases[] = {
      },
      {"a/\xc3\x89t\xc3\xa9.txt", "b/\xc3\xa9T\xc3\x89.txt"},
      {{"\xc3\x89t\xc3\xa9.txt", "1"}, {"\xc3\xa9T\xc3\x89 (2).txt", "2"}}},
+    {"EntriesDifferingInCaseInAFolder", // reported, the source kept whole
+     [](const fs::path& s) {
+         BuildFixture::Write(s / "D/a.txt", "a");
+         BuildFixture::Write(s / "D/A.txt", "A");
+     },
+     {"D"},
+     {{"D/a.txt", "<any>"}},
+     "has the name of another entry of its folder"},
     {"LinkCannotBeHeld",
      [](const fs::path& s) {
          BuildFixture::Write(s / "f.txt", "f");
@@ -85,6 +93,8 @@ TEST_P(OntoExfat, CaseClashesNumberedLossesSaidOnce)
     const fs::path sources = mode == Mode::Move ? exfat.Mount() / "src" : root_ / "src";
     if (mode == Mode::Move && std::string(c.Name) == "LinkCannotBeHeld")
         GTEST_SKIP() << "exFAT cannot hold the link to move";
+    if (mode == Mode::Move && std::string(c.Name) == "EntriesDifferingInCaseInAFolder")
+        GTEST_SKIP() << "exFAT cannot hold the two names to move";
     c.Prepare(sources);
     ItemTable items;
     for (const std::string& item : c.Items)
@@ -94,7 +104,8 @@ TEST_P(OntoExfat, CaseClashesNumberedLossesSaidOnce)
 
     const fs::path group = exfat.Mount() / "Sortiva.1";
     for (const auto& [path, what] : c.Expect)
-        EXPECT_EQ(At(group / path), what) << path;
+        if (what != "<any>")
+            EXPECT_EQ(At(group / path), what) << path;
     if (c.Problem.empty()) {
         EXPECT_TRUE(report.Problems.empty()) << Problems(report);
     } else {
@@ -110,10 +121,11 @@ TEST_P(OntoExfat, CaseClashesNumberedLossesSaidOnce)
     for (auto it = fs::recursive_directory_iterator(group);
          it != fs::recursive_directory_iterator(); ++it)
         built += it->is_regular_file() ? 1 : 0;
-    EXPECT_EQ(built, std::count_if(c.Expect.begin(), c.Expect.end(),
-                                   [](const auto& e) { return e.second != "<none>"; }));
+    if (mode == Mode::Copy || c.Problem.empty()) // a failed move builds nothing of the item
+        EXPECT_EQ(built, std::count_if(c.Expect.begin(), c.Expect.end(),
+                                       [](const auto& e) { return e.second != "<none>"; }));
     for (const TFileItem& item : items) {
-        const bool kept = !c.Problem.empty() && item.Path.find("/d") != std::string::npos;
+        const bool kept = !c.Problem.empty() && item.Path.find("/f.txt") == std::string::npos;
         EXPECT_EQ(fs::exists(fs::symlink_status(item.Path)), mode == Mode::Copy || kept)
             << item.Path;
     }
