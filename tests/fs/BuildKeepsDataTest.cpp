@@ -256,9 +256,10 @@ TEST_P(TargetInsideAnItem, IsNeverEntered)
     const std::string problems = Problems(report);
     EXPECT_NE(problems.find("reached again"), std::string::npos) << problems;
     EXPECT_FALSE(fs::exists(Out("Sortiva.1/A/mnt/Sortiva.1/A")));
-    if (mode == Mode::Copy)
+    if (mode == Mode::Copy) {
         EXPECT_EQ(At(Out("Sortiva.1/A/f")), "f"); // the rest is copied
-    EXPECT_EQ(At(root_ / "src/A/f"), "f");        // a move that cannot be whole keeps the source
+    }
+    EXPECT_EQ(At(root_ / "src/A/f"), "f"); // a move that cannot be whole keeps the source
     EXPECT_TRUE(Temporaries(root_ / "out").empty());
 }
 

@@ -104,8 +104,9 @@ TEST_P(OntoExfat, CaseClashesNumberedLossesSaidOnce)
 
     const fs::path group = exfat.Mount() / "Sortiva.1";
     for (const auto& [path, what] : c.Expect)
-        if (what != "<any>")
+        if (what != "<any>") {
             EXPECT_EQ(At(group / path), what) << path;
+        }
     if (c.Problem.empty()) {
         EXPECT_TRUE(report.Problems.empty()) << Problems(report);
     } else {
@@ -121,9 +122,10 @@ TEST_P(OntoExfat, CaseClashesNumberedLossesSaidOnce)
     for (auto it = fs::recursive_directory_iterator(group);
          it != fs::recursive_directory_iterator(); ++it)
         built += it->is_regular_file() ? 1 : 0;
-    if (mode == Mode::Copy || c.Problem.empty()) // a failed move builds nothing of the item
+    if (mode == Mode::Copy || c.Problem.empty()) { // a failed move builds nothing of the item
         EXPECT_EQ(built, std::count_if(c.Expect.begin(), c.Expect.end(),
                                        [](const auto& e) { return e.second != "<none>"; }));
+    }
     for (const TFileItem& item : items) {
         const bool kept = !c.Problem.empty() && item.Path.find("/f.txt") == std::string::npos;
         EXPECT_EQ(fs::exists(fs::symlink_status(item.Path)), mode == Mode::Copy || kept)
