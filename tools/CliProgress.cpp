@@ -69,7 +69,9 @@ void CliProgress::Building(ByteCount total, std::size_t groups)
     files_ = 0;
     lastFile_.clear();
     if (shown_)
-        Draw("Building " + std::to_string(groups) + " groups: 0 of " + SizeToText(total), true);
+        Draw("Building " + std::to_string(groups) + (groups == 1 ? " group" : " groups") +
+                 ": 0 of " + SizeToText(total) + ", 0 files",
+             true);
 }
 
 bool CliProgress::Continue(ItemIndex group, const std::string& item, ByteCount done,
