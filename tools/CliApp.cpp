@@ -10,6 +10,7 @@
 #include "IndexTable.h"
 #include "ItemListReader.h"
 #include "ItemSize.h"
+#include "ListRecord.h"
 #include "OutputBuffer.h"
 #include "ParseDecimal.h"
 #include "PathStore.h"
@@ -248,6 +249,8 @@ int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
     // table with the real paths.
     std::optional<BuildReport> built;
     std::optional<ListReport> lists;
+    EarlierLists earlierLists;
+    std::vector<std::string> removeProblems;
     try {
         // Without a build the table goes before the paths come back: on
         // millions of items the two together would double the peak.
@@ -264,14 +267,17 @@ int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
                     << Bytes(item.Size) << ", more than the group size, "
                     << Bytes(result.Limits.GroupSize) << "\n";
 
-        // An earlier run's lists beside this run's would read as one set.
+        // An earlier run's lists beside this run's would read as one set:
+        // those the program wrote go, anything else stops the run.
         if (options.ListsPath) {
-            const std::vector<std::string> stale =
-                EarlierOutputs(*options.ListsPath, ".list", groups);
-            if (!stale.empty()) {
-                NameEach(err, "list of an earlier run, of no group of this run: ", stale);
+            earlierLists = SortEarlierLists(*options.ListsPath,
+                                            EarlierOutputs(*options.ListsPath, ".list", groups));
+            if (!earlierLists.Foreign.empty()) {
+                NameEach(err,
+                         "not written by sortiva-cli, or changed since, of no group of this run: ",
+                         earlierLists.Foreign);
                 return fail("--lists: '" + *options.ListsPath +
-                            "' holds lists of an earlier run; remove them or choose another "
+                            "' holds lists that are not this run's; remove them or choose another "
                             "folder (nothing was written)");
             }
         }
@@ -291,7 +297,16 @@ int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
             request.Format = options.ListsFormat;
             request.NodeCount = result.Tree.Nodes.size();
             request.NotGroupedNumber = result.NotGroupedNumber;
+            removeProblems = RemoveLists(earlierLists.Ours);
+            for (const std::string& problem : removeProblems)
+                err << "sortiva-cli: " << problem << "\n";
+            if (!options.Quiet)
+                NameEach(err, "note: an earlier run's list, of no group of this run, removed: ",
+                         earlierLists.Ours);
             lists = WriteGroupLists(items, request);
+            if (std::string why; !RecordLists(*options.ListsPath, lists->Written, why))
+                err << "sortiva-cli: warning: " << *options.ListsPath << "/" << kListRecordName
+                    << ": " << why << "; a later run will not remove these lists\n";
             if (!options.Quiet)
                 for (const auto& [path, name] : lists->Renamed)
                     err << "sortiva-cli: note: " << path << " is listed as '" << name
@@ -346,7 +361,8 @@ int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
         WriteRunJson(output, result, listed, paths, extras);
     }
     // Anything not built or not listed is a failure, never reported as success.
-    const bool failed = (built && !built->Problems.empty()) || (lists && !lists->Problems.empty());
+    const bool failed = (built && !built->Problems.empty()) ||
+                        (lists && !lists->Problems.empty()) || !removeProblems.empty();
     return finish(failed ? 1 : 0);
 }
 

@@ -97,34 +97,83 @@ TEST_F(CliProgramRun, GroupsAreListedBeforeTheBuild)
     EXPECT_EQ(text.find('\r'), std::string::npos) << text;
 }
 
-TEST_F(CliProgramRun, ListsFolderIsMadeAndAnEarlierRunsListsAreRefused)
+TEST_F(CliProgramRun, MissingListsFolderIsMade)
 {
-    // Missing: made, one level, as mkdir makes it.
+    // Made one level deep, as mkdir makes it.
     EXPECT_EQ(Run({"-s", "1K", "-l", P("lists"), P("in/b.txt"), P("in/c.bin")}), 0) << err_;
-    EXPECT_TRUE(fs::is_regular_file(root_ / "lists/Sortiva.1.list"));
-    EXPECT_TRUE(fs::is_regular_file(root_ / "lists/Sortiva.2.list"));
+    EXPECT_EQ(ReadAll(root_ / "lists/Sortiva.1.list"), P("in/c.bin") + "\n");
+    EXPECT_EQ(ReadAll(root_ / "lists/Sortiva.2.list"), P("in/b.txt") + "\n");
     EXPECT_EQ(Run({"-s", "1K", "-l", P("no/lists"), P("in/b.txt")}), 2);
     EXPECT_EQ(err_, "sortiva-cli: --lists: cannot make '" + P("no/lists") +
                         "': No such file or directory\n");
     std::ofstream(root_ / "file") << "x";
     EXPECT_EQ(Run({"-s", "1K", "-l", P("file"), P("in/b.txt")}), 2);
     EXPECT_EQ(err_, "sortiva-cli: --lists: '" + P("file") + "' is not a folder\n");
+}
 
-    // One group now: Sortiva.2.list would read as part of this run.
-    const std::string before = ReadAll(root_ / "lists/Sortiva.1.list");
-    EXPECT_EQ(Run({"-s", "1K", "-l", P("lists"), P("in/photos")}), 2);
-    EXPECT_EQ(err_, "sortiva-cli: list of an earlier run, of no group of this run: " +
-                        P("lists/Sortiva.2.list") + "\nsortiva-cli: --lists: '" + P("lists") +
-                        "' holds lists of an earlier run; remove them or choose another folder "
-                        "(nothing was written)\n");
-    EXPECT_EQ(out_, "");
-    EXPECT_EQ(ReadAll(root_ / "lists/Sortiva.1.list"), before);
-    EXPECT_TRUE(fs::exists(root_ / "lists/Sortiva.2.list"));
-
-    // Two groups again: both lists are this run's and are replaced.
-    EXPECT_EQ(Run({"-s", "1K", "-l", P("lists"), P("in/photos"), P("in/c.bin")}), 0) << err_;
-    EXPECT_EQ(ReadAll(root_ / "lists/Sortiva.1.list"), P("in/c.bin") + "\n");
-    EXPECT_EQ(ReadAll(root_ / "lists/Sortiva.2.list"), P("in/photos") + "\n");
+// A first run writes two lists; the second forms one group, so Sortiva.2.list
+// would read as part of it. It goes when the program wrote it and nobody
+// touched it since; anything else stops the run before a list is written.
+TEST_F(CliProgramRun, EarlierListsGoOnlyWhenTheProgramWroteThem)
+{
+    const struct {
+        const char* name;
+        void (*touch)(const fs::path& lists); // what happened between the runs
+        bool removed;
+    } cases[] = {
+        {"untouched", [](const fs::path&) {}, true},
+        {"edited",
+         [](const fs::path& l) { std::ofstream(l / "Sortiva.2.list", std::ios::app) << "x\n"; },
+         false},
+        {"replaced by a link",
+         [](const fs::path& l) {
+             fs::remove(l / "Sortiva.2.list");
+             fs::create_symlink("Sortiva.1.list", l / "Sortiva.2.list");
+         },
+         false},
+        {"record lost", [](const fs::path& l) { fs::remove(l / ".sortiva-lists"); }, false},
+        {"another's list",
+         [](const fs::path& l) { std::ofstream(l / "Sortiva.5.list") << "mine\n"; }, false},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(root_ / "lists");
+        ASSERT_EQ(Run({"-s", "1K", "-l", P("lists"), P("in/b.txt"), P("in/c.bin")}), 0) << err_;
+        c.touch(root_ / "lists");
+        const std::string first = ReadAll(root_ / "lists/Sortiva.1.list");
+        const int status = Run({"-s", "1K", "-l", P("lists"), P("in/photos")});
+        if (c.removed) {
+            EXPECT_EQ(status, 0) << c.name << ": " << err_;
+            EXPECT_FALSE(fs::exists(root_ / "lists/Sortiva.2.list")) << c.name;
+            EXPECT_EQ(ReadAll(root_ / "lists/Sortiva.1.list"), P("in/photos") + "\n") << c.name;
+            EXPECT_EQ(err_, "sortiva-cli: note: an earlier run's list, of no group of this run, "
+                            "removed: " +
+                                P("lists/Sortiva.2.list") + "\n")
+                << c.name;
+        } else {
+            EXPECT_EQ(status, 2) << c.name;
+            EXPECT_EQ(out_, "") << c.name;
+            EXPECT_NE(err_.find("holds lists that are not this run's; remove them or choose "
+                                "another folder (nothing was written)\n"),
+                      std::string::npos)
+                << c.name << ": " << err_;
+            EXPECT_TRUE(fs::exists(fs::symlink_status(root_ / "lists/Sortiva.2.list"))) << c.name;
+            EXPECT_EQ(ReadAll(root_ / "lists/Sortiva.1.list"), first) << c.name;
+        }
+    }
+    // Each run records its own lists: groups come and go run after run, and
+    // --quiet keeps the note back.
+    fs::remove_all(root_ / "lists");
+    for (const std::vector<std::string>& items :
+         {std::vector<std::string>{P("in/b.txt"), P("in/c.bin")},
+          {P("in/photos")},
+          {P("in/photos"), P("in/c.bin")}}) {
+        std::vector<std::string> args = {"-s", "1K", "-l", P("lists")};
+        args.insert(args.end(), items.begin(), items.end());
+        ASSERT_EQ(Run(args), 0) << err_;
+    }
+    EXPECT_EQ(Run({"-s", "1K", "-q", "-l", P("lists"), P("in/photos")}), 0);
+    EXPECT_EQ(err_, "");
+    EXPECT_FALSE(fs::exists(root_ / "lists/Sortiva.2.list"));
 }
 
 TEST_F(CliProgramRun, EarlierGroupFoldersAreNamedAndLeftAlone)
