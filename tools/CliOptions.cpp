@@ -346,8 +346,8 @@ const char* CliUsage()
            "  -h, --help               show this text and end\n"
            "  -V, --version            show the version and end\n"
            "\n"
-           "The groups are listed before anything is built. On a terminal, measuring\n"
-           "and building show their progress on standard error.\n"
+           "Without -j the groups are listed before anything is built. On a terminal,\n"
+           "measuring and building show their progress on standard error.\n"
            "\n"
            "Exit status: 0 done; 1 something was not built or listed, or the output\n"
            "could not be written; 2 bad input (nothing was built or written).\n";
