@@ -301,6 +301,8 @@ const char* CliUsage()
            "\n"
            "What to group:\n"
            "  PATH...                  files and folders, measured as they are now\n"
+           "      --                   every argument after it is a PATH, even one\n"
+           "                           that begins with '-'\n"
            "      --items FILE         one item a line: byte count, tab or space, path\n"
            "                           ('-' = standard input), before the PATHs\n"
            "  -0, --items0 FILE        the same with NUL after each item, as\n"

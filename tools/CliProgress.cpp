@@ -68,7 +68,7 @@ void CliProgress::Building(ByteCount total, std::size_t groups)
     groups_ = groups;
     files_ = 0;
     lastFile_.clear();
-    if (shown_)
+    if (shown_ && groups > 0)
         Draw("Building " + std::to_string(groups) + (groups == 1 ? " group" : " groups") +
                  ": 0 of " + SizeToText(total) + ", 0 files",
              true);
