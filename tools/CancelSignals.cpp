@@ -18,7 +18,7 @@ extern "C" void Note(int signal)
 
 } // namespace
 
-CancelSignals::CancelSignals()
+CancelSignals::CancelSignals(BuildProgress* next) : next_(next)
 {
     received = 0;
     struct sigaction action {};
@@ -35,9 +35,12 @@ CancelSignals::~CancelSignals()
         sigaction(Signals[i], &before_[i], nullptr);
 }
 
-bool CancelSignals::Continue(ItemIndex, const std::string&, ByteCount, ByteCount)
+bool CancelSignals::Continue(ItemIndex group, const std::string& item, ByteCount done,
+                             ByteCount total)
 {
-    return received == 0;
+    if (received != 0)
+        return false;
+    return next_ == nullptr || next_->Continue(group, item, done, total);
 }
 
 int CancelSignals::Received() const

@@ -13,7 +13,8 @@ namespace sortiva {
 // staging folder is left. Before and after, the signals act as they did.
 class CancelSignals : public BuildProgress {
 public:
-    CancelSignals();
+    // Progress goes on to next (when given) while no signal came.
+    explicit CancelSignals(BuildProgress* next = nullptr);
     ~CancelSignals() override;
     CancelSignals(const CancelSignals&) = delete;
     CancelSignals& operator=(const CancelSignals&) = delete;
@@ -28,6 +29,7 @@ public:
     [[nodiscard]] std::string Message() const;
 
 private:
+    BuildProgress* next_;
     struct sigaction before_[3]{};
 };
 

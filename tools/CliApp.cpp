@@ -3,25 +3,31 @@
 #include "CancelSignals.h"
 #include "CliMedium.h"
 #include "CliOptions.h"
+#include "CliProgress.h"
+#include "EarlierOutputs.h"
 #include "GroupBuilder.h"
 #include "GroupingRun.h"
 #include "GroupListWriter.h"
 #include "IndexTable.h"
 #include "ItemListReader.h"
 #include "ItemSize.h"
+#include "ListRecord.h"
 #include "OutputBuffer.h"
 #include "ParseDecimal.h"
 #include "PathStore.h"
 #include "RunLimits.h"
 #include "RunReport.h"
+#include "SizeText.h"
 #include "Version.h"
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
 #include <optional>
+#include <sys/stat.h>
 #include <thread>
 
 namespace sortiva {
@@ -63,13 +69,32 @@ void TooLargeWarning(std::ostream& err, std::string_view path)
         << " is a file of 4 GiB or more, which the medium cannot hold\n";
 }
 
+// "700 bytes", "5368709120 bytes (5.0 Gb)".
+std::string Bytes(ByteCount size)
+{
+    const std::string bytes = std::to_string(size) + (size == 1 ? " byte" : " bytes");
+    return size < 1000000 ? bytes : bytes + " (" + SizeToText(size) + ")";
+}
+
+// Paths, one a line after `head`, each its own line so that a script can
+// read them.
+void NameEach(std::ostream& err, const std::string& head, const std::vector<std::string>& paths)
+{
+    for (const std::string& path : paths)
+        err << "sortiva-cli: " << head << path << "\n";
+}
+
 } // namespace
 
 int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
-           std::ostream& err)
+           std::ostream& err, bool errIsTerminal)
 {
     const auto fail = [&](const std::string& message) {
         err << "sortiva-cli: " << message << "\n";
+        return 2;
+    };
+    const auto usage = [&](const std::string& message) {
+        err << "sortiva-cli: " << message << "\nTry 'sortiva-cli --help' for more information.\n";
         return 2;
     };
     OutputBuffer output(out);
@@ -92,6 +117,7 @@ int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
     std::vector<ByteCount> lengths;
     std::vector<std::size_t> tooLarge; // listed items the medium cannot hold
     PathStore paths;
+    std::optional<CliProgress> progress;
     const auto listName = [&] {
         return options.ItemsFile && *options.ItemsFile != "-" ? *options.ItemsFile
                                                               : std::string("items");
@@ -103,7 +129,8 @@ int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
             return finish(0);
         }
         if (options.Version) {
-            output.Append(std::string("sortiva-cli ") + kVersion + "\n");
+            // As GNU programs print it: the version is after the last space.
+            output.Append(std::string("sortiva-cli (Sortiva) ") + kVersion + "\n");
             return finish(0);
         }
         if (options.MediumList) {
@@ -111,29 +138,50 @@ int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
             return finish(0);
         }
         medium = ResolveCliMedium(options);
+        progress.emplace(err, errIsTerminal && !options.Quiet, options.Verbose);
         (void)ReadRunLimits(options.Settings);
         if (options.BuildPath && !FolderExists(*options.BuildPath))
             return fail("--build-path: '" + *options.BuildPath + "' is not an existing folder");
-        if (options.ListsPath && !FolderExists(*options.ListsPath))
-            return fail("--lists: '" + *options.ListsPath + "' is not an existing folder");
+        // A lists folder that is missing is made once the input has been read.
+        struct stat listsState = {};
+        if (options.ListsPath && ::stat(options.ListsPath->c_str(), &listsState) == 0 &&
+            !S_ISDIR(listsState.st_mode))
+            return fail("--lists: '" + *options.ListsPath + "' is not a folder");
         ListMedium listMedium;
         if (medium)
             listMedium = {&medium->Figures, &lengths, &tooLarge};
         if (options.ItemsFile) {
+            const char lineEnd = options.ItemsNul ? '\0' : '\n';
             if (*options.ItemsFile == "-") {
-                ReadItemList(in, sizes, paths, listMedium);
+                ReadItemList(in, sizes, paths, listMedium, lineEnd);
             } else {
                 const int fd = ::open(options.ItemsFile->c_str(), O_RDONLY | O_CLOEXEC);
                 if (fd < 0)
                     return fail("cannot read the items file '" + *options.ItemsFile + "'");
-                ReadItemList(fd, sizes, paths, listMedium);
+                ReadItemList(fd, sizes, paths, listMedium, lineEnd);
             }
         }
-        // Paths given as arguments are measured as a drop measures them.
+        // A path that is not there is a typing error, not an empty item:
+        // refused before anything is measured, as ls and du refuse it.
         for (const std::string& path : options.Paths) {
             if (path.size() > PathStore::kMaxPathBytes)
                 return fail("a path given as an argument is longer than 64 KiB");
-            const ItemMeasure measure = medium ? ItemSize(path, medium->Figures) : ItemSize(path);
+            struct stat state = {};
+            if (::lstat(path.c_str(), &state) != 0)
+                return fail(path + ": " + std::strerror(errno));
+        }
+        // Paths given as arguments are measured as a drop measures them.
+        ByteCount measured = 0;
+        std::uint64_t files = 0;
+        for (std::size_t i = 0; i < options.Paths.size(); ++i) {
+            const std::string& path = options.Paths[i];
+            progress->Measuring(i + 1, options.Paths.size(), measured, files);
+            const ItemMeasure measure =
+                medium ? ItemSize(path, medium->Figures, &*progress) : ItemSize(path, &*progress);
+            measured += measure.Size;
+            files += measure.Files;
+            if (!measure.Complete || !measure.LargeFiles.empty())
+                progress->Clear();
             if (!measure.Complete)
                 err << "sortiva-cli: warning: " << path << " is measured incompletely ("
                     << measure.Problem << ")\n";
@@ -148,8 +196,12 @@ int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
             }
             paths.AddCopy(path);
         }
+        progress->Clear();
+        if (options.ListsPath && ::mkdir(options.ListsPath->c_str(), 0777) != 0 && errno != EEXIST)
+            return fail("--lists: cannot make '" + *options.ListsPath +
+                        "': " + std::strerror(errno));
     } catch (const UsageError& e) {
-        return fail(e.what());
+        return e.Hint() ? usage(e.what()) : fail(e.what());
     } catch (const ItemListError& e) {
         return fail(listName() + ": " + e.what());
     } catch (const PathStoreError& e) {
@@ -193,29 +245,75 @@ int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
         return 1;
     }
 
+    const RunGroups groups{result.Tree.Nodes.size(), result.NotGroupedNumber};
     // Lists and building go through the same code as the window's, on a
     // table with the real paths.
     std::optional<BuildReport> built;
     std::optional<ListReport> lists;
+    EarlierLists earlierLists;
+    std::vector<std::string> removeProblems;
     try {
-        if (options.BuildPath || options.ListsPath) {
-            paths.Load();
+        // Without a build the table goes before the paths come back: on
+        // millions of items the two together would double the peak.
+        if (!options.BuildPath && !options.ListsPath)
+            ItemTable().swap(items);
+        paths.Load();
+
+        // What does not fit is said first, where a long build cannot hide it.
+        for (const std::size_t number : tooLarge)
+            TooLargeWarning(err, paths.Path(number));
+        for (const ResultItem& item : listed)
+            if (item.Group == result.NotGroupedNumber && result.NotGroupedNumber != 0)
+                err << "sortiva-cli: not grouped: " << paths.Path(item.Path) << ": "
+                    << Bytes(item.Size) << ", more than the group size, "
+                    << Bytes(result.Limits.GroupSize) << "\n";
+
+        // An earlier run's lists beside this run's would read as one set:
+        // those the program wrote go, anything else stops the run.
+        if (options.ListsPath) {
+            earlierLists = SortEarlierLists(*options.ListsPath,
+                                            EarlierOutputs(*options.ListsPath, ".list", groups));
+            if (!earlierLists.Foreign.empty()) {
+                NameEach(err,
+                         "not written by sortiva-cli, or changed since, of no group of this run: ",
+                         earlierLists.Foreign);
+                return fail("--lists: '" + *options.ListsPath +
+                            "' holds lists that are not this run's; remove them or choose another "
+                            "folder (nothing was written)");
+            }
+        }
+
+        // The groups are shown before the long part begins.
+        if (!options.Json) {
+            WriteListing(output, result, listed, paths, medium ? &*medium : nullptr);
+            (void)output.Flush();
+        }
+
+        if (options.BuildPath || options.ListsPath)
             for (std::size_t i = 0; i < items.size(); ++i)
                 items[i].Path.assign(paths.Path(StoreIndex(items[i])));
-        }
         if (options.ListsPath) {
             ListRequest request;
             request.Folder = *options.ListsPath;
             request.Format = options.ListsFormat;
             request.NodeCount = result.Tree.Nodes.size();
             request.NotGroupedNumber = result.NotGroupedNumber;
+            removeProblems = RemoveLists(earlierLists.Ours);
+            for (const std::string& problem : removeProblems)
+                err << "sortiva-cli: " << problem << "\n";
+            if (!options.Quiet)
+                NameEach(err, "note: an earlier run's list, of no group of this run, removed: ",
+                         earlierLists.Ours);
             lists = WriteGroupLists(items, request);
-            for (const auto& [path, name] : lists->Renamed)
-                err << "sortiva-cli: note: " << path << " is listed as '" << name
-                    << "' beside another item of that name\n";
-            for (const std::string& stale : lists->Stale)
-                err << "sortiva-cli: note: " << stale
-                    << " is an earlier run's list of no group of this run, left as it is\n";
+            if (std::string why; !RecordLists(*options.ListsPath, lists->Written, why))
+                err << "sortiva-cli: warning: " << *options.ListsPath << "/" << kListRecordName
+                    << ": " << why << "; a later run will not remove these lists\n";
+            if (!options.Quiet)
+                for (const auto& [path, name] : lists->Renamed)
+                    err << "sortiva-cli: note: " << path << " is listed as '" << name
+                        << "' beside another item of that name\n";
+            NameEach(err,
+                     "warning: list of an earlier run, of no group of this run: ", lists->Stale);
             for (const ListProblem& problem : lists->Problems) {
                 err << "sortiva-cli: ";
                 if (problem.Group != 0)
@@ -224,16 +322,29 @@ int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
             }
         }
         if (options.BuildPath) {
+            // Folders a build does not touch are still there when the target
+            // is burnt or copied whole.
+            NameEach(err, "warning: not of this run, left as it is: ",
+                     EarlierOutputs(*options.BuildPath, "", groups));
             BuildRequest request;
             request.Target = *options.BuildPath;
             request.Move = options.BuildMove;
             request.NodeCount = result.Tree.Nodes.size();
             request.NotGroupedNumber = result.NotGroupedNumber;
-            CancelSignals signals; // cancel as the window's Cancel does
+            ByteCount total = 0;
+            std::size_t groupCount = 0;
+            for (std::size_t number = 1; number < groups.Nodes; ++number)
+                groupCount += groups.Has(number) ? 1 : 0;
+            for (const ResultItem& item : listed)
+                total += groups.Has(item.Group) ? item.Size : 0;
+            progress->Building(total, groupCount);
+            CancelSignals signals(&*progress); // cancel as the window's Cancel does
             built = BuildGroups(items, request, &signals);
-            for (const auto& [path, name] : built->Renamed)
-                err << "sortiva-cli: note: " << path << " is built as '" << name
-                    << "' beside another item of that name\n";
+            progress->Clear();
+            if (!options.Quiet)
+                for (const auto& [path, name] : built->Renamed)
+                    err << "sortiva-cli: note: " << path << " is built as '" << name
+                        << "' beside another item of that name\n";
             for (const BuildProblem& problem : built->Problems)
                 err << "sortiva-cli: group " << problem.Group << ": " << problem.Path << ": "
                     << problem.What << "\n";
@@ -244,16 +355,10 @@ int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
                 return finish(signals.ExitStatus());
             }
         }
-        // The table goes before the paths come back: on millions of items the
-        // two together would double the peak.
         ItemTable().swap(items);
-        paths.Load();
     } catch (const PathStoreError& e) {
         return fail(listName() + ": " + e.what());
     }
-
-    for (const std::size_t number : tooLarge)
-        TooLargeWarning(err, paths.Path(number));
 
     if (options.Json) {
         RunExtras extras;
@@ -262,11 +367,10 @@ int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
         extras.Build = built ? &*built : nullptr;
         extras.Lists = lists ? &*lists : nullptr;
         WriteRunJson(output, result, listed, paths, extras);
-    } else {
-        WriteListing(output, result, listed, paths, medium ? &*medium : nullptr);
     }
     // Anything not built or not listed is a failure, never reported as success.
-    const bool failed = (built && !built->Problems.empty()) || (lists && !lists->Problems.empty());
+    const bool failed = (built && !built->Problems.empty()) ||
+                        (lists && !lists->Problems.empty()) || !removeProblems.empty();
     return finish(failed ? 1 : 0);
 }
 

@@ -10,12 +10,15 @@ namespace sortiva {
 // The whole headless front: reads the items (an item list, then the paths
 // given as arguments, measured), runs one grouping run, builds the group
 // folders when asked and prints the result, writing it as it is produced.
+// The listing comes before anything is built; progress is drawn on `err`
+// when `errIsTerminal` (a log file would fill with redrawn lines).
 // Returns the exit status:
 //   0  done;
 //   1  something was not built (each listed on `err`), or `out` could not be
 //      written (said on `err`);
-//   2  bad input: one line went to `err`, nothing to `out`, nothing was built.
+//   2  bad input: said on `err` (a usage error in one line and a hint at
+//      --help), nothing to `out`, nothing was built or written.
 int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
-           std::ostream& err);
+           std::ostream& err, bool errIsTerminal = false);
 
 } // namespace sortiva

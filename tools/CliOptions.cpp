@@ -4,9 +4,11 @@
 
 #include "ParseDecimal.h"
 #include "RunLimits.h"
+#include "ShellSize.h"
 #include "Units.h"
 
 #include <charconv>
+#include <string_view>
 
 namespace sortiva {
 
@@ -54,185 +56,311 @@ ByteCount ReadBytes(const std::string& option, const std::string& value)
     return bytes;
 }
 
+struct OptionName {
+    std::string_view Long;
+    char Short; // 0: none
+    bool Value; // takes one
+};
+
+constexpr OptionName kOptions[] = {
+    {"--help", 'h', false},        {"--version", 'V', false},     {"--json", 'j', false},
+    {"--quiet", 'q', false},       {"--verbose", 'v', false},     {"--items", 0, true},
+    {"--items0", '0', true},       {"--group-size", 's', true},   {"--unit", 0, true},
+    {"--tolerance", 0, true},      {"--tolerance-coef", 0, true}, {"--tolerance-size", 0, true},
+    {"--tolerance-unit", 0, true}, {"--merge", 0, true},          {"--merge-coef", 0, true},
+    {"--merge-size", 0, true},     {"--merge-unit", 0, true},     {"--time-limit", 0, true},
+    {"--build-path", 'o', true},   {"--build-mode", 0, true},     {"--medium", 'm', true},
+    {"--block-size", 0, true},     {"--entry-overhead", 0, true}, {"--reserve", 0, true},
+    {"--lists", 'l', true},        {"--list-format", 0, true},
+};
+
+const OptionName* FindLong(std::string_view name)
+{
+    for (const OptionName& option : kOptions)
+        if (option.Long == name)
+            return &option;
+    return nullptr;
+}
+
+const OptionName* FindShort(char name)
+{
+    for (const OptionName& option : kOptions)
+        if (option.Short != 0 && option.Short == name)
+            return &option;
+    return nullptr;
+}
+
+// Whether a size text ends in a unit of its own ("700M", "4.7 GB").
+bool HasUnit(std::string_view text)
+{
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    const bool number = text.find_first_of("0123456789") != std::string_view::npos;
+    return number && ((text.back() >= 'a' && text.back() <= 'z') ||
+                      (text.back() >= 'A' && text.back() <= 'Z'));
+}
+
+// Everything but the order-free checks: one option and its value at a time.
+class OptionReader {
+public:
+    explicit OptionReader(CliOptions& options) : options_(options) {}
+
+    void Take(const OptionName& option, const std::string& value);
+    void Finish();
+
+private:
+    CliOptions& options_;
+    std::optional<std::string> groupSize_;
+    bool unitGiven_ = false;
+    bool buildModeGiven_ = false;
+    bool listFormatGiven_ = false;
+};
+
+void OptionReader::Take(const OptionName& option, const std::string& value)
+{
+    RunSettings& s = options_.Settings;
+    const std::string name(option.Long);
+    if (name == "--help") {
+        options_.Help = true;
+    } else if (name == "--version") {
+        options_.Version = true;
+    } else if (name == "--json") {
+        options_.Json = true;
+    } else if (name == "--quiet") {
+        options_.Quiet = true;
+    } else if (name == "--verbose") {
+        options_.Verbose = true;
+    } else if (name == "--items" || name == "--items0") {
+        if (options_.ItemsFile)
+            throw UsageError("--items can be given only once", true);
+        options_.ItemsFile = value;
+        options_.ItemsNul = name == "--items0";
+    } else if (name == "--group-size") {
+        groupSize_ = value;
+        options_.GroupSizeGiven = true;
+    } else if (name == "--unit") {
+        s.Unit = ReadUnit(name, value);
+        unitGiven_ = true;
+    } else if (name == "--tolerance") {
+        s.AcceptType = ReadMode(name, value);
+    } else if (name == "--tolerance-coef") {
+        s.AcceptCoef = ReadNumber(name, value);
+    } else if (name == "--tolerance-size") {
+        s.AcceptSize = ReadNumber(name, value);
+    } else if (name == "--tolerance-unit") {
+        s.AcceptUnit = ReadUnit(name, value);
+    } else if (name == "--merge") {
+        s.SmallType = ReadMode(name, value);
+    } else if (name == "--merge-coef") {
+        s.SmallCoef = ReadNumber(name, value);
+    } else if (name == "--merge-size") {
+        s.SmallSize = ReadNumber(name, value);
+    } else if (name == "--merge-unit") {
+        s.SmallUnit = ReadUnit(name, value);
+    } else if (name == "--time-limit") {
+        if (value.empty() || !ParseMinutes(value))
+            throw UsageError(name + ": '" + value + "' is not a whole number of minutes");
+        s.MaxTimeText = value;
+        options_.TimeOut = true;
+    } else if (name == "--build-path") {
+        if (options_.BuildPath)
+            throw UsageError("--build-path can be given only once", true);
+        options_.BuildPath = value;
+    } else if (name == "--build-mode") {
+        if (value != "copy" && value != "move")
+            throw UsageError(name + ": unknown mode '" + value + "' (copy or move)");
+        options_.BuildMove = value == "move";
+        buildModeGiven_ = true;
+    } else if (name == "--medium") {
+        if (options_.MediumName || options_.MediumList)
+            throw UsageError("--medium can be given only once", true);
+        if (value == "list")
+            options_.MediumList = true;
+        else if (value == "none" || FindMediumPreset(value))
+            options_.MediumName = value;
+        else
+            throw UsageError(name + ": unknown medium '" + value + "' (--medium list shows them)");
+    } else if (name == "--block-size") {
+        options_.BlockSize = ReadBytes(name, value);
+    } else if (name == "--entry-overhead") {
+        options_.EntryOverhead = ReadBytes(name, value);
+    } else if (name == "--reserve") {
+        options_.Reserve = ReadBytes(name, value);
+    } else if (name == "--lists") {
+        if (options_.ListsPath)
+            throw UsageError("--lists can be given only once", true);
+        options_.ListsPath = value;
+    } else if (name == "--list-format") {
+        const auto known = ListFormatFromName(value);
+        if (!known)
+            throw UsageError(name + ": unknown format '" + value + "' (plain, nul or graft)");
+        options_.ListsFormat = *known;
+        listFormatGiven_ = true;
+    }
+}
+
+void OptionReader::Finish()
+{
+    RunSettings& s = options_.Settings;
+    if (groupSize_) {
+        // With --unit, a plain number in that unit, as the panel reads it
+        // (--unit comes before or after); else a size as the shell writes it.
+        if (unitGiven_) {
+            if (HasUnit(*groupSize_))
+                throw UsageError("--group-size: '" + *groupSize_ +
+                                 "' has a unit of its own; --unit is for a plain number");
+            s.GroupSizeText = ReadNumber("--group-size", *groupSize_);
+        } else {
+            try {
+                s.GroupSizeText = std::to_string(ParseShellSize(*groupSize_).Bytes);
+            } catch (const ShellSizeError& e) {
+                throw UsageError(std::string("--group-size: ") + e.what());
+            }
+            s.Unit = 0; // bytes
+        }
+    }
+    if (options_.Help || options_.Version || options_.MediumList)
+        return;
+    if (!options_.GroupSizeGiven && !(options_.MediumName && *options_.MediumName != "none"))
+        throw UsageError("--group-size is required", true);
+    if (buildModeGiven_ && !options_.BuildPath)
+        throw UsageError("--build-mode needs --build-path", true);
+    if (listFormatGiven_ && !options_.ListsPath)
+        throw UsageError("--list-format needs --lists", true);
+    // The lists name the items where they are: after a move, nowhere.
+    if (options_.ListsPath && options_.BuildMove)
+        throw UsageError("--lists cannot be combined with --build-mode move", true);
+    if (options_.Quiet && options_.Verbose)
+        throw UsageError("--quiet and --verbose ask for opposite things", true);
+}
+
 } // namespace
 
 CliOptions ParseCliOptions(const std::vector<std::string>& args)
 {
     CliOptions options;
-    RunSettings& s = options.Settings;
-    bool buildModeGiven = false;
-    bool listFormatGiven = false;
+    OptionReader reader(options);
     for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string name = args[i];
-        std::optional<std::string> inlineValue;
-        if (name.rfind("--", 0) == 0) {
-            const auto eq = name.find('=');
-            if (eq != std::string::npos) {
-                inlineValue = name.substr(eq + 1);
-                name.resize(eq);
-            }
-        }
-        const auto value = [&]() -> std::string {
-            if (inlineValue)
-                return *inlineValue;
+        const std::string& arg = args[i];
+        // The next argument as the value of `typed`.
+        const auto next = [&](const std::string& typed) -> std::string {
             if (i + 1 >= args.size())
-                throw UsageError(name + " needs a value");
+                throw UsageError(typed + " needs a value", true);
             return args[++i];
         };
-        const auto flag = [&] {
-            if (inlineValue)
-                throw UsageError(name + " takes no value");
-        };
-
-        if (name == "--help" || name == "-h") {
-            flag();
-            options.Help = true;
-        } else if (name == "--version") {
-            flag();
-            options.Version = true;
-        } else if (name == "--json") {
-            flag();
-            options.Json = true;
-        } else if (name == "--items") {
-            if (options.ItemsFile)
-                throw UsageError("--items can be given only once");
-            options.ItemsFile = value();
-        } else if (name == "--group-size") {
-            s.GroupSizeText = ReadNumber(name, value());
-            options.GroupSizeGiven = true;
-        } else if (name == "--unit") {
-            s.Unit = ReadUnit(name, value());
-        } else if (name == "--tolerance") {
-            s.AcceptType = ReadMode(name, value());
-        } else if (name == "--tolerance-coef") {
-            s.AcceptCoef = ReadNumber(name, value());
-        } else if (name == "--tolerance-size") {
-            s.AcceptSize = ReadNumber(name, value());
-        } else if (name == "--tolerance-unit") {
-            s.AcceptUnit = ReadUnit(name, value());
-        } else if (name == "--merge") {
-            s.SmallType = ReadMode(name, value());
-        } else if (name == "--merge-coef") {
-            s.SmallCoef = ReadNumber(name, value());
-        } else if (name == "--merge-size") {
-            s.SmallSize = ReadNumber(name, value());
-        } else if (name == "--merge-unit") {
-            s.SmallUnit = ReadUnit(name, value());
-        } else if (name == "--time-limit") {
-            const std::string minutes = value();
-            if (minutes.empty() || !ParseMinutes(minutes))
-                throw UsageError(name + ": '" + minutes + "' is not a whole number of minutes");
-            s.MaxTimeText = minutes;
-            options.TimeOut = true;
-        } else if (name == "--build-path") {
-            if (options.BuildPath)
-                throw UsageError("--build-path can be given only once");
-            options.BuildPath = value();
-        } else if (name == "--build-mode") {
-            const std::string mode = value();
-            if (mode != "copy" && mode != "move")
-                throw UsageError(name + ": unknown mode '" + mode + "' (copy or move)");
-            options.BuildMove = mode == "move";
-            buildModeGiven = true;
-        } else if (name == "--medium") {
-            if (options.MediumName || options.MediumList)
-                throw UsageError("--medium can be given only once");
-            const std::string medium = value();
-            if (medium == "list")
-                options.MediumList = true;
-            else if (medium == "none" || FindMediumPreset(medium))
-                options.MediumName = medium;
-            else
-                throw UsageError(name + ": unknown medium '" + medium +
-                                 "' (--medium list shows them)");
-        } else if (name == "--block-size") {
-            options.BlockSize = ReadBytes(name, value());
-        } else if (name == "--entry-overhead") {
-            options.EntryOverhead = ReadBytes(name, value());
-        } else if (name == "--reserve") {
-            options.Reserve = ReadBytes(name, value());
-        } else if (name == "--lists") {
-            if (options.ListsPath)
-                throw UsageError("--lists can be given only once");
-            options.ListsPath = value();
-        } else if (name == "--list-format") {
-            const std::string format = value();
-            const auto known = ListFormatFromName(format);
-            if (!known)
-                throw UsageError(name + ": unknown format '" + format + "' (plain, nul or graft)");
-            options.ListsFormat = *known;
-            listFormatGiven = true;
-        } else if (name == "--") {
-            for (++i; i < args.size(); ++i)
-                options.Paths.push_back(args[i]);
-        } else if (name.size() > 1 && name[0] == '-') {
-            throw UsageError("unknown option '" + name + "'");
-        } else {
-            options.Paths.push_back(args[i]);
+        if (arg == "--") {
+            options.Paths.insert(options.Paths.end(), args.begin() + static_cast<long>(i) + 1,
+                                 args.end());
+            break;
         }
+        if (arg.rfind("--", 0) == 0) {
+            const auto eq = arg.find('=');
+            const std::string name = arg.substr(0, eq);
+            const OptionName* option = FindLong(name);
+            if (!option)
+                throw UsageError("unknown option '" + name + "'", true);
+            if (!option->Value) {
+                if (eq != std::string::npos)
+                    throw UsageError(name + " takes no value", true);
+                reader.Take(*option, {});
+            } else {
+                reader.Take(*option, eq != std::string::npos ? arg.substr(eq + 1) : next(name));
+            }
+            continue;
+        }
+        if (arg.size() > 1 && arg[0] == '-') {
+            // Bundled flags; a value is the rest of the argument or the next one.
+            for (std::size_t k = 1; k < arg.size(); ++k) {
+                const std::string typed = std::string("-") + arg[k];
+                const OptionName* option = FindShort(arg[k]);
+                if (!option)
+                    throw UsageError("unknown option '" + typed + "'", true);
+                if (!option->Value) {
+                    reader.Take(*option, {});
+                    continue;
+                }
+                reader.Take(*option, k + 1 < arg.size() ? arg.substr(k + 1) : next(typed));
+                break;
+            }
+            continue;
+        }
+        options.Paths.push_back(arg);
     }
-    if (options.Help || options.Version || options.MediumList)
-        return options;
-    if (!options.GroupSizeGiven && !(options.MediumName && *options.MediumName != "none"))
-        throw UsageError("--group-size is required");
-    if (buildModeGiven && !options.BuildPath)
-        throw UsageError("--build-mode needs --build-path");
-    if (listFormatGiven && !options.ListsPath)
-        throw UsageError("--list-format needs --lists");
-    // The lists name the items where they are: after a move, nowhere.
-    if (options.ListsPath && options.BuildMove)
-        throw UsageError("--lists cannot be combined with --build-mode move");
+    reader.Finish();
     return options;
 }
 
 const char* CliUsage()
 {
-    return "Usage: sortiva-cli --group-size NUMBER [options] [--items FILE] [PATH...]\n"
-           "       sortiva-cli --medium NAME [options] [--items FILE] [PATH...]\n"
-           "Splits items into groups whose totals come as close as possible to the group size.\n"
+    // Kept within 80 columns, as a terminal shows it.
+    return "Usage: sortiva-cli -s SIZE [OPTION]... [--items FILE] [--] [PATH]...\n"
+           "  or:  sortiva-cli -m MEDIUM [OPTION]... [--items FILE] [--] [PATH]...\n"
+           "Splits files and folders into groups whose totals come as close as possible\n"
+           "to the group size, then lists them, writes one list per group or builds one\n"
+           "folder per group.\n"
            "\n"
-           "  --items FILE           one item per line: byte count, tab or space, path ('-' = "
-           "stdin)\n"
-           "  PATH...                files and folders to measure and group, after the item list\n"
-           "  --group-size NUMBER    as typed in the group-size box ('.' or ',')\n"
-           "  --unit UNIT            bytes, Kb, Mb (default) or Gb\n"
-           "  --medium NAME          size items as they lie on this medium (cd700, dvd, "
-           "fat32-32k...);\n"
-           "                         the group size is its capacity less its reserve; with\n"
-           "                         --group-size, another capacity of that kind; 'list' shows "
-           "them\n"
-           "  --block-size BYTES     a medium's allocation unit (block or cluster)\n"
-           "  --entry-overhead BYTES room each file and folder's entry takes, beyond its name\n"
-           "  --reserve BYTES        room the medium keeps for itself, beyond its tables\n"
-           "                         (each replaces the preset's figure; without --medium they\n"
-           "                         describe a medium of one's own)\n"
-           "  --tolerance MODE       proportional (default), fixed or none\n"
-           "  --tolerance-coef N     factor of the group size (default 0.001)\n"
-           "  --tolerance-size N     fixed tolerance (default 500)\n"
-           "  --tolerance-unit UNIT  its unit (default Kb)\n"
-           "  --merge MODE           merging of small files: proportional (default), fixed or "
-           "none\n"
-           "  --merge-coef N         factor of the group size (default 0.0001)\n"
-           "  --merge-size N         fixed merge limit (default 50)\n"
-           "  --merge-unit UNIT      its unit (default Kb)\n"
-           "  --time-limit MINUTES   commit the best groups found once this time has passed\n"
-           "  --build-path DIR       then build one folder per group under DIR (Sortiva.1, ...),\n"
-           "                         keeping what cp -a keeps (modes, owners as root, times,\n"
-           "                         extended attributes, hard links, holes); FAT and exFAT\n"
-           "                         keep no owners, modes or links (said once; a link is not\n"
-           "                         built); items inside its Sortiva.N folders are refused;\n"
-           "                         SIGINT, SIGTERM or SIGHUP cancel (exit 130, 143, 129)\n"
-           "  --build-mode MODE      copy (default) or move the items into them (across file\n"
-           "                         systems: copied, flushed to disk, then the sources removed)\n"
-           "  --lists DIR            write one list per group into DIR (Sortiva.1.list, ...)\n"
-           "  --list-format FORMAT   plain (one path a line, default), nul or graft (for xorriso\n"
-           "                         -as mkisofs -graft-points -path-list)\n"
-           "  --json                 print one JSON object instead of the listing\n"
-           "  --help                 show this text\n"
-           "  --version              show the version\n"
+           "What to group:\n"
+           "  PATH...                  files and folders, measured as they are now\n"
+           "      --                   every argument after it is a PATH, even one\n"
+           "                           that begins with '-'\n"
+           "      --items FILE         one item a line: byte count, tab or space, path\n"
+           "                           ('-' = standard input), before the PATHs\n"
+           "  -0, --items0 FILE        the same with NUL after each item, as\n"
+           "                           du -0 -sb and find -printf '%s\\t%p\\0' write it\n"
            "\n"
-           "Exit status: 0 done; 1 something was not built or listed, or the output could not\n"
-           "be written; 2 bad input (nothing was built or written).\n";
+           "Group size:\n"
+           "  -s, --group-size SIZE    bytes, or with a unit: K M G T or KiB MiB GiB TiB\n"
+           "                           (powers of 1024), KB MB GB TB (powers of 1000):\n"
+           "                           700M, 4.7GB, 650MiB, 25000000\n"
+           "      --unit UNIT          makes SIZE a plain number in bytes, Kb, Mb or Gb\n"
+           "  -m, --medium NAME        size items as they lie on this medium (cd700, dvd,\n"
+           "                           diskette, fat32-32k...; 'list' shows them): the\n"
+           "                           group size is its capacity less its reserve; with\n"
+           "                           -s, another capacity of that kind\n"
+           "      --block-size BYTES   a medium's allocation unit (block or cluster)\n"
+           "      --entry-overhead BYTES  room each entry takes beyond its name\n"
+           "      --reserve BYTES      room the medium keeps for itself\n"
+           "                           (each replaces the preset's figure; without -m\n"
+           "                           they describe a medium of one's own)\n"
+           "\n"
+           "The search:\n"
+           "      --tolerance MODE     proportional (default), fixed or none\n"
+           "      --tolerance-coef N   factor of the group size (default 0.001)\n"
+           "      --tolerance-size N   fixed tolerance (default 500)\n"
+           "      --tolerance-unit UNIT  its unit (default Kb)\n"
+           "      --merge MODE         merging of small files: proportional (default),\n"
+           "                           fixed or none\n"
+           "      --merge-coef N       factor of the group size (default 0.0001)\n"
+           "      --merge-size N       fixed merge limit (default 50)\n"
+           "      --merge-unit UNIT    its unit (default Kb)\n"
+           "      --time-limit MINUTES  take the best groups found by then\n"
+           "\n"
+           "Output:\n"
+           "  -o, --build-path DIR     build one folder per group in DIR (Sortiva.1, ...)\n"
+           "      --build-mode MODE    copy (default) or move the items into them\n"
+           "                           (across file systems: copied, flushed to disk,\n"
+           "                           then the sources removed)\n"
+           "  -l, --lists DIR          write one list per group into DIR (Sortiva.1.list,\n"
+           "                           ...), made if missing\n"
+           "      --list-format FORMAT  plain (one path a line, default), nul or graft\n"
+           "                           (for xorriso -as mkisofs -graft-points -path-list)\n"
+           "  -j, --json               print one JSON object instead of the listing\n"
+           "  -q, --quiet              no notes and no progress on standard error\n"
+           "  -v, --verbose            name each file on standard error as it is built\n"
+           "  -h, --help               show this text and end\n"
+           "  -V, --version            show the version and end\n"
+           "\n"
+           "Without -j the groups are listed before anything is built. On a terminal,\n"
+           "measuring and building show their progress on standard error.\n"
+           "\n"
+           "A build keeps what cp -a keeps (modes, owners as root, times, extended\n"
+           "attributes, hard links, holes); FAT and exFAT keep no owners, modes or\n"
+           "links (said once; a link is not built). Items inside the build folder's\n"
+           "Sortiva.N folders are refused. SIGINT, SIGTERM or SIGHUP cancel a build\n"
+           "(exit 130, 143, 129) and leave no partial file.\n"
+           "\n"
+           "Exit status: 0 done; 1 something was not built or listed, or the output\n"
+           "could not be written; 2 bad input (nothing was built or written).\n";
 }
 
 } // namespace sortiva

@@ -11,15 +11,26 @@
 
 namespace sortiva {
 
+// A command line that cannot be run. Misuse of the options themselves (an
+// unknown one, a value missing, a combination that makes no sense) comes
+// with a hint at --help, as GNU programs give it; a bad value is said alone.
 class UsageError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit UsageError(const std::string& message, bool hint = false)
+        : std::runtime_error(message), hint_(hint)
+    {
+    }
+    [[nodiscard]] bool Hint() const { return hint_; }
+
+private:
+    bool hint_;
 };
 
 struct CliOptions {
     RunSettings Settings;
     bool GroupSizeGiven = false;
     std::optional<std::string> ItemsFile; // "-" = standard input
+    bool ItemsNul = false;                // its records end in NUL, not LF
     std::vector<std::string> Paths;       // to be measured
     bool TimeOut = false;                 // --time-limit given
     std::optional<std::string> BuildPath; // build the group folders there
@@ -34,17 +45,24 @@ struct CliOptions {
     std::optional<std::string> ListsPath; // write one list per group there
     ListFormat ListsFormat = ListFormat::Plain;
     bool Json = false;
+    bool Quiet = false;   // no notes, no progress
+    bool Verbose = false; // each file named as it is built
     bool Help = false;
     bool Version = false;
 };
 
-// Reads the command line (without the program name). Options are named after
-// the options panel; values follow as the next argument or after "=".
+// Reads the command line (without the program name). Long options are named
+// after the options panel; their values follow as the next argument or after
+// "=". The common ones have a short form too: flags may be bundled ("-qj"),
+// a value follows as the next argument or joined ("-s700M"). "--" ends the
+// options. The group size is a shell size (ParseShellSize), or with --unit a
+// plain number in that unit, as the panel reads it.
 // Throws UsageError with a one-line message for anything it does not know,
 // and for what it would otherwise have to ignore: a second item list or build
 // folder, a build mode without a build folder, a list format without
-// --lists, lists of paths that a move takes away. --group-size is required
-// unless a preset medium gives the capacity.
+// --lists, lists of paths that a move takes away, --unit beside a size with
+// its own unit. --group-size is required unless a preset medium gives the
+// capacity.
 [[nodiscard]] CliOptions ParseCliOptions(const std::vector<std::string>& args);
 
 [[nodiscard]] const char* CliUsage();

@@ -5,7 +5,7 @@
 
 namespace sortiva {
 
-ItemLine ParseItemLine(std::string_view text)
+ItemLine ParseItemLine(std::string_view text, char lineEnd)
 {
     ItemLine line;
     const auto refuse = [&line](const char* why) {
@@ -14,7 +14,7 @@ ItemLine ParseItemLine(std::string_view text)
     };
     if (text.size() > kMaxItemLineBytes)
         return refuse("longer than 64 KiB");
-    if (!text.empty() && text.back() == '\r')
+    if (lineEnd == '\n' && !text.empty() && text.back() == '\r')
         text.remove_suffix(1);
     if (text.empty()) {
         line.Blank = true;

@@ -13,7 +13,8 @@ inline constexpr std::size_t kMaxItemLineBytes = 65536;
 
 // One line of an item list: a byte count, one tab or space, then the path to
 // the end of the line, taken byte for byte. A CR at the end (a CR LF line
-// end) is not part of the path.
+// end) is not part of the path. Lines ended by NUL (find -print0's form)
+// keep every byte but the NUL, so a name may hold LF and end in CR.
 struct ItemLine {
     bool Blank = false; // empty, or a lone CR: skipped
     ByteCount Size = 0;
@@ -22,7 +23,7 @@ struct ItemLine {
     const char* Problem = nullptr;
 };
 
-// Reads one line, given without its LF.
-[[nodiscard]] ItemLine ParseItemLine(std::string_view line);
+// Reads one line, given without its end (LF, or NUL when `lineEnd` is NUL).
+[[nodiscard]] ItemLine ParseItemLine(std::string_view line, char lineEnd = '\n');
 
 } // namespace sortiva

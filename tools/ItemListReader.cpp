@@ -21,17 +21,18 @@ namespace {
 // Checks and records one line at a time.
 class LineParser {
 public:
-    LineParser(std::vector<ByteCount>& sizes, PathStore* copies, const ListMedium& medium)
-        : sizes_(sizes), copies_(copies), medium_(medium), first_(sizes.size()),
+    LineParser(std::vector<ByteCount>& sizes, PathStore* copies, const ListMedium& medium,
+               char lineEnd)
+        : sizes_(sizes), copies_(copies), medium_(medium), lineEnd_(lineEnd), first_(sizes.size()),
           total_(std::accumulate(sizes.begin(), sizes.end(), ByteCount{0}))
     {
     }
 
-    // The line's bytes without its LF.
+    // The line's bytes without its end.
     void Line(std::string_view text)
     {
         ++number_;
-        const ItemLine line = ParseItemLine(text);
+        const ItemLine line = ParseItemLine(text, lineEnd_);
         if (line.Problem)
             Fail(number_, line.Problem);
         if (line.Blank)
@@ -73,6 +74,7 @@ private:
     std::vector<ByteCount>& sizes_;
     PathStore* copies_; // null: the paths stay in the file
     const ListMedium& medium_;
+    const char lineEnd_;
     const std::size_t first_;
     ByteCount total_;
     std::uint64_t number_ = 0;
@@ -87,9 +89,9 @@ private:
 } // namespace
 
 void ReadItemList(std::istream& in, std::vector<ByteCount>& sizes, PathStore& paths,
-                  const ListMedium& medium)
+                  const ListMedium& medium, char lineEnd)
 {
-    LineParser parser(sizes, &paths, medium);
+    LineParser parser(sizes, &paths, medium, lineEnd);
     SplitLines(
         [&](char* to, std::size_t room) {
             in.read(to, static_cast<std::streamsize>(room));
@@ -98,10 +100,11 @@ void ReadItemList(std::istream& in, std::vector<ByteCount>& sizes, PathStore& pa
             return static_cast<std::size_t>(in.gcount());
         },
         [](const char*, std::size_t) {}, [&](std::string_view line) { parser.Line(line); },
-        [&] { parser.NextTooLong(); });
+        [&] { parser.NextTooLong(); }, lineEnd);
 }
 
-void ReadItemList(int fd, std::vector<ByteCount>& sizes, PathStore& paths, const ListMedium& medium)
+void ReadItemList(int fd, std::vector<ByteCount>& sizes, PathStore& paths, const ListMedium& medium,
+                  char lineEnd)
 {
     struct CloseAtExit {
         int fd;
@@ -117,7 +120,7 @@ void ReadItemList(int fd, std::vector<ByteCount>& sizes, PathStore& paths, const
     // A regular file can be read again after the run. Files of /proc and
     // /sys call themselves regular but have no size: they are streams.
     const bool regular = S_ISREG(state.st_mode) && state.st_size > 0;
-    LineParser parser(sizes, regular ? nullptr : &paths, medium);
+    LineParser parser(sizes, regular ? nullptr : &paths, medium, lineEnd);
     ContentHash hash;
     SplitLines(
         [&](char* to, std::size_t room) {
@@ -133,9 +136,9 @@ void ReadItemList(int fd, std::vector<ByteCount>& sizes, PathStore& paths, const
             if (regular)
                 hash.Add(bytes, size);
         },
-        [&](std::string_view line) { parser.Line(line); }, [&] { parser.NextTooLong(); });
+        [&](std::string_view line) { parser.Line(line); }, [&] { parser.NextTooLong(); }, lineEnd);
     if (regular) {
-        paths.UseFile(fd, state, parser.Items(), parser.PathBytes(), hash.Value());
+        paths.UseFile(fd, state, parser.Items(), parser.PathBytes(), hash.Value(), lineEnd);
         file.fd = -1;
     }
 }

@@ -23,22 +23,22 @@ struct ListMedium {
     std::vector<std::size_t>* TooLarge = nullptr; // gets the item numbers too long for it
 };
 
-// Reads an item list, one item per line (ParseItemLine), blank lines
-// skipped: appends the sizes to `sizes` and the paths to `paths`, in the
-// list's order. The list is read in blocks of 1 MiB, with no string per line
-// or field, and a line is never held past kMaxItemLineBytes.
+// Reads an item list, one item per line (ParseItemLine; lines end in
+// `lineEnd`, LF or NUL), blank lines skipped: appends the sizes to `sizes` and the paths to
+// `paths`, in the list's order. The list is read in blocks of 1 MiB, with no string per line or
+// field, and a line is never held past kMaxItemLineBytes.
 //
 // Throws ItemListError naming the first bad line ("line 3: the path holds a
 // NUL byte"), also for sizes adding up beyond 64 bits and for more items than
 // a 32-bit index counts, or saying that the list could not be read. `sizes`
 // and `paths` then hold part of the list.
 void ReadItemList(std::istream& in, std::vector<ByteCount>& sizes, PathStore& paths,
-                  const ListMedium& medium = {});
+                  const ListMedium& medium = {}, char lineEnd = '\n');
 
 // The same from an open file, which the call takes over. A regular file is
 // handed to `paths` with the number of its items: its paths stay in it until
 // paths.Load(). Anything else (a pipe, a device) is read as a stream.
 void ReadItemList(int fd, std::vector<ByteCount>& sizes, PathStore& paths,
-                  const ListMedium& medium = {});
+                  const ListMedium& medium = {}, char lineEnd = '\n');
 
 } // namespace sortiva

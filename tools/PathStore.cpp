@@ -32,7 +32,7 @@ PathStore::~PathStore()
 }
 
 void PathStore::UseFile(int fd, const struct stat& state, std::size_t count,
-                        std::uint64_t pathBytes, std::uint64_t hash)
+                        std::uint64_t pathBytes, std::uint64_t hash, char lineEnd)
 {
     if (copyEnds_.Size() > 0 || fileCount_ > 0 || loaded_ || fd_ >= 0)
         throw std::logic_error("PathStore::UseFile after other paths");
@@ -41,6 +41,7 @@ void PathStore::UseFile(int fd, const struct stat& state, std::size_t count,
     fileCount_ = count;
     filePathBytes_ = pathBytes;
     fileHash_ = hash;
+    lineEnd_ = lineEnd;
 }
 
 void PathStore::AddCopy(std::string_view path)
@@ -156,7 +157,7 @@ void PathStore::LoadFile()
         },
         [&](const char* bytes, std::size_t size) { hash.Add(bytes, size); },
         [&](std::string_view text) {
-            const ItemLine line = ParseItemLine(text);
+            const ItemLine line = ParseItemLine(text, lineEnd_);
             if (line.Problem)
                 Changed();
             if (line.Blank)
@@ -167,7 +168,7 @@ void PathStore::LoadFile()
             at += line.Path.size();
             ends_.PushBack(at);
         },
-        [] { Changed(); });
+        [] { Changed(); }, lineEnd_);
     if (offset != static_cast<std::uint64_t>(fileState_.st_size) || ends_.Size() != fileCount_ ||
         at != filePathBytes_ || hash.Value() != fileHash_ || !FileUnchanged())
         Changed();

@@ -44,9 +44,10 @@ public:
     // The first `count` paths, `pathBytes` bytes in all, are those of the
     // item list in this open regular file, as `state` (its fstat before it
     // was read) and `hash` (the ContentHash of its bytes) describe it.
-    // Called before any AddCopy; the store closes fd.
+    // Its lines end in `lineEnd`. Called before any AddCopy; the store
+    // closes fd.
     void UseFile(int fd, const struct stat& state, std::size_t count, std::uint64_t pathBytes,
-                 std::uint64_t hash);
+                 std::uint64_t hash, char lineEnd = '\n');
     // A copy of path, after the file's paths.
     void AddCopy(std::string_view path);
 
@@ -103,6 +104,7 @@ private:
     std::size_t fileCount_ = 0;
     std::uint64_t filePathBytes_ = 0;
     std::uint64_t fileHash_ = 0;
+    char lineEnd_ = '\n';
     bool loaded_ = false;
     bool failed_ = false; // a Load threw
 };

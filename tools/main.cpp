@@ -16,5 +16,5 @@ int main(int argc, char** argv)
     const std::vector<std::string> args(argv + 1, argv + argc);
     sortiva::FileDescriptorOutput standardOutput(STDOUT_FILENO);
     std::ostream out(&standardOutput);
-    return sortiva::RunCli(args, std::cin, out, std::cerr);
+    return sortiva::RunCli(args, std::cin, out, std::cerr, ::isatty(STDERR_FILENO) == 1);
 }

@@ -26,7 +26,9 @@ TEST(SortivaCli, JsonDescribesTheWholeRun)
              "--tolerance-size", "20", "--tolerance-unit", "bytes", "--merge", "none", "--json"},
             "50\ta\n45 b\n40\tc d\n35\t e\n2\tf\n1\tg\n150\th\n");
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, "");
+    // What is left out is said where a script's user sees it.
+    EXPECT_EQ(run.err,
+              "sortiva-cli: not grouped: h: 150 bytes, more than the group size, 100 bytes\n");
     const auto json = nlohmann::json::parse(run.out);
     EXPECT_EQ(json["group_size"], 100);
     EXPECT_EQ(json["lower_bound"], 80);
@@ -48,7 +50,7 @@ TEST(SortivaCli, JsonDescribesTheWholeRun)
 
 TEST(SortivaCli, EmptyTableAndPanelDefaults)
 {
-    const CliRun empty = Cli({"--group-size", "1.44", "--json"});
+    const CliRun empty = Cli({"--group-size", "1.44", "--unit", "Mb", "--json"});
     ASSERT_EQ(empty.status, 0) << empty.err;
     const auto json = nlohmann::json::parse(empty.out);
     EXPECT_EQ(json["groups"], nlohmann::json::array());
@@ -87,32 +89,37 @@ TEST(SortivaCli, ListingShowsGroupsAndTheirFiles)
         << run.out;
 }
 
+// Options misused get a hint at --help after their one line; a bad value
+// is said alone, as GNU programs do.
+constexpr const char* kTry = "Try 'sortiva-cli --help' for more information.\n";
+
 TEST(SortivaCli, BadInputIsOneLineAndExitStatus2)
 {
     const std::string missing =
         (std::filesystem::temp_directory_path() / "sortiva-no-such-file").string();
     const std::pair<std::vector<std::string>, std::string> cases[] = {
-        {{"--group-size", "1", "--frobnicate"}, "unknown option '--frobnicate'"},
-        {{"--group-size", "1.4.4"}, "--group-size: '1.4.4' is not a number"},
-        {{"--group-size", "abc"}, "--group-size: 'abc' is not a number"},
-        {{"--group-size", "-3"}, "the group size must not be negative"},
+        {{"--group-size", "1.4.4", "--unit", "Mb"}, "--group-size: '1.4.4' is not a number"},
+        {{"--group-size", "abc", "--unit", "Mb"}, "--group-size: 'abc' is not a number"},
+        {{"--group-size", "-3", "--unit", "Mb"}, "the group size must not be negative"},
+        {{"--group-size", "1.4.4"},
+         "--group-size: '1.4.4' has an unknown unit '.4': write K M G T P E or KiB MiB GiB TiB "
+         "PiB EiB (powers of 1024), KB MB GB TB PB EB (powers of 1000)"},
+        {{"--group-size", "abc"},
+         "--group-size: 'abc' is not a size (a number of bytes, or one with a unit: 700M, 4.7GB, "
+         "650MiB)"},
+        {{"--group-size", "-3"}, "--group-size: '-3' is negative"},
+        {{"-s", "1.44"},
+         "--group-size: '1.44' is a fraction of a byte: give a unit (1.44M, 1.44MB)"},
+        {{"-s", "700M", "--unit", "Mb"},
+         "--group-size: '700M' has a unit of its own; --unit is for a plain number"},
         {{"--group-size", "1", "--unit", "Tb"}, "--unit: unknown unit 'Tb' (bytes, Kb, Mb or Gb)"},
         {{"--group-size", "1", "--tolerance-coef", "x"}, "--tolerance-coef: 'x' is not a number"},
         {{"--group-size", "1", "--merge", "some"},
          "--merge: unknown mode 'some' (proportional, fixed or none)"},
         {{"--group-size", "1", "--time-limit", "1.5"},
          "--time-limit: '1.5' is not a whole number of minutes"},
-        {{"--unit", "Mb"}, "--group-size is required"},
-        {{"--group-size"}, "--group-size needs a value"},
         {{"--group-size", "1", "--items", missing}, "cannot read the items file '" + missing + "'"},
         {{"--group-size", "1", "--items", "-"}, "items: line 2: does not start with a byte count"},
-        // What would otherwise be ignored: the first list, the first folder.
-        {{"--group-size", "1", "--items", "-", "--items", missing},
-         "--items can be given only once"},
-        {{"--group-size", "1", "--build-path", "/", "--build-path=/tmp"},
-         "--build-path can be given only once"},
-        {{"--group-size", "1", "--build-mode", "move"}, "--build-mode needs --build-path"},
-        {{"--version=2"}, "--version takes no value"},
     };
     for (const auto& [args, message] : cases) {
         const CliRun run = Cli(args, "10 a\nten b\n");
@@ -122,14 +129,110 @@ TEST(SortivaCli, BadInputIsOneLineAndExitStatus2)
     }
 }
 
+TEST(SortivaCli, MisusedOptionsPointAtHelp)
+{
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--group-size", "1", "--frobnicate"}, "unknown option '--frobnicate'"},
+        {{"-s", "1", "-x"}, "unknown option '-x'"},
+        {{"-s1", "-jx"}, "unknown option '-x'"},
+        {{"--unit", "Mb"}, "--group-size is required"},
+        {{"--group-size"}, "--group-size needs a value"},
+        {{"-j", "-s"}, "-s needs a value"},
+        {{"-s", "1", "-0"}, "-0 needs a value"},
+        // What would otherwise be ignored: the first list, the first folder.
+        {{"--group-size", "1", "--items", "-", "--items", "x"}, "--items can be given only once"},
+        {{"--group-size", "1", "--items", "-", "-0", "x"}, "--items can be given only once"},
+        {{"--group-size", "1", "--build-path", "/", "-o/tmp"},
+         "--build-path can be given only once"},
+        {{"--group-size", "1", "--build-mode", "move"}, "--build-mode needs --build-path"},
+        {{"-s", "1", "-qv"}, "--quiet and --verbose ask for opposite things"},
+        {{"--version=2"}, "--version takes no value"},
+        {{"--json=yes", "-s", "1"}, "--json takes no value"},
+    };
+    for (const auto& [args, message] : cases) {
+        const CliRun run = Cli(args, "10 a\n");
+        EXPECT_EQ(run.status, 2) << message;
+        EXPECT_EQ(run.out, "") << message;
+        EXPECT_EQ(run.err, "sortiva-cli: " + message + "\n" + kTry);
+    }
+}
+
+// Each short form against its long one: the same run, the same output.
+TEST(SortivaCli, ShortOptionsMeanTheirLongOnes)
+{
+    const std::string list = "600 a\n400 b\n700 c\n";
+    const std::pair<std::vector<std::string>, std::vector<std::string>> cases[] = {
+        {{"-s", "1K", "-j"}, {"--group-size", "1K", "--json"}},
+        {{"-s1K", "-j"}, {"--group-size=1K", "--json"}},
+        {{"-js", "1K"}, {"--json", "--group-size", "1K"}},
+        {{"-m", "diskette", "-j"}, {"--medium", "diskette", "--json"}},
+        {{"-mdiskette", "-qj"}, {"--medium=diskette", "--quiet", "--json"}},
+        {{"-s", "1K", "-jv"}, {"--group-size", "1K", "--json", "--verbose"}},
+    };
+    for (const auto& [shortForm, longForm] : cases) {
+        std::vector<std::string> a = shortForm;
+        std::vector<std::string> b = longForm;
+        a.insert(a.begin(), {"--items", "-"});
+        b.insert(b.begin(), {"--items", "-"});
+        const CliRun first = Cli(a, list);
+        const CliRun second = Cli(b, list);
+        EXPECT_EQ(first.status, 0) << first.err;
+        EXPECT_EQ(first.out, second.out) << shortForm[0];
+        EXPECT_NE(first.out.find("\"groups\":[{"), std::string::npos) << first.out;
+    }
+    // -h and -V end at once, whatever else is given.
+    EXPECT_EQ(Cli({"-h"}).out, Cli({"--help"}).out);
+    EXPECT_EQ(Cli({"-s", "1", "-V"}).out, Cli({"--version"}).out);
+}
+
+// The coreutils reading of a size against the panel's with --unit: each pair
+// gives the same group size.
+TEST(SortivaCli, GroupSizesAsTheShellWritesThem)
+{
+    const struct {
+        std::vector<std::string> args;
+        std::uint64_t bytes;
+    } cases[] = {
+        {{"-s", "700M"}, 700ull << 20},
+        {{"-s", "700", "--unit", "Mb"}, 700ull << 20},
+        {{"--unit", "Mb", "-s", "700"}, 700ull << 20},
+        {{"-s", "4.7GB"}, 4700000000},
+        {{"-s", "4.7GiB"}, 5046586572},
+        {{"-s", "1.44MB"}, 1440000},
+        {{"-s", "650MiB"}, 650ull << 20},
+        {{"-s", "25000000"}, 25000000},
+        {{"-s", "25000000", "--unit", "bytes"}, 25000000},
+        {{"-s", "1,5", "--unit", "Kb"}, 1536},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.push_back("--json");
+        const CliRun run = Cli(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(nlohmann::json::parse(run.out)["group_size"], c.bytes) << c.args[1];
+    }
+}
+
 TEST(SortivaCli, VersionAndHelp)
 {
+    // As GNU programs print it: name, package in brackets, the version last.
     const CliRun version = Cli({"--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, std::string("sortiva-cli ") + kVersion + "\n");
+    EXPECT_EQ(version.out, std::string("sortiva-cli (Sortiva) ") + kVersion + "\n");
     const CliRun help = Cli({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("Exit status: 0 done; 1 something was not built"), std::string::npos);
+    // Within 80 columns, as a terminal shows it, without tabs that widen it.
+    std::istringstream lines(help.out);
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_LE(line.size(), 79u) << line;
+        EXPECT_EQ(line.find('\t'), std::string::npos) << line;
+    }
+    // Every short option is shown beside its long one.
+    for (const char* pair :
+         {"-s, --group-size", "-m, --medium", "-o, --build-path", "-l, --lists", "-j, --json",
+          "-q, --quiet", "-v, --verbose", "-h, --help", "-V, --version", "-0, --items0"})
+        EXPECT_NE(help.out.find(pair), std::string::npos) << pair;
 }
 
 // A stream that takes nothing, as standard output on a full disk.
@@ -150,8 +253,8 @@ protected:
 TEST(SortivaCli, OutputThatCannotBeWrittenIsAFailure)
 {
     const std::vector<std::string> cases[] = {
-        {"--group-size", "1", "--items", "-"},
-        {"--group-size", "1", "--items", "-", "--json"},
+        {"--group-size", "1K", "--items", "-"},
+        {"--group-size", "1K", "--items", "-", "--json"},
         {"--help"},
     };
     for (const auto& args : cases) {
@@ -230,8 +333,13 @@ TEST_F(CliBuild, BadInputBuildsNothing)
         {{"--items", "-"},
          "300.5 " + b + "\n",
          "items: line 1: the size must be a whole number of bytes"},
-        {{"--items", list, "--items", "-"}, "", "--items can be given only once"},
-        {{"--items", list, "--build-path", P("in")}, "", "--build-path can be given only once"},
+        {{"--items", list, "--items", "-"},
+         "",
+         "--items can be given only once\nTry 'sortiva-cli --help' for more information."},
+        {{"--items", list, "--build-path", P("in")},
+         "",
+         "--build-path can be given only once\nTry 'sortiva-cli --help' for more information."},
+        {{P("in/b.txt"), P("in/none")}, "", P("in/none") + ": No such file or directory"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = {"--group-size", "1",    "--unit",       "Kb",
