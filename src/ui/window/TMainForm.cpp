@@ -2,6 +2,7 @@
 
 #include "BuildWindow.h"
 #include "Dialogs.h"
+#include "ElidedLabel.h"
 #include "FileListModel.h"
 #include "GroupBuilder.h"
 #include "GroupListWriter.h"
@@ -115,6 +116,7 @@ TMainForm::TMainForm(QWidget* parent)
     rows_ = new FileListModel(session_.Items, list_);
     rows_->SetDecimalSeparator(separator_);
     list_->setModel(rows_);
+    list_->setMinimumWidth(80); // raised to the status bar's room once it is built
     list_->setRootIsDecorated(false);
     list_->setUniformRowHeights(true);
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -136,10 +138,17 @@ TMainForm::TMainForm(QWidget* parent)
     splitter_->setStretchFactor(1, 1);
     splitter_->setSizes({128, DesignWidth - 128});
     column->addWidget(splitter_, 1);
+    // The medium in force, on a line of its own above the status bar: its
+    // name is too long to share the bar with the counters.
+    mediumPanel_ = new ElidedLabel(central);
+    mediumPanel_->setContentsMargins(4, 1, 4, 1);
+    mediumPanel_->hide();
+    column->addWidget(mediumPanel_);
     setCentralWidget(central);
 
     BuildMenu();
     BuildStatusBar();
+    list_->setMinimumWidth(StatusRoom() - 2); // the splitter's handle and the panel's border
 
     connect(buildButton_, &QToolButton::clicked, this, &TMainForm::BuildGroups);
     connect(buildAction_, &QAction::triggered, this, &TMainForm::BuildGroups);
@@ -174,6 +183,12 @@ TMainForm::TMainForm(QWidget* parent)
     connect(list_, &TListViewDropFile::Resized, handlers_, &TreeListHandlers::ListResize);
     connect(list_->header(), &QHeaderView::sectionClicked, handlers_,
             &TreeListHandlers::SortColumn);
+    // The header shows the sort column and direction while the rows stand in
+    // that order; the header's own flip on a click is overruled.
+    list_->header()->setSortIndicatorShown(true);
+    connect(list_->header(), &QHeaderView::sectionClicked, this, &TMainForm::ShowSortIndicator);
+    connect(rows_, &FileListModel::OrderChanged, this, &TMainForm::ShowSortIndicator);
+    ShowSortIndicator();
     connect(splitter_, &QSplitter::splitterMoved, this, &TMainForm::SplitMoved);
 
     setMinimumWidth(DesignWidth);
@@ -270,23 +285,35 @@ void TMainForm::BuildStatusBar()
     buildButton_->move(1, 1);
     bar->addWidget(buildPanel_);
     statusPanels_[0] = nullptr;
+    // Each panel is as wide as its longest text, never squeezed: the list
+    // keeps enough width (StatusRoom) that the tree pane, and the Build button
+    // under it, cannot push them out.
     const int widths[] = {0, 75, 75, 50};
+    const QString longest[] = {{},
+                               QStringLiteral("999999 files"),
+                               QStringLiteral("1023.9 Gb"),
+                               QStringLiteral("00:00:00")};
     for (int i = 1; i < 4; ++i) {
         auto* panel = new QLabel(bar);
         panel->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-        // At their widths while there is room. When the tree pane, and the
-        // Build button with it, is made so wide that they cannot all fit,
-        // they give way: fixed, they would be drawn over the button.
-        panel->setMinimumWidth(1);
-        panel->setMaximumWidth(widths[i]);
-        panel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         panel->setContentsMargins(2, 0, 2, 0);
+        const int frame = 2 * panel->frameWidth() + 4 + 2;
+        panel->setFixedWidth(
+            std::max(widths[i], panel->fontMetrics().horizontalAdvance(longest[i]) + frame));
         bar->addWidget(panel);
         statusPanels_[i] = panel;
     }
-    mediumPanel_ = new QLabel(bar);
-    mediumPanel_->setContentsMargins(2, 0, 2, 0);
-    bar->addPermanentWidget(mediumPanel_);
+}
+
+int TMainForm::StatusRoom() const
+{
+    // The panels, the bar's spacing between them and the size grip's corner.
+    constexpr int Spacing = 6;
+    constexpr int Corner = 20;
+    int room = Corner;
+    for (int i = 1; i < 4; ++i)
+        room += statusPanels_[i]->width() + Spacing;
+    return room;
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)
@@ -375,7 +402,9 @@ void TMainForm::BuildGroups()
         options_->DefGroupPath->setText(OptionsPanel::DefaultGroupPath());
     BuildRequest request;
     request.Target = QFile::encodeName(options_->DefGroupPath->text()).toStdString();
-    request.Move = options_->DefGroupType->checkedId() != 0;
+    // Only the user's own choice of Move moves: with neither item selected (a
+    // hand-edited or damaged setting) the sources stay where they are.
+    request.Move = options_->DefGroupType->checkedId() == 1;
     request.NodeCount = session_.NodeCount();
     request.NotGroupedNumber = session_.NotGroupedNumber;
     if (request.NodeCount < 2)
@@ -477,14 +506,16 @@ void TMainForm::ApplyMedium(const MediumChoice& choice, bool takeCapacity)
     medium_ = choice;
     run_->Medium = choice.Figures;
     if (choice.IsNone()) {
-        mediumPanel_->clear();
+        mediumPanel_->SetFullText(QString());
+        mediumPanel_->hide();
     } else {
         const MediumPreset* preset = FindMediumPreset(choice.Name);
         const QString name =
             preset ? QString::fromUtf8(preset->DisplayName.data(),
                                        static_cast<qsizetype>(preset->DisplayName.size()))
                    : QStringLiteral("own figures");
-        mediumPanel_->setText(QStringLiteral("Medium: ") + name);
+        mediumPanel_->SetFullText(QStringLiteral("Medium: ") + name);
+        mediumPanel_->show();
     }
     if (takeCapacity && choice.Capacity != 0) {
         // The capacity exactly, in the largest unit that divides it.
@@ -641,6 +672,19 @@ void TMainForm::SetPrompts(Prompts* prompts)
 void TMainForm::Inform(const QString& message)
 {
     prompts_->Inform(this, message);
+}
+
+void TMainForm::ShowSortIndicator()
+{
+    QHeaderView* header = list_->header();
+    const int column = handlers_->SortedColumn;
+    if (!rows_->InSortOrder() || column < 0) {
+        header->setSortIndicator(-1, Qt::AscendingOrder);
+        return;
+    }
+    // Names ascend with direction +1; sizes come largest first.
+    const bool ascending = (column == 0) == (handlers_->SortDirection > 0);
+    header->setSortIndicator(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
 void TMainForm::SplitMoved(int left)

@@ -21,6 +21,7 @@ class QWidget;
 
 namespace sortiva {
 
+class ElidedLabel;
 class FileListModel;
 class OptionsPanel;
 class Prompts;
@@ -105,6 +106,9 @@ private:
     void Inform(const QString& message);
     // The Build button and its status panel stay as wide as the tree pane.
     void SplitMoved(int left);
+    // The width the status panels right of the Build button need.
+    [[nodiscard]] int StatusRoom() const;
+    void ShowSortIndicator();
     [[nodiscard]] SettingsStore::Controls SettingsControls();
 
     // The controls carry their design names (BtGroup, Edit, TreeGroups...) as
@@ -131,7 +135,7 @@ private:
     QAction* buildAction_ = nullptr;
     QAction* mediumAction_ = nullptr;
     QAction* listsAction_ = nullptr;
-    QLabel* mediumPanel_ = nullptr; // which medium is in force
+    ElidedLabel* mediumPanel_ = nullptr; // which medium is in force
     QAction* helpAction_ = nullptr;
     QAction* aboutAction_ = nullptr;
     THelpBox* helpBox_ = nullptr;
