@@ -588,6 +588,56 @@ TEST_F(TwoGroups, AGroupFilledPastTheGroupSizeShowsAWarning)
     EXPECT_EQ(Group(2)->toolTip(0), QStringLiteral("2.  60"));
 }
 
+// The length of the fill bar drawn along the bottom of a node's row, and
+// whether it is in the warning's colour.
+struct DrawnBar {
+    int length = 0;
+    bool over = false;
+};
+
+DrawnBar BarOf(TGroupTree* tree, QTreeWidgetItem* node)
+{
+    const QImage image = tree->viewport()->grab().toImage();
+    const QRect row = tree->visualItemRect(node);
+    const int y = row.bottom();
+    DrawnBar bar;
+    for (int x = row.left(); x <= row.right() && x < image.width(); ++x) {
+        const QColor pixel = image.pixelColor(x, y);
+        if (pixel == TGroupTree::FillColor())
+            ++bar.length;
+        else if (pixel == TGroupTree::OverfilledColor())
+            ++bar.length, bar.over = true;
+    }
+    return bar;
+}
+
+TEST_F(TwoGroups, EachGroupShowsHowFullItIs)
+{
+    auto* tree = Find<TGroupTree>(form, "TreeGroups");
+    for (const QSize size : {QSize(413, 513), QSize(413, 300), QSize(1200, 800)}) {
+        form.resize(size);
+        QApplication::processEvents();
+        const int width = tree->visualItemRect(Group(1)).width();
+        const DrawnBar full = BarOf(tree, Group(1)); // 100 of 100
+        const DrawnBar half = BarOf(tree, Group(2)); // 50 of 100
+        EXPECT_NEAR(full.length, width, 1) << size.width();
+        EXPECT_NEAR(half.length, width / 2, 1) << size.width();
+        EXPECT_FALSE(full.over || half.over);
+        EXPECT_EQ(BarOf(tree, tree->Root()).length, 0); // the root has no group size
+    }
+
+    // The fifty dragged into group 1: 150 of 100 shows a full orange bar,
+    // and group 2 an empty one.
+    ClickNode(Group(2));
+    SelectRows(form, {"fifty"});
+    ASSERT_TRUE(DragRowsTo(Group(1)).Dropped);
+    QApplication::processEvents();
+    const DrawnBar over = BarOf(tree, Group(1));
+    EXPECT_TRUE(over.over);
+    EXPECT_NEAR(over.length, tree->visualItemRect(Group(1)).width(), 1);
+    EXPECT_EQ(BarOf(tree, Group(2)).length, 0);
+}
+
 TEST_F(TwoGroups, DeleteAndSelectAllKeys)
 {
     struct KeyCase {
