@@ -34,6 +34,7 @@
 #include <QFrame>
 #include <QHeaderView>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -227,6 +228,9 @@ void TMainForm::BuildCommandStrip()
     groupSizeEdit_->setGeometry(111, 24, 77, 21);
     groupSizeEdit_->installEventFilter(
         new KeyFilter(KeyFilter::Decimal, separator_, groupSizeEdit_));
+    // Enter starts the run from the size just typed; this filter, installed
+    // last, sees the key before the decimal filter discards it.
+    groupSizeEdit_->installEventFilter(this);
     auto* label2 = new QLabel(QStringLiteral("Unit"), mainPanel_);
     label2->move(200, 8);
     unitBox_ = new QComboBox(mainPanel_);
@@ -239,6 +243,7 @@ void TMainForm::BuildCommandStrip()
     QFont bold = groupButton_->font();
     bold.setBold(true);
     groupButton_->setFont(bold);
+    groupButton_->installEventFilter(this); // Enter presses it, as Space does
     quitButton_ =
         StripButton(mainPanel_, QStringLiteral("Quit"), Pictures::QuitIcon(), {355, 7, 44, 42});
     connect(quitButton_, &QToolButton::clicked, this, &TMainForm::Quit);
@@ -251,19 +256,25 @@ void TMainForm::BuildMenu()
     optionsAction_ =
         groups->addAction(QStringLiteral("&Options ..."), this, &TMainForm::ShowOptions);
     optionsAction_->setCheckable(true);
+    optionsAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     stayOnTopAction_ =
         groups->addAction(QStringLiteral("&Stay on top"), this, &TMainForm::StayOnTop);
     stayOnTopAction_->setCheckable(true);
+    stayOnTopAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
     groups->addSeparator();
     buildAction_ = groups->addAction(Pictures::ListIcon(Pictures::Build), QStringLiteral("&Build"));
+    buildAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
     groups->addSeparator();
     mediumAction_ = groups->addAction(QStringLiteral("&Medium..."), this, &TMainForm::ChooseMedium);
+    mediumAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
     listsAction_ = groups->addAction(QStringLiteral("Save &lists..."), this, &TMainForm::SaveLists);
+    listsAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     helpAction_ = help->addAction(QStringLiteral("Help"), this, &TMainForm::ShowHelp);
     helpAction_->setShortcut(QKeySequence(Qt::Key_F1));
     help->addSeparator();
     aboutAction_ = help->addAction(QStringLiteral("&About"), this, &TMainForm::About);
+    aboutAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F1));
 }
 
 void TMainForm::BuildStatusBar()
@@ -318,6 +329,16 @@ int TMainForm::StatusRoom() const
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 {
+    if ((watched == groupSizeEdit_ || watched == groupButton_) &&
+        event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (enter && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            if (groupButton_->isEnabled())
+                groupButton_->click();
+            return true;
+        }
+    }
     // The two etched lines stretch with the panel, once the layout has given
     // it its new width (the window's own resize comes before that).
     if (watched == mainPanel_ && event->type() == QEvent::Resize) {
