@@ -374,10 +374,15 @@ void TMainForm::ShowOptions()
 
 void TMainForm::StayOnTop()
 {
-    const QRect frame = geometry();
+    // The frame stays where it is: move() places the frame, as the stored
+    // place is the frame's, where setGeometry() would place the inside there
+    // and push the frame up by its title bar at every start.
+    const QPoint place = pos();
+    const QSize inside = size();
     const bool visible = isVisible();
     setWindowFlag(Qt::WindowStaysOnTopHint, stayOnTopAction_->isChecked());
-    setGeometry(frame); // neither moved nor resized
+    move(place);
+    resize(inside);
     if (visible)
         show();
 }
