@@ -14,6 +14,7 @@
 #include "Pictures.h"
 #include "Prompts.h"
 #include "RunControl.h"
+#include "SessionEnd.h"
 #include "SettingsStore.h"
 #include "SizeText.h"
 #include "SummaryBox.h"
@@ -195,6 +196,12 @@ TMainForm::TMainForm(QWidget* parent)
     setMinimumWidth(DesignWidth);
     resize(DesignWidth, 513);
     move(200, 101);
+
+    LeaveProgram = [](int code) { QCoreApplication::exit(code); };
+    connect(new SessionEnd(this), &SessionEnd::Ending, this, &TMainForm::EndSession);
+    // A logout asks first: the settings are kept then, as the session may end
+    // the program without another word.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { SaveSettings(); });
 
     // FormCreate's own steps, after the design is in place.
     options_->ResetOptions();
@@ -407,6 +414,19 @@ void TMainForm::About()
     about.exec();
 }
 
+void TMainForm::EndSession(int signal)
+{
+    if (ending_)
+        return;
+    ending_ = true;
+    if (building_)
+        building_->Cancel();
+    if (Busy())
+        run_->Flags.StopRequested = true;
+    SaveSettings();
+    LeaveProgram(128 + signal);
+}
+
 void TMainForm::Quit()
 {
     close();
@@ -436,7 +456,11 @@ void TMainForm::BuildGroups()
     if (request.NodeCount < 2)
         return;
     BuildWindow window(this);
+    building_ = &window;
     const BuildReport report = window.Build(session_.Items, request);
+    building_ = nullptr;
+    if (ending_)
+        return; // no box: the program is leaving
     const QString summary = BuildWindow::Summary(report);
     if (!report.Problems.empty() || report.Cancelled) {
         prompts_->Summary(this, summary);

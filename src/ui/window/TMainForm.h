@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@ class QWidget;
 
 namespace sortiva {
 
+class BuildWindow;
 class ElidedLabel;
 class FileListModel;
 class OptionsPanel;
@@ -54,6 +56,13 @@ public:
     bool DropPaths(std::vector<std::string> paths);
     // Shows the list's row count and total in the status bar; returns the total.
     sortiva::ByteCount ShowTotals();
+
+    // The session ends the program (a signal's number): the settings are
+    // written, a build or a grouping run in progress is cancelled as Cancel
+    // and Stop do, and the program leaves with 128 + the number.
+    void EndSession(int signal);
+    // How the program leaves; tests replace it.
+    std::function<void(int code)> LeaveProgram;
 
     // The per-user settings store of the program.
     static QSettings Store();
@@ -141,6 +150,8 @@ private:
     THelpBox* helpBox_ = nullptr;
     TreeListHandlers* handlers_ = nullptr;
     RunControl* run_ = nullptr;
+    BuildWindow* building_ = nullptr; // the build in progress, if any
+    bool ending_ = false;             // the session is ending the program
 
     sortiva::Session session_;
     sortiva::MediumChoice medium_;
