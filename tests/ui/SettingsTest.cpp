@@ -220,6 +220,8 @@ struct FileCase {
     bool kept; // the file as it was is kept beside it
     // A text kept as stored that the next start reports again.
     bool reportedAgain = false;
+    // Values beside the 21 that the end of the program leaves in the file.
+    std::map<std::string, std::string> alsoWritten = {};
 };
 
 QByteArray Damaged(const FileCase& c)
@@ -282,7 +284,10 @@ TEST_P(SettingsFile, LoadsEveryReadableValueAndKeepsTheRest)
     for (const auto& [name, text] : expected)
         EXPECT_EQ(written.value(QString::fromStdString(name)).toString().toStdString(), text)
             << name;
-    EXPECT_EQ(written.allKeys().size(), 21);
+    for (const auto& [name, text] : c.alsoWritten)
+        EXPECT_EQ(written.value(QString::fromStdString(name)).toString().toStdString(), text)
+            << name;
+    EXPECT_EQ(written.allKeys().size(), 21 + static_cast<qsizetype>(c.alsoWritten.size()));
 
     // And they load again without a word.
     UiTestHooks::Errors.clear();
@@ -387,6 +392,56 @@ INSTANTIATE_TEST_SUITE_P(
                  {"line 19, MaxTime: '12345x' is not a valid integer value"},
                  false,
                  true},
+        // Texts beyond the boxes' typing limit of 32,767 characters stay whole.
+        FileCase{"LongGroupPath",
+                 {{"GroupPath=/data/out", "GroupPath=/" + QByteArray(40000, 'p')}},
+                 {{"GroupPath", "/" + std::string(40000, 'p')}},
+                 {},
+                 false},
+        FileCase{"LongGroupSize",
+                 {{"GroupSize=650", "GroupSize=" + QByteArray(33000, '7')}},
+                 {{"GroupSize", std::string(33000, '7')}},
+                 {},
+                 false},
+        // A stored medium this release cannot use: no medium is in force, the
+        // box says why, and the file keeps it for a release that can.
+        FileCase{"UnknownMediumPreset",
+                 {{"GroupPath=/data/out", "GroupPath=/data/out\nMedium=cd999"}},
+                 {},
+                 {"Medium: \"cd999\" is not a medium this release knows", "left in the file"},
+                 true,
+                 true,
+                 {{"Medium", "cd999"}}},
+        FileCase{"MediumWithAZeroBlock",
+                 {{"GroupPath=/data/out", "GroupPath=/data/out\nMediumBlock=0\nMediumEntry=0\n"
+                                          "MediumReserve=0"}},
+                 {},
+                 {"(block 0, entry 0, reserve 0) are no medium"},
+                 true,
+                 true,
+                 {{"MediumBlock", "0"}, {"MediumEntry", "0"}, {"MediumReserve", "0"}}},
+        FileCase{"MediumFigureNotANumber",
+                 {{"GroupPath=/data/out", "GroupPath=/data/out\nMedium=cd700\nMediumBlock=2k\n"
+                                          "MediumEntry=0\nMediumReserve=0"}},
+                 {},
+                 {"MediumBlock: \"2k\" is not a number of bytes"},
+                 true,
+                 true,
+                 {{"Medium", "cd700"},
+                  {"MediumBlock", "2k"},
+                  {"MediumEntry", "0"},
+                  {"MediumReserve", "0"}}},
+        FileCase{"MediumReserveBeyondTheDisc",
+                 {{"GroupPath=/data/out", "GroupPath=/data/out\nMedium=cd700\nMediumBlock=2048\n"
+                                          "MediumEntry=0\nMediumReserve=999999999999"}},
+                 {},
+                 {"reserve 999999999999) are no medium"},
+                 true,
+                 true,
+                 {{"Medium", "cd700"},
+                  {"MediumBlock", "2048"},
+                  {"MediumEntry", "0"},
+                  {"MediumReserve", "999999999999"}}},
         // Sound files in other shapes.
         FileCase{"CommaWithoutQuotes",
                  {{"AcceptSize=700", "AcceptSize=7,5"}},

@@ -25,6 +25,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <limits>
 #include <memory>
@@ -238,6 +239,16 @@ private:
     Findings& found_;
 };
 
+// A text into its box whole: the box's typing limit (32,767 characters by
+// default, 3 for the minutes) would cut a longer one, and the end would
+// save it cut.
+void SetWhole(QLineEdit* box, const QString& text)
+{
+    if (text.size() > box->maxLength())
+        box->setMaxLength(static_cast<int>(std::min<qsizetype>(text.size(), INT_MAX)));
+    box->setText(text);
+}
+
 // A radio group takes an index above its last item as its last item and one
 // below -1 as no selection.
 void SelectStored(QButtonGroup* group, int index)
@@ -407,7 +418,7 @@ void Controls::Report(const QString& message) const
     prompts->Error(frame, message);
 }
 
-void Load(const Controls& w, QSettings& store)
+void Load(const Controls& w, QSettings& store, const QStringList& alsoUnusable)
 {
     OptionsPanel& o = *w.options;
     const QString path = store.fileName();
@@ -441,7 +452,7 @@ void Load(const Controls& w, QSettings& store)
 
     Reader read(*source, file.scan, found);
     if (auto v = read.Text("GroupSize"))
-        w.groupSize->setText(*v);
+        SetWhole(w.groupSize, *v);
     if (auto v = read.Integer("Unit"))
         SetUnit(w.unit, *v);
     if (auto v = read.Boolean("Options"); v && *v)
@@ -449,17 +460,17 @@ void Load(const Controls& w, QSettings& store)
     if (auto v = read.Integer("AcceptType"))
         SelectStored(o.DefAcceptType, *v);
     if (auto v = read.Text("AcceptCoef"))
-        o.DefAcceptCoef->setText(*v);
+        SetWhole(o.DefAcceptCoef, *v);
     if (auto v = read.Text("AcceptSize"))
-        o.DefAcceptSize->setText(*v);
+        SetWhole(o.DefAcceptSize, *v);
     if (auto v = read.Integer("AcceptUnit"))
         SetUnit(o.DefAcceptUnit, *v);
     if (auto v = read.Integer("SmallType"))
         SelectStored(o.DefSmallType, *v);
     if (auto v = read.Text("SmallCoef"))
-        o.DefSmallCoef->setText(*v);
+        SetWhole(o.DefSmallCoef, *v);
     if (auto v = read.Text("SmallSize"))
-        o.DefSmallSize->setText(*v);
+        SetWhole(o.DefSmallSize, *v);
     if (auto v = read.Integer("SmallUnit"))
         SetUnit(o.DefSmallUnit, *v);
     if (auto v = read.Integer("Priority"))
@@ -489,16 +500,13 @@ void Load(const Controls& w, QSettings& store)
     if (auto v = read.Boolean("TimeOut"))
         o.DefTimeOut->setChecked(*v);
     if (auto v = read.Text("MaxTime")) {
-        // The text stays whole: the box's typing limit would cut it.
-        if (v->size() > o.DefMaxTime->maxLength())
-            o.DefMaxTime->setMaxLength(static_cast<int>(v->size()));
         // Spell reports text that is not an integer; it goes into the one box.
         const int line = read.Line("MaxTime");
         const QString where = read.Where("MaxTime");
         auto report = std::exchange(o.ReportError, [&](const QString& m) {
             found.Note(line, where + QStringLiteral(": ") + m);
         });
-        o.DefMaxTime->setText(*v);
+        SetWhole(o.DefMaxTime, *v);
         o.ReportError = std::move(report);
     }
     if (auto v = read.Boolean("StayOnTop"); v && *v)
@@ -506,8 +514,10 @@ void Load(const Controls& w, QSettings& store)
     if (auto v = read.Integer("GroupType"))
         SelectStored(o.DefGroupType, *v);
     if (auto v = read.Text("GroupPath"))
-        o.DefGroupPath->setText(*v);
+        SetWhole(o.DefGroupPath, *v);
 
+    for (const QString& text : alsoUnusable)
+        found.Lost(0, text);
     (void)source->allKeys(); // sections are parsed, and their errors known, only when asked for
     if (source->status() == QSettings::FormatError)
         found.Lost(0, QStringLiteral("the settings library could not read the file in full"));

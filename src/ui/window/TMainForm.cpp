@@ -546,8 +546,10 @@ void TMainForm::ChooseMedium()
 {
     if (Busy())
         return; // the run's table is about to replace this one
-    if (const auto choice = MediumDialog::Ask(this, medium_))
+    if (const auto choice = MediumDialog::Ask(this, medium_)) {
+        keepStoredMedium_ = false; // the user's choice replaces what could not be used
         ApplyMedium(*choice, true);
+    }
 }
 
 void TMainForm::ApplyMedium(const MediumChoice& choice, bool takeCapacity)
@@ -698,15 +700,18 @@ void TMainForm::LoadSettings()
     optionsAction_->setChecked(false);
     mainPanel_->setFixedHeight(FoldedHeight);
     QSettings store = Store();
-    SettingsStore::Load(SettingsControls(), store);
-    ApplyMedium(MediumSettings::Load(store), false);
+    const MediumSettings::Loaded medium = MediumSettings::Load(store);
+    keepStoredMedium_ = !medium.problem.isEmpty();
+    SettingsStore::Load(SettingsControls(), store,
+                        keepStoredMedium_ ? QStringList{medium.problem} : QStringList{});
+    ApplyMedium(medium.choice, false);
 }
 
 void TMainForm::SaveSettings()
 {
     QSettings store = Store();
     if (SettingsStore::Save(SettingsControls(), store))
-        MediumSettings::Save(store, medium_);
+        MediumSettings::Save(store, medium_, keepStoredMedium_);
 }
 
 SettingsStore::Controls TMainForm::SettingsControls()

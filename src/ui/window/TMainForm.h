@@ -152,6 +152,7 @@ private:
     RunControl* run_ = nullptr;
     BuildWindow* building_ = nullptr; // the build in progress, if any
     bool ending_ = false;             // the session is ending the program
+    bool keepStoredMedium_ = false;   // the stored medium could not be used: it stays stored
 
     sortiva::Session session_;
     sortiva::MediumChoice medium_;
