@@ -442,6 +442,37 @@ INSTANTIATE_TEST_SUITE_P(
                   {"MediumBlock", "2048"},
                   {"MediumEntry", "0"},
                   {"MediumReserve", "999999999999"}}},
+        // Lines are quoted with their control characters and stray bytes
+        // written out, never as they are.
+        FileCase{"ControlCharactersQuoted",
+                 {{"Unit=2", "gar\x01"
+                             "bage\x1b[31m\nUnit=2"}},
+                 {},
+                 {"line 3: \"gar\\x01bage\\x1B[31m\" is not a value"},
+                 true},
+        FileCase{"StrayByteQuoted",
+                 {{"Unit=2", "caf\xe9\nUnit=2"}},
+                 {},
+                 {"line 3: \"caf\\xE9\" is not a value"},
+                 true},
+        FileCase{"ValueWithAControlCharacter",
+                 {{"Priority=2", "Priority=\x07"}},
+                 {{"Priority", "1"}},
+                 {"line 13, Priority: \"\\x07\" is not an integer"},
+                 true},
+        // Written twice: the last is read, the first is kept beside.
+        FileCase{"NameWrittenTwice",
+                 {{"Unit=2", "Unit=3\nUnit=2"}},
+                 {},
+                 {"line 4, Unit", "written again (first on line 3)"},
+                 true},
+        FileCase{"SectionWrittenTwice",
+                 {{"Top=50", "[Window]\nA=1\n[General]\nTop=50"}},
+                 {},
+                 {"line 16", "the section [General] is written again (first on line 1)"},
+                 true,
+                 false,
+                 {{"Window/A", "1"}}},
         // Sound files in other shapes.
         FileCase{"CommaWithoutQuotes",
                  {{"AcceptSize=700", "AcceptSize=7,5"}},
@@ -604,5 +635,61 @@ TEST_F(BlockedFolder, TheSaveErrorGivesTheReason)
         << box.toStdString();
     EXPECT_TRUE(box.contains(folder_ + QStringLiteral(" is not a folder"))) << box.toStdString();
 }
+
+} // namespace
+
+namespace {
+
+// The settings file is a link whose target is gone (a folder of dotfiles
+// not mounted, a target removed).
+struct DanglingCase {
+    const char* label;
+    const char* target; // under the test's folder
+    bool written;       // the end writes the settings at the target
+};
+
+class DanglingLink : public ::testing::TestWithParam<DanglingCase> {};
+
+TEST_P(DanglingLink, TheReasonIsGiven)
+{
+    const DanglingCase& c = GetParam();
+    const QString path = SettingsPath();
+    RemoveCopies(path);
+    const QString base = QFileInfo(path).absolutePath() + QStringLiteral("-dangling");
+    QDir(base).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(base));
+    const QString target = base + QLatin1Char('/') + QLatin1String(c.target);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile::remove(path);
+    ASSERT_TRUE(QFile::link(target, path));
+    {
+        TMainForm form;
+        Find<QLineEdit>(form, "Edit")->setText(QStringLiteral("700"));
+        EXPECT_TRUE(UiTestHooks::Errors.isEmpty()) << UiTestHooks::Errors.join('\n').toStdString();
+    }
+    EXPECT_TRUE(QFileInfo(path).isSymLink()); // the link stays a link
+    if (c.written) {
+        EXPECT_TRUE(UiTestHooks::Errors.isEmpty()) << UiTestHooks::Errors.join('\n').toStdString();
+        EXPECT_EQ(QSettings(target, QSettings::IniFormat).value("GroupSize").toString(),
+                  QStringLiteral("700"));
+    } else {
+        ASSERT_EQ(UiTestHooks::Errors.size(), 1);
+        const QString box = UiTestHooks::Errors[0];
+        EXPECT_TRUE(box.contains(QStringLiteral("could not be saved to ") + path))
+            << box.toStdString();
+        EXPECT_TRUE(box.contains(QStringLiteral("is a link to ") + target)) << box.toStdString();
+        EXPECT_TRUE(box.contains(QStringLiteral("does not exist"))) << box.toStdString();
+    }
+    QFile::remove(path);
+    QDir(base).removeRecursively();
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, DanglingLink,
+                         ::testing::Values(DanglingCase{"TargetFileGone", "Sortiva.conf", true},
+                                           DanglingCase{"TargetFolderGone",
+                                                        "unmounted/Sortiva.conf", false}),
+                         [](const ::testing::TestParamInfo<DanglingCase>& info) {
+                             return std::string(info.param.label);
+                         });
 
 } // namespace

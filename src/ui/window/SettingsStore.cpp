@@ -225,10 +225,10 @@ private:
     {
         // The value as written in the file, or the library's reading of it.
         const auto at = scan_.values.find(std::string_view(name));
-        const QString shown = at != scan_.values.end() ? QString::fromStdString(at->second.text)
-                              : v.canConvert<QStringList>()
-                                  ? v.toStringList().join(QStringLiteral(", "))
-                                  : v.toString();
+        const QString shown =
+            at != scan_.values.end() ? QString::fromStdString(EscapedForMessage(at->second.text))
+            : v.canConvert<QStringList>() ? v.toStringList().join(QStringLiteral(", "))
+                                          : v.toString();
         found_.Lost(
             Line(name),
             QStringLiteral("%1: \"%2\" %3; the default is kept").arg(Where(name), shown, why));
@@ -334,6 +334,19 @@ void Write(const SettingsStore::Controls& w, QSettings& store)
 // finds the system's reason.
 QString WhyNotSaved(const QString& path, std::size_t size)
 {
+    // A link whose target is gone: the system's reason would name the
+    // target's folder, or nothing, without saying that a link leads there.
+    const QFileInfo info(path);
+    if (info.isSymLink() && !info.exists()) {
+        const QString target = QDir::toNativeSeparators(info.symLinkTarget());
+        const QString folder = QFileInfo(info.symLinkTarget()).absolutePath();
+        return QDir(folder).exists()
+                   ? QStringLiteral("it is a link to %1, which does not exist and could not be "
+                                    "made")
+                         .arg(target)
+                   : QStringLiteral("it is a link to %1, whose folder %2 does not exist")
+                         .arg(target, QDir::toNativeSeparators(folder));
+    }
     const std::string why = WhyNotWritable(Local(path), size);
     return why.empty() ? QStringLiteral("writing it failed, and a second try shows no reason")
                        : FromLocal(why);
@@ -424,7 +437,9 @@ void Load(const Controls& w, QSettings& store, const QStringList& alsoUnusable)
     const QString path = store.fileName();
     const StoreFile file = ReadStoreFile(path);
     Findings found;
-    for (const SettingsLineFault& f : file.scan.faults)
+    std::vector<SettingsLineFault> lines = file.scan.faults;
+    lines.insert(lines.end(), file.scan.repeats.begin(), file.scan.repeats.end());
+    for (const SettingsLineFault& f : lines)
         found.Lost(f.line,
                    QStringLiteral("line %1%2: %3")
                        .arg(f.line)
