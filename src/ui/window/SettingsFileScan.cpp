@@ -160,10 +160,8 @@ std::string EscapedForMessage(std::string_view text)
     for (std::size_t i = 0; i < text.size();) {
         const std::size_t length = Utf8Length(text, i);
         const auto byte = static_cast<std::uint8_t>(text[i]);
-        if (length == 0) { // a NUL, or a byte that is not UTF-8
-            escape(shown, byte, 2, 'x');
-            ++i;
-        } else if (length == 1 && (byte < 0x20 || byte == 0x7F)) {
+        // A NUL, a byte that is not UTF-8, or a control character.
+        if (length == 0 || (length == 1 && (byte < 0x20 || byte == 0x7F))) {
             escape(shown, byte, 2, 'x');
             ++i;
         } else if (length == 2 && byte == 0xC2 && static_cast<std::uint8_t>(text[i + 1]) < 0xA0) {
