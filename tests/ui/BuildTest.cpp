@@ -108,12 +108,14 @@ TEST_F(WindowBuild, AFinishedBuildSaysSoWithoutStoppingTheUser)
         int mode;
         const char* done;
     };
-    for (const Case c : {Case{0, "copied"}, Case{1, "moved"}}) {
-        const fs::path from = root_ / c.done;
+    // With neither Copy nor Move selected, Build copies: it never moves
+    // without the user's choice.
+    for (const Case c : {Case{0, "copied"}, Case{1, "moved"}, Case{-1, "copied"}}) {
+        const fs::path from = root_ / (std::string(c.done) + std::to_string(c.mode));
         fs::create_directories(from);
         std::ofstream(from / "a") << std::string(600, 'a');
         std::ofstream(from / "b") << std::string(600, 'b');
-        const fs::path out = root_ / "out" / c.done;
+        const fs::path out = root_ / "out" / from.filename();
         fs::create_directories(out);
         TMainForm form;
         form.show();
@@ -122,6 +124,7 @@ TEST_F(WindowBuild, AFinishedBuildSaysSoWithoutStoppingTheUser)
         QStringList& summaries = prompts.Summaries;
         GroupAndBuild(form, {(from / "a").string(), (from / "b").string()}, out, c.mode);
         EXPECT_TRUE(fs::exists(out / "Sortiva.2"));
+        EXPECT_EQ(fs::exists(from / "a"), c.mode != 1) << c.mode;
         EXPECT_TRUE(summaries.isEmpty()) << c.done;
         auto* note = form.findChild<QMessageBox*>(QStringLiteral("BuiltNote"));
         ASSERT_NE(note, nullptr) << c.done;

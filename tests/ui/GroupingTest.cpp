@@ -17,10 +17,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStyleOptionViewItem>
 #include <QTest>
 #include <QToolButton>
 
@@ -585,6 +588,56 @@ TEST_F(TwoGroups, AGroupFilledPastTheGroupSizeShowsAWarning)
     EXPECT_EQ(Group(2)->toolTip(0), QStringLiteral("2.  60"));
 }
 
+// The length of the fill bar drawn along the bottom of a node's row, and
+// whether it is in the warning's colour.
+struct DrawnBar {
+    int length = 0;
+    bool over = false;
+};
+
+DrawnBar BarOf(TGroupTree* tree, QTreeWidgetItem* node)
+{
+    const QImage image = tree->viewport()->grab().toImage();
+    const QRect row = tree->visualItemRect(node);
+    const int y = row.bottom();
+    DrawnBar bar;
+    for (int x = row.left(); x <= row.right() && x < image.width(); ++x) {
+        const QColor pixel = image.pixelColor(x, y);
+        if (pixel == TGroupTree::FillColor())
+            ++bar.length;
+        else if (pixel == TGroupTree::OverfilledColor())
+            ++bar.length, bar.over = true;
+    }
+    return bar;
+}
+
+TEST_F(TwoGroups, EachGroupShowsHowFullItIs)
+{
+    auto* tree = Find<TGroupTree>(form, "TreeGroups");
+    for (const QSize size : {QSize(413, 513), QSize(413, 300), QSize(1200, 800)}) {
+        form.resize(size);
+        QApplication::processEvents();
+        const int width = tree->visualItemRect(Group(1)).width();
+        const DrawnBar full = BarOf(tree, Group(1)); // 100 of 100
+        const DrawnBar half = BarOf(tree, Group(2)); // 50 of 100
+        EXPECT_NEAR(full.length, width, 1) << size.width();
+        EXPECT_NEAR(half.length, width / 2, 1) << size.width();
+        EXPECT_FALSE(full.over || half.over);
+        EXPECT_EQ(BarOf(tree, tree->Root()).length, 0); // the root has no group size
+    }
+
+    // The fifty dragged into group 1: 150 of 100 shows a full orange bar,
+    // and group 2 an empty one.
+    ClickNode(Group(2));
+    SelectRows(form, {"fifty"});
+    ASSERT_TRUE(DragRowsTo(Group(1)).Dropped);
+    QApplication::processEvents();
+    const DrawnBar over = BarOf(tree, Group(1));
+    EXPECT_TRUE(over.over);
+    EXPECT_NEAR(over.length, tree->visualItemRect(Group(1)).width(), 1);
+    EXPECT_EQ(BarOf(tree, Group(2)).length, 0);
+}
+
 TEST_F(TwoGroups, DeleteAndSelectAllKeys)
 {
     struct KeyCase {
@@ -637,19 +690,27 @@ TEST(ListSorting, HeaderClicksSortAndTheSelectionStaysOnItsItems)
     TMainForm form;
     form.show();
     Fill(form, {{"beta", 5}, {"Alpha", 50}, {"_z", 500}, {"alpha2", 50}, {"B", 7}});
+    QHeaderView* header = Find<TListViewDropFile>(form, "FileList")->header();
+    EXPECT_EQ(header->sortIndicatorSection(), -1); // not sorted yet: no arrow
     struct SortCase {
         int column;
         QStringList order;
+        Qt::SortOrder shown; // the header's arrow: ascending = smallest, or "a", first
     };
     const SortCase cases[] = {
-        {1, {"_z", "Alpha", "alpha2", "B", "beta"}}, // largest first; equal sizes keep their order
-        {1, {"beta", "B", "Alpha", "alpha2", "_z"}}, // reversed
-        {0, {"Alpha", "alpha2", "B", "beta", "_z"}}, // a-z as capitals; "_" (95) after "Z" (90)
-        {0, {"_z", "beta", "B", "alpha2", "Alpha"}},
+        // largest first; equal sizes keep their order
+        {1, {"_z", "Alpha", "alpha2", "B", "beta"}, Qt::DescendingOrder},
+        {1, {"beta", "B", "Alpha", "alpha2", "_z"}, Qt::AscendingOrder}, // reversed
+        // a-z as capitals; "_" (95) after "Z" (90)
+        {0, {"Alpha", "alpha2", "B", "beta", "_z"}, Qt::AscendingOrder},
+        {0, {"_z", "beta", "B", "alpha2", "Alpha"}, Qt::DescendingOrder},
     };
     for (const SortCase& c : cases) {
         ClickHeader(form, c.column);
         EXPECT_EQ(Listed(form), c.order);
+        EXPECT_TRUE(header->isSortIndicatorShown());
+        EXPECT_EQ(header->sortIndicatorSection(), c.column);
+        EXPECT_EQ(header->sortIndicatorOrder(), c.shown) << c.order.join(' ').toStdString();
     }
 
     // Two rows selected, a sort that moves them, then Delete: those two go.
@@ -663,6 +724,99 @@ TEST(ListSorting, HeaderClicksSortAndTheSelectionStaysOnItsItems)
     EXPECT_TRUE(form.Document().Items[2].Removed);
     EXPECT_FALSE(form.Document().Items[1].Removed || form.Document().Items[3].Removed ||
                  form.Document().Items[4].Removed);
+    // Deleting keeps the order, and the arrow; a drop appends out of order.
+    EXPECT_EQ(header->sortIndicatorSection(), 1);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    Fill(form, {{"gamma", 1}});
+    EXPECT_EQ(header->sortIndicatorSection(), -1);
+}
+
+// Records what the list's rows are drawn with.
+class RowPainting : public QProxyStyle {
+public:
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        if (element == CE_ItemViewItem)
+            if (const auto* item = qstyleoption_cast<const QStyleOptionViewItem*>(option))
+                if (item->index.column() == 0) {
+                    const QRect text = subElementRect(SE_ItemViewItemText, item, widget);
+                    Shown << item->fontMetrics.elidedText(item->text, item->textElideMode,
+                                                          text.width() - 2 * Margin);
+                    Whole << (item->fontMetrics.horizontalAdvance(item->text) <=
+                              text.width() - 2 * Margin);
+                }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+    static constexpr int Margin = 4; // the style's own margin around an item's text
+    mutable QStringList Shown;
+    mutable QList<bool> Whole;
+};
+
+TEST(Layout, ALongPathKeepsItsFileNameInSight)
+{
+    struct SizeCase {
+        const char* label;
+        QSize window;
+    };
+    const std::string path = "/home/user/" + std::string(40, 'd') + "/" + std::string(40, 'e') +
+                             "/holiday-2026-final.jpg";
+    for (const SizeCase c : {SizeCase{"design", {413, 513}}, SizeCase{"large", {1200, 800}}}) {
+        TMainForm form;
+        form.resize(c.window);
+        form.show();
+        Fill(form, {{path, 10}});
+        auto* list = Find<TListViewDropFile>(form, "FileList");
+        RowPainting style;
+        list->setStyle(&style);
+        QApplication::processEvents();
+        (void)list->viewport()->grab();
+        list->setStyle(nullptr);
+        ASSERT_FALSE(style.Shown.isEmpty()) << c.label;
+        const QString shown = style.Shown.last();
+        EXPECT_TRUE(shown.endsWith(QStringLiteral("holiday-2026-final.jpg")))
+            << c.label << ": " << shown.toStdString();
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("/home/"))) << c.label;
+        EXPECT_TRUE(style.Whole.last()) << c.label;
+    }
+}
+
+// Whether anything is drawn in the middle of the list, where the hint stands.
+bool DrawnInTheMiddle(QWidget* viewport)
+{
+    const QImage image = viewport->grab().toImage();
+    const QRgb base = viewport->palette().color(QPalette::Base).rgb();
+    const int y = image.height() / 2;
+    for (int dy = -8; dy <= 8; ++dy)
+        for (int x = image.width() / 4; x < image.width() * 3 / 4; ++x)
+            if (image.pixel(x, y + dy) != base)
+                return true;
+    return false;
+}
+
+TEST(Layout, AnEmptyListSaysWhereFilesGo)
+{
+    sortiva::testing::TempFolder folder("hint");
+    std::ofstream(folder.Path() / "one") << "x";
+    for (const QSize size : {QSize(413, 513), QSize(413, 300), QSize(1200, 800)}) {
+        TMainForm form;
+        form.resize(size);
+        form.show();
+        QApplication::processEvents();
+        auto* list = Find<TListViewDropFile>(form, "FileList");
+        EXPECT_TRUE(DrawnInTheMiddle(list->viewport())) << size.width() << "x" << size.height();
+        EXPECT_FALSE(list->EmptyHint().isEmpty());
+        ASSERT_TRUE(DragAndDrop(list->viewport(), *FileUrls({(folder.Path() / "one").string()}),
+                                list->viewport()->rect().center())
+                        .Dropped);
+        QApplication::processEvents();
+        EXPECT_EQ(Find<FileListModel>(form, "Rows")->rowCount(), 1);
+        EXPECT_FALSE(DrawnInTheMiddle(list->viewport())) << size.width() << "x" << size.height();
+        // Flush empties the list: the hint is back.
+        QTest::mouseClick(Find<QToolButton>(form, "BtClear"), Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_TRUE(DrawnInTheMiddle(list->viewport())) << size.width() << "x" << size.height();
+    }
 }
 
 TEST(Layout, ListColumnsFillTheListAndKeepTheirOrder)
@@ -731,10 +885,12 @@ TEST(Layout, BuildButtonFollowsTheTreePaneAtEverySplitterPosition)
         int by;          // pixels the user drags the splitter's handle
         int least, most; // where the pane's width ends up
     };
+    // As far right as it goes leaves the list room for the status panels
+    // beside the button.
     const Move moves[] = {{"a little right", 40, 166, 170},
                           {"as far left as it goes", -400, 64, 64},
-                          {"as far right as it goes", 600, 300, 413},
-                          {"back to the middle", -150, 150, 263}};
+                          {"as far right as it goes", 600, 150, 250},
+                          {"back to the middle", -50, 100, 200}};
     QSplitterHandle* handle = Find<QSplitter>(form, "SplitterVert")->handle(1);
     for (const Move& m : moves) {
         const QPoint grip = handle->rect().center();

@@ -1,6 +1,7 @@
 // The window's medium and lists, driven through the Groups menu as a user
 // drives it: the menu's action, clicks in the modal dialogs, drops.
 
+#include "ElidedLabel.h"
 #include "FileListModel.h"
 #include "FindWidget.h"
 #include "MediumDialog.h"
@@ -23,6 +24,8 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QSplitter>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -34,6 +37,7 @@
 #include <iterator>
 
 using namespace sortiva;
+using sortiva::testing::MouseDrag;
 
 namespace {
 
@@ -96,7 +100,7 @@ TEST_F(MediumWindow, PresetSetsTheSizeTheStatusAndTheMeasure)
     Find<TListViewDropFile>(form, "FileList")->DropFiles({P("big")});
     ASSERT_EQ(form.Document().Items.size(), 1u);
     EXPECT_EQ(form.Document().Items[0].Size, 5000u);
-    EXPECT_TRUE(Find<QLabel>(form, "MediumPanel")->text().isEmpty());
+    EXPECT_TRUE(Find<ElidedLabel>(form, "MediumPanel")->FullText().isEmpty());
 
     AnswerMediumDialog(Display("cd700"));
     Find<QAction>(form, "mnMedium")->trigger();
@@ -105,7 +109,7 @@ TEST_F(MediumWindow, PresetSetsTheSizeTheStatusAndTheMeasure)
     // 736,970,752 bytes: whole Kb, not whole Mb.
     EXPECT_EQ(Find<QLineEdit>(form, "Edit")->text(), QString::number(cd.Capacity / 1024));
     EXPECT_EQ(Find<QComboBox>(form, "CbUnit")->currentText(), QStringLiteral("Kb"));
-    EXPECT_EQ(Find<QLabel>(form, "MediumPanel")->text(),
+    EXPECT_EQ(Find<ElidedLabel>(form, "MediumPanel")->FullText(),
               QStringLiteral("Medium: ") + Display("cd700"));
     // The listed item was measured again for the disc.
     EXPECT_EQ(form.Document().Items[0].Size, FileOnMedium(cd.Figures, 5000, 3));
@@ -122,7 +126,7 @@ TEST_F(MediumWindow, PresetSetsTheSizeTheStatusAndTheMeasure)
     Find<QAction>(form, "mnMedium")->trigger();
     EXPECT_EQ(form.Document().Items[0].Size, 5000u);
     EXPECT_EQ(form.Document().Items[1].Size, 1u);
-    EXPECT_TRUE(Find<QLabel>(form, "MediumPanel")->text().isEmpty());
+    EXPECT_TRUE(Find<ElidedLabel>(form, "MediumPanel")->FullText().isEmpty());
 }
 
 TEST_F(MediumWindow, RunFillsWhatTheReserveLeaves)
@@ -147,7 +151,7 @@ TEST_F(MediumWindow, MediumSurvivesARestart)
         Find<QAction>(form, "mnMedium")->trigger();
     }
     TMainForm again;
-    EXPECT_EQ(Find<QLabel>(again, "MediumPanel")->text(),
+    EXPECT_EQ(Find<ElidedLabel>(again, "MediumPanel")->FullText(),
               QStringLiteral("Medium: ") + Display("dvd"));
     Find<TListViewDropFile>(again, "FileList")->DropFiles({P("one")});
     EXPECT_EQ(again.Document().Items[0].Size, FileOnMedium(FindMediumPreset("dvd")->Figures, 1, 3));
@@ -185,6 +189,65 @@ TEST_F(MediumWindow, SaveListsWritesOneListPerGroup)
     EXPECT_EQ(form.Document().Items.size(), 2u);
     EXPECT_EQ(Read(out.Path() / "Sortiva.1.list"), expected);
     EXPECT_EQ(prompts.Browsed.size(), 1);
+}
+
+// Every status panel shows its whole text inside the bar, beside the Build
+// button, and the medium line shows the medium's name or, cut, holds it whole
+// in its tooltip.
+void ExpectRoomForEveryText(TMainForm& form, const QString& medium, const char* where)
+{
+    QApplication::processEvents();
+    QStatusBar* bar = form.statusBar();
+    const QRect button(Find<QToolButton>(form, "BtBuild")->mapTo(bar, QPoint(0, 0)),
+                       Find<QToolButton>(form, "BtBuild")->size());
+    for (int i = 1; i < 4; ++i) {
+        auto* panel = Find<QLabel>(form, qPrintable(QStringLiteral("StatusPanel%1").arg(i)));
+        EXPECT_FALSE(panel->text().isEmpty()) << where << " panel " << i;
+        EXPECT_LE(panel->fontMetrics().horizontalAdvance(panel->text()),
+                  panel->contentsRect().width())
+            << where << " panel " << i << ": " << panel->text().toStdString();
+        EXPECT_TRUE(bar->rect().contains(panel->geometry())) << where << " panel " << i;
+        EXPECT_FALSE(panel->geometry().intersects(button)) << where << " panel " << i;
+    }
+    auto* line = Find<ElidedLabel>(form, "MediumPanel");
+    EXPECT_TRUE(line->isVisible()) << where;
+    EXPECT_EQ(line->toolTip(), medium) << where;
+    EXPECT_LE(line->fontMetrics().horizontalAdvance(line->text()), line->contentsRect().width())
+        << where;
+    if (line->fontMetrics().horizontalAdvance(medium) <= line->contentsRect().width())
+        EXPECT_EQ(line->text(), medium) << where;
+}
+
+TEST_F(MediumWindow, StatusTextsKeepTheirRoomWithTheLongestMedium)
+{
+    std::vector<std::string> items;
+    for (int k = 0; k < 69; ++k) {
+        const fs::path item = folder_.Path() / ("item" + std::to_string(k));
+        std::ofstream(item) << std::string(static_cast<std::size_t>(9000 + k * 97), 'x');
+        items.push_back(item.string());
+    }
+    for (const char* preset : {"cd700", "exfat-128k"}) {
+        TMainForm form;
+        form.show();
+        AnswerMediumDialog(Display(preset));
+        Find<QAction>(form, "mnMedium")->trigger();
+        form.DropPaths(items);
+        QSignalSpy ended(Find<RunControl>(form, "Run"), &RunControl::RunEnded);
+        QTest::mouseClick(Find<QToolButton>(form, "BtGroup"), Qt::LeftButton);
+        ASSERT_TRUE(ended.wait(20000));
+        const QString medium = QStringLiteral("Medium: ") + Display(preset);
+
+        ExpectRoomForEveryText(form, medium, "design size");
+        QSplitterHandle* handle = Find<QSplitter>(form, "SplitterVert")->handle(1);
+        MouseDrag(handle, handle->rect().center(), handle->rect().center() + QPoint(600, 0));
+        ExpectRoomForEveryText(form, medium, "splitter far right");
+        form.resize(1200, 800);
+        ExpectRoomForEveryText(form, medium, "large window");
+        MouseDrag(handle, handle->rect().center(), handle->rect().center() + QPoint(1200, 0));
+        ExpectRoomForEveryText(form, medium, "large window, splitter far right");
+        form.resize(form.minimumWidth(), 300);
+        ExpectRoomForEveryText(form, medium, "smallest window");
+    }
 }
 
 } // namespace

@@ -220,6 +220,8 @@ struct FileCase {
     bool kept; // the file as it was is kept beside it
     // A text kept as stored that the next start reports again.
     bool reportedAgain = false;
+    // Values beside the 21 that the end of the program leaves in the file.
+    std::map<std::string, std::string> alsoWritten = {};
 };
 
 QByteArray Damaged(const FileCase& c)
@@ -282,7 +284,10 @@ TEST_P(SettingsFile, LoadsEveryReadableValueAndKeepsTheRest)
     for (const auto& [name, text] : expected)
         EXPECT_EQ(written.value(QString::fromStdString(name)).toString().toStdString(), text)
             << name;
-    EXPECT_EQ(written.allKeys().size(), 21);
+    for (const auto& [name, text] : c.alsoWritten)
+        EXPECT_EQ(written.value(QString::fromStdString(name)).toString().toStdString(), text)
+            << name;
+    EXPECT_EQ(written.allKeys().size(), 21 + static_cast<qsizetype>(c.alsoWritten.size()));
 
     // And they load again without a word.
     UiTestHooks::Errors.clear();
@@ -387,6 +392,87 @@ INSTANTIATE_TEST_SUITE_P(
                  {"line 19, MaxTime: '12345x' is not a valid integer value"},
                  false,
                  true},
+        // Texts beyond the boxes' typing limit of 32,767 characters stay whole.
+        FileCase{"LongGroupPath",
+                 {{"GroupPath=/data/out", "GroupPath=/" + QByteArray(40000, 'p')}},
+                 {{"GroupPath", "/" + std::string(40000, 'p')}},
+                 {},
+                 false},
+        FileCase{"LongGroupSize",
+                 {{"GroupSize=650", "GroupSize=" + QByteArray(33000, '7')}},
+                 {{"GroupSize", std::string(33000, '7')}},
+                 {},
+                 false},
+        // A stored medium this release cannot use: no medium is in force, the
+        // box says why, and the file keeps it for a release that can.
+        FileCase{"UnknownMediumPreset",
+                 {{"GroupPath=/data/out", "GroupPath=/data/out\nMedium=cd999"}},
+                 {},
+                 {"Medium: \"cd999\" is not a medium this release knows", "left in the file"},
+                 true,
+                 true,
+                 {{"Medium", "cd999"}}},
+        FileCase{"MediumWithAZeroBlock",
+                 {{"GroupPath=/data/out", "GroupPath=/data/out\nMediumBlock=0\nMediumEntry=0\n"
+                                          "MediumReserve=0"}},
+                 {},
+                 {"(block 0, entry 0, reserve 0) are no medium"},
+                 true,
+                 true,
+                 {{"MediumBlock", "0"}, {"MediumEntry", "0"}, {"MediumReserve", "0"}}},
+        FileCase{"MediumFigureNotANumber",
+                 {{"GroupPath=/data/out", "GroupPath=/data/out\nMedium=cd700\nMediumBlock=2k\n"
+                                          "MediumEntry=0\nMediumReserve=0"}},
+                 {},
+                 {"MediumBlock: \"2k\" is not a number of bytes"},
+                 true,
+                 true,
+                 {{"Medium", "cd700"},
+                  {"MediumBlock", "2k"},
+                  {"MediumEntry", "0"},
+                  {"MediumReserve", "0"}}},
+        FileCase{"MediumReserveBeyondTheDisc",
+                 {{"GroupPath=/data/out", "GroupPath=/data/out\nMedium=cd700\nMediumBlock=2048\n"
+                                          "MediumEntry=0\nMediumReserve=999999999999"}},
+                 {},
+                 {"reserve 999999999999) are no medium"},
+                 true,
+                 true,
+                 {{"Medium", "cd700"},
+                  {"MediumBlock", "2048"},
+                  {"MediumEntry", "0"},
+                  {"MediumReserve", "999999999999"}}},
+        // Lines are quoted with their control characters and stray bytes
+        // written out, never as they are.
+        FileCase{"ControlCharactersQuoted",
+                 {{"Unit=2", "gar\x01"
+                             "bage\x1b[31m\nUnit=2"}},
+                 {},
+                 {"line 3: \"gar\\x01bage\\x1B[31m\" is not a value"},
+                 true},
+        FileCase{"StrayByteQuoted",
+                 {{"Unit=2", "caf\xe9\nUnit=2"}},
+                 {},
+                 {"line 3: \"caf\\xE9\" is not a value"},
+                 true},
+        FileCase{"ValueWithAControlCharacter",
+                 {{"Priority=2", "Priority=\x07"}},
+                 {{"Priority", "1"}},
+                 {"line 13, Priority: \"\\x07\" is not an integer"},
+                 true},
+        // Written twice: the last is read, the first is kept beside.
+        FileCase{"NameWrittenTwice",
+                 {{"Unit=2", "Unit=3\nUnit=2"}},
+                 {},
+                 {"line 4, Unit", "written again (first on line 3)"},
+                 true},
+        FileCase{"SectionWrittenTwice",
+                 {{"Top=50", "[Window]\nA=1\n[General]\nTop=50"}},
+                 {},
+                 {"line 16", "the section [General] is written again (first on line 1)"},
+                 true,
+                 false,
+                 {{"Window/A", "1"}}},
         // Sound files in other shapes.
         FileCase{"CommaWithoutQuotes",
                  {{"AcceptSize=700", "AcceptSize=7,5"}},
@@ -549,5 +635,61 @@ TEST_F(BlockedFolder, TheSaveErrorGivesTheReason)
         << box.toStdString();
     EXPECT_TRUE(box.contains(folder_ + QStringLiteral(" is not a folder"))) << box.toStdString();
 }
+
+} // namespace
+
+namespace {
+
+// The settings file is a link whose target is gone (a folder of dotfiles
+// not mounted, a target removed).
+struct DanglingCase {
+    const char* label;
+    const char* target; // under the test's folder
+    bool written;       // the end writes the settings at the target
+};
+
+class DanglingLink : public ::testing::TestWithParam<DanglingCase> {};
+
+TEST_P(DanglingLink, TheReasonIsGiven)
+{
+    const DanglingCase& c = GetParam();
+    const QString path = SettingsPath();
+    RemoveCopies(path);
+    const QString base = QFileInfo(path).absolutePath() + QStringLiteral("-dangling");
+    QDir(base).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(base));
+    const QString target = base + QLatin1Char('/') + QLatin1String(c.target);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile::remove(path);
+    ASSERT_TRUE(QFile::link(target, path));
+    {
+        TMainForm form;
+        Find<QLineEdit>(form, "Edit")->setText(QStringLiteral("700"));
+        EXPECT_TRUE(UiTestHooks::Errors.isEmpty()) << UiTestHooks::Errors.join('\n').toStdString();
+    }
+    EXPECT_TRUE(QFileInfo(path).isSymLink()); // the link stays a link
+    if (c.written) {
+        EXPECT_TRUE(UiTestHooks::Errors.isEmpty()) << UiTestHooks::Errors.join('\n').toStdString();
+        EXPECT_EQ(QSettings(target, QSettings::IniFormat).value("GroupSize").toString(),
+                  QStringLiteral("700"));
+    } else {
+        ASSERT_EQ(UiTestHooks::Errors.size(), 1);
+        const QString box = UiTestHooks::Errors[0];
+        EXPECT_TRUE(box.contains(QStringLiteral("could not be saved to ") + path))
+            << box.toStdString();
+        EXPECT_TRUE(box.contains(QStringLiteral("is a link to ") + target)) << box.toStdString();
+        EXPECT_TRUE(box.contains(QStringLiteral("does not exist"))) << box.toStdString();
+    }
+    QFile::remove(path);
+    QDir(base).removeRecursively();
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, DanglingLink,
+                         ::testing::Values(DanglingCase{"TargetFileGone", "Sortiva.conf", true},
+                                           DanglingCase{"TargetFolderGone",
+                                                        "unmounted/Sortiva.conf", false}),
+                         [](const ::testing::TestParamInfo<DanglingCase>& info) {
+                             return std::string(info.param.label);
+                         });
 
 } // namespace

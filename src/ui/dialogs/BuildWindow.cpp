@@ -65,7 +65,7 @@ BuildWindow::BuildWindow(QWidget* owner) : QDialog(owner)
 
 void BuildWindow::reject()
 {
-    cancel_ = true; // the build stops at the next file and the window closes then
+    Cancel(); // the window closes when the build has stopped
 }
 
 BuildReport BuildWindow::Build(const ItemTable& items, const BuildRequest& request)

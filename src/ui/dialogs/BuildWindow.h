@@ -22,6 +22,10 @@ public:
     sortiva::BuildReport Build(const sortiva::ItemTable& items,
                                const sortiva::BuildRequest& request);
 
+    // Stops the build as the Cancel button does: at the next file, leaving
+    // nothing half built.
+    void Cancel() { cancel_ = true; }
+
     // The summary of what was not built, or renamed; empty when all went as asked.
     static QString Summary(const sortiva::BuildReport& report);
 

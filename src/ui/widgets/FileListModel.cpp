@@ -97,6 +97,7 @@ void FileListModel::AppendRows(const std::vector<ItemIndex>& items)
     beginInsertRows({}, first, first + static_cast<int>(items.size()) - 1);
     rows_.insert(rows_.end(), items.begin(), items.end());
     endInsertRows();
+    Unsorted();
 }
 
 void FileListModel::Clear()
@@ -104,6 +105,15 @@ void FileListModel::Clear()
     beginResetModel();
     rows_.clear();
     endResetModel();
+    Unsorted();
+}
+
+void FileListModel::Unsorted()
+{
+    if (!sorted_)
+        return;
+    sorted_ = false;
+    emit OrderChanged();
 }
 
 ByteCount FileListModel::Total() const
@@ -158,6 +168,8 @@ void FileListModel::SortRows(const std::function<bool(ItemIndex, ItemIndex)>& be
         to << createIndex(moved[static_cast<std::size_t>(index.row())], index.column());
     changePersistentIndexList(from, to);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    sorted_ = true;
+    emit OrderChanged();
 }
 
 } // namespace sortiva

@@ -45,18 +45,28 @@ public:
         return rows_[static_cast<std::size_t>(row)];
     }
     [[nodiscard]] const std::vector<sortiva::ItemIndex>& Rows() const { return rows_; }
+    // The rows stand as the last SortRows left them: nothing was added since,
+    // and the list was not emptied (removing rows keeps the order).
+    [[nodiscard]] bool InSortOrder() const { return sorted_; }
     // Total size of the items of all rows.
     [[nodiscard]] sortiva::ByteCount Total() const;
 
     void SetDecimalSeparator(char separator) { separator_ = separator; }
     void MarkFolder(const std::string& path) { folders_.insert(QByteArray::fromStdString(path)); }
 
+signals:
+    // The rows were sorted, or stopped being in their sorted order.
+    void OrderChanged();
+
 private:
+    void Unsorted();
+
     const sortiva::ItemTable& items_;
     std::vector<sortiva::ItemIndex> rows_;
     QSet<QByteArray> folders_;
     mutable FileIcons icons_;
     char separator_ = '.';
+    bool sorted_ = false;
 };
 
 } // namespace sortiva

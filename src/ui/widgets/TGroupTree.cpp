@@ -7,8 +7,11 @@
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QMimeData>
+#include <QPainter>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
+#include <cmath>
 
 namespace sortiva {
 
@@ -23,10 +26,59 @@ QTreeWidgetItem* MakeNode(const TGroupNode& from)
     node->setData(0, ImageRole, from.ImageIndex);
     return node;
 }
+// Draws a node as usual, and a group's fill bar along the bottom of its row.
+class FillBarDelegate : public QStyledItemDelegate {
+public:
+    explicit FillBarDelegate(TGroupTree* tree) : QStyledItemDelegate(tree), tree_(tree) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        const std::optional<double> fill = tree_->Fill(tree_->itemFromIndex(index));
+        if (!fill)
+            return;
+        const QRect row = option.rect;
+        const int width = static_cast<int>(std::lround(row.width() * std::min(*fill, 1.0)));
+        const QColor colour = *fill > 1.0 ? TGroupTree::OverfilledColor() : TGroupTree::FillColor();
+        painter->fillRect(QRect(row.left(), row.bottom() - TGroupTree::FillBarHeight + 1, width,
+                                TGroupTree::FillBarHeight),
+                          colour);
+    }
+    [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem& option,
+                                 const QModelIndex& index) const override
+    {
+        // Room for the bar below the caption's text.
+        return QStyledItemDelegate::sizeHint(option, index) + QSize(0, TGroupTree::FillBarHeight);
+    }
+
+private:
+    TGroupTree* tree_;
+};
+
 } // namespace
+
+QColor TGroupTree::FillColor()
+{
+    return {46, 139, 87};
+}
+
+QColor TGroupTree::OverfilledColor()
+{
+    return {230, 110, 0}; // the over-size warning's orange
+}
+
+std::optional<double> TGroupTree::Fill(const QTreeWidgetItem* node) const
+{
+    if (!node || !node->parent() || node->data(0, ImageRole).toInt() != ImageGroup ||
+        groupSize_ == 0)
+        return std::nullopt;
+    return static_cast<double>(NodeTotal(node)) / static_cast<double>(groupSize_);
+}
 
 TGroupTree::TGroupTree(QWidget* parent) : QTreeWidget(parent)
 {
+    setItemDelegate(new FillBarDelegate(this));
     for (int image = 0; image < 3; ++image)
         nodeIcons_[image] = Pictures::ListIcon(image);
     overfilledIcon_ = Pictures::OverfilledGroupIcon();

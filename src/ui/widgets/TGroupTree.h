@@ -5,6 +5,8 @@
 #include <QIcon>
 #include <QTreeWidget>
 
+#include <optional>
+
 namespace sortiva {
 
 // The group tree: the root "Groups" (number 0) and its children, a node's
@@ -12,8 +14,10 @@ namespace sortiva {
 // gives it. Rows of the file list dragged onto a node other than the selected
 // one are taken (RowsDropped), unless rows are refused (SetRowsAccepted).
 // Captions are never cut: the column grows with them and the tree scrolls
-// sideways, and every node's tooltip holds its caption. A group node whose
-// total passes the run's group size (rows moved in by hand) shows a warning.
+// sideways, and every node's tooltip holds its caption. Under each group's
+// caption a thin bar shows how full it is against the run's group size; a
+// group whose total passes it (rows moved in by hand) shows a warning and a
+// full bar in the warning's colour.
 class TGroupTree : public QTreeWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TGroupTree)
@@ -42,6 +46,14 @@ public:
     void SetNodeTotal(QTreeWidgetItem* node, sortiva::ByteCount total);
     // A group node (not the root, not "Not grouped") whose total passes the group size.
     [[nodiscard]] bool Overfilled(const QTreeWidgetItem* node) const;
+    // A group node's total against the group size (1 = full); none for the
+    // other nodes, or without a group size.
+    [[nodiscard]] std::optional<double> Fill(const QTreeWidgetItem* node) const;
+
+    // The fill bar's colours, and its height under the caption.
+    static QColor FillColor();
+    static QColor OverfilledColor();
+    static constexpr int FillBarHeight = 2;
 
 signals:
     // Rows of the list were dropped on this node (never the selected one).

@@ -1,9 +1,12 @@
 #include "TListViewDropFile.h"
 
+#include "PathDelegate.h"
+
 #include <QDragEnterEvent>
 #include <QKeyEvent>
 #include <QMetaMethod>
 #include <QMimeData>
+#include <QPainter>
 #include <QUrl>
 
 #include <algorithm>
@@ -15,6 +18,15 @@ TListViewDropFile::TListViewDropFile(QWidget* parent) : QTreeView(parent)
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
     setDropIndicatorShown(false);
+    // A path's end, the file name, is what tells rows apart: the folders
+    // give way in the middle.
+    setTextElideMode(Qt::ElideMiddle);
+    setItemDelegateForColumn(0, new PathDelegate(this));
+}
+
+QString TListViewDropFile::EmptyHint()
+{
+    return QStringLiteral("Drop files and folders here");
 }
 
 std::string TListViewDropFile::GetFile() const
@@ -114,6 +126,17 @@ void TListViewDropFile::keyPressEvent(QKeyEvent* event)
 {
     emit KeyPressed(event->key(), event->modifiers());
     QTreeView::keyPressEvent(event);
+}
+
+void TListViewDropFile::paintEvent(QPaintEvent* event)
+{
+    QTreeView::paintEvent(event);
+    if (model() && model()->rowCount() > 0)
+        return;
+    QPainter painter(viewport());
+    painter.setPen(palette().color(QPalette::PlaceholderText));
+    const QRect room = viewport()->rect().adjusted(8, 8, -8, -8);
+    painter.drawText(room, Qt::AlignCenter | Qt::TextWordWrap, EmptyHint());
 }
 
 void TListViewDropFile::resizeEvent(QResizeEvent* event)

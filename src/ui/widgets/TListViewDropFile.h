@@ -13,7 +13,9 @@ namespace sortiva {
 // connection): FileCount is known before the first
 // name, FileName already holds the first name when the event comes, names
 // come last-dropped first, and NoMoreFiles says when they are used up.
-// Paths are the operating system's own bytes, whole, however long.
+// Paths are the operating system's own bytes, whole, however long. Long
+// texts are cut in the middle, so that a path keeps its file name in sight.
+// An empty list says where files go.
 class TListViewDropFile : public QTreeView {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TListViewDropFile)
@@ -35,6 +37,9 @@ public:
     void SetDropsAllowed(bool allowed) { dropsAllowed_ = allowed; }
     [[nodiscard]] bool DropsAllowed() const { return dropsAllowed_; }
 
+    // What an empty list says in its viewport, where the user would drop.
+    static QString EmptyHint();
+
     // The local paths of a drag, as bytes; empty when it carries none.
     static std::vector<std::string> LocalPaths(const class QMimeData* data);
 
@@ -55,6 +60,7 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

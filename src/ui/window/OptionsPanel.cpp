@@ -61,6 +61,18 @@ QButtonGroup* RadioGroup(QWidget* parent, QGroupBox*& box, const QString& title,
         radio->adjustSize();
         group->addButton(radio, i);
     }
+    // Tab enters the group at its checked item (the first when none is),
+    // and the arrows move within it, as in a platform's own radio groups.
+    const auto tabStop = [group] {
+        const QList<QAbstractButton*> buttons = group->buttons();
+        QAbstractButton* stop = group->checkedButton();
+        if (!stop && !buttons.isEmpty())
+            stop = buttons.front();
+        for (QAbstractButton* button : buttons)
+            button->setFocusPolicy(button == stop ? Qt::StrongFocus : Qt::ClickFocus);
+    };
+    tabStop();
+    QObject::connect(group, &QButtonGroup::buttonToggled, group, tabStop);
     return group;
 }
 

@@ -31,38 +31,46 @@ bool EqualsNoCase(std::string_view a, std::string_view b)
     });
 }
 
+// The length of the UTF-8 character at s[i]; 0 when the bytes there are
+// not one (or a NUL).
+std::size_t Utf8Length(std::string_view s, std::size_t i)
+{
+    const auto c = static_cast<std::uint8_t>(s[i]);
+    if (c == 0)
+        return 0;
+    std::size_t extra = 0;
+    std::uint32_t code = 0;
+    if (c < 0x80)
+        return 1;
+    if ((c & 0xE0) == 0xC0)
+        extra = 1, code = c & 0x1F;
+    else if ((c & 0xF0) == 0xE0)
+        extra = 2, code = c & 0x0F;
+    else if ((c & 0xF8) == 0xF0)
+        extra = 3, code = c & 0x07;
+    else
+        return 0;
+    if (i + extra >= s.size())
+        return 0;
+    for (std::size_t k = 1; k <= extra; ++k) {
+        const auto d = static_cast<std::uint8_t>(s[i + k]);
+        if ((d & 0xC0) != 0x80)
+            return 0;
+        code = code << 6 | (d & 0x3F);
+    }
+    static constexpr std::uint32_t least[] = {0, 0x80, 0x800, 0x10000};
+    if (code < least[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return 0;
+    return extra + 1;
+}
+
 bool IsUtf8(std::string_view s)
 {
     for (std::size_t i = 0; i < s.size();) {
-        const auto c = static_cast<std::uint8_t>(s[i]);
-        if (c == 0)
+        const std::size_t length = Utf8Length(s, i);
+        if (length == 0)
             return false;
-        std::size_t extra = 0;
-        std::uint32_t code = 0;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if ((c & 0xE0) == 0xC0) {
-            extra = 1, code = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            extra = 2, code = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            extra = 3, code = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + extra >= s.size())
-            return false;
-        for (std::size_t k = 1; k <= extra; ++k) {
-            const auto d = static_cast<std::uint8_t>(s[i + k]);
-            if ((d & 0xC0) != 0x80)
-                return false;
-            code = code << 6 | (d & 0x3F);
-        }
-        static constexpr std::uint32_t least[] = {0, 0x80, 0x800, 0x10000};
-        if (code < least[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-            return false;
-        i += extra + 1;
+        i += length;
     }
     return true;
 }
@@ -76,7 +84,7 @@ std::string Quote(std::string_view s)
             --shown; // not inside a UTF-8 sequence
     }
     std::string quoted(1, '"');
-    quoted.append(s.substr(0, shown));
+    quoted.append(EscapedForMessage(s.substr(0, shown)));
     quoted.append(s.size() > shown ? "...\"" : "\"");
     return quoted;
 }
@@ -138,6 +146,35 @@ struct Section {
 
 } // namespace
 
+std::string EscapedForMessage(std::string_view text)
+{
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    const auto escape = [](std::string& to, unsigned value, int digits, char kind) {
+        to += '\\';
+        to += kind;
+        for (int d = digits - 1; d >= 0; --d)
+            to += Hex[(value >> (4 * d)) & 0xF];
+    };
+    std::string shown;
+    shown.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = Utf8Length(text, i);
+        const auto byte = static_cast<std::uint8_t>(text[i]);
+        // A NUL, a byte that is not UTF-8, or a control character.
+        if (length == 0 || (length == 1 && (byte < 0x20 || byte == 0x7F))) {
+            escape(shown, byte, 2, 'x');
+            ++i;
+        } else if (length == 2 && byte == 0xC2 && static_cast<std::uint8_t>(text[i + 1]) < 0xA0) {
+            escape(shown, static_cast<std::uint8_t>(text[i + 1]), 4, 'u'); // C1 controls
+            i += 2;
+        } else {
+            shown.append(text.substr(i, length));
+            i += length;
+        }
+    }
+    return shown;
+}
+
 SettingsFileScan ScanSettingsFile(std::string_view bytes)
 {
     SettingsFileScan scan;
@@ -161,6 +198,10 @@ SettingsFileScan ScanSettingsFile(std::string_view bytes)
 
     std::vector<Section> sections;
     bool topLevel = true;
+    // Where each section and each name within one was first written.
+    std::map<std::string, int, std::less<>> sectionLines;
+    std::map<std::string, int, std::less<>> nameLines;
+    std::string sectionKey = "General";
     const auto fault = [&](std::size_t index, std::string name, std::string what) {
         scan.faults.push_back({static_cast<int>(index + 1), std::move(name), std::move(what)});
     };
@@ -182,6 +223,17 @@ SettingsFileScan ScanSettingsFile(std::string_view bytes)
                 Trim(logical.substr(1, section.closed ? close - 1 : std::string_view::npos));
             section.damaged = shape.joinsNext || shape.openQuote;
             topLevel = EqualsNoCase(section.name, "General");
+            sectionKey = topLevel ? std::string("General") : section.name;
+            if (section.closed && !section.damaged && !section.name.empty()) {
+                const auto [at, first] = sectionLines.try_emplace(sectionKey, int(n + 1));
+                if (!first)
+                    scan.repeats.push_back(
+                        {int(n + 1),
+                         {},
+                         "the section [" + EscapedForMessage(section.name) +
+                             "] is written again (first on line " + std::to_string(at->second) +
+                             "); its values are read together with the first one's"});
+            }
             sections.push_back(std::move(section));
             continue;
         }
@@ -211,6 +263,18 @@ SettingsFileScan ScanSettingsFile(std::string_view bytes)
             fault(n, name, problem + std::string(skipped));
             line.clear();
             continue;
+        }
+        {
+            const auto [at, first] =
+                nameLines.try_emplace(sectionKey + '\n' + std::string(key), int(n + 1));
+            if (!first) {
+                scan.repeats.push_back(
+                    {int(n + 1), name,
+                     "\"" + EscapedForMessage(key) + "\" is written again (first on line " +
+                         std::to_string(at->second) + "); this line's value is read, and line " +
+                         std::to_string(at->second) + "'s is lost when the settings are saved"});
+                at->second = int(n + 1);
+            }
         }
         if (!ours)
             continue;

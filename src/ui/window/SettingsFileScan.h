@@ -26,6 +26,10 @@ struct SettingsLineFault {
 struct SettingsFileScan {
     // In line order.
     std::vector<SettingsLineFault> faults;
+    // Sound lines that still cost something: a name or a section written
+    // twice (the library reads the last value, and drops the first when the
+    // file is written again). In line order.
+    std::vector<SettingsLineFault> repeats;
     // The file with every faulty line blanked or mended, so that the library
     // reads each sound line wherever the damage stands. A faulty line of a
     // value is blanked (that value keeps its default); a faulty [section]
@@ -43,6 +47,11 @@ struct SettingsFileScan {
     };
     std::map<std::string, Found, std::less<>> values;
 };
+
+// Text of the file as a message may quote it: control characters and bytes
+// that are not UTF-8 are written out ("\\x01", "\\xE9"), so that what the
+// line holds can be seen and nothing in it acts on the message.
+[[nodiscard]] std::string EscapedForMessage(std::string_view text);
 
 // Costs one pass over the bytes.
 [[nodiscard]] SettingsFileScan ScanSettingsFile(std::string_view bytes);

@@ -25,6 +25,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <limits>
 #include <memory>
@@ -224,10 +225,10 @@ private:
     {
         // The value as written in the file, or the library's reading of it.
         const auto at = scan_.values.find(std::string_view(name));
-        const QString shown = at != scan_.values.end() ? QString::fromStdString(at->second.text)
-                              : v.canConvert<QStringList>()
-                                  ? v.toStringList().join(QStringLiteral(", "))
-                                  : v.toString();
+        const QString shown =
+            at != scan_.values.end() ? QString::fromStdString(EscapedForMessage(at->second.text))
+            : v.canConvert<QStringList>() ? v.toStringList().join(QStringLiteral(", "))
+                                          : v.toString();
         found_.Lost(
             Line(name),
             QStringLiteral("%1: \"%2\" %3; the default is kept").arg(Where(name), shown, why));
@@ -237,6 +238,16 @@ private:
     const SettingsFileScan& scan_;
     Findings& found_;
 };
+
+// A text into its box whole: the box's typing limit (32,767 characters by
+// default, 3 for the minutes) would cut a longer one, and the end would
+// save it cut.
+void SetWhole(QLineEdit* box, const QString& text)
+{
+    if (text.size() > box->maxLength())
+        box->setMaxLength(static_cast<int>(std::min<qsizetype>(text.size(), INT_MAX)));
+    box->setText(text);
+}
 
 // A radio group takes an index above its last item as its last item and one
 // below -1 as no selection.
@@ -323,6 +334,19 @@ void Write(const SettingsStore::Controls& w, QSettings& store)
 // finds the system's reason.
 QString WhyNotSaved(const QString& path, std::size_t size)
 {
+    // A link whose target is gone: the system's reason would name the
+    // target's folder, or nothing, without saying that a link leads there.
+    const QFileInfo info(path);
+    if (info.isSymLink() && !info.exists()) {
+        const QString target = QDir::toNativeSeparators(info.symLinkTarget());
+        const QString folder = QFileInfo(info.symLinkTarget()).absolutePath();
+        return QDir(folder).exists()
+                   ? QStringLiteral("it is a link to %1, which does not exist and could not be "
+                                    "made")
+                         .arg(target)
+                   : QStringLiteral("it is a link to %1, whose folder %2 does not exist")
+                         .arg(target, QDir::toNativeSeparators(folder));
+    }
     const std::string why = WhyNotWritable(Local(path), size);
     return why.empty() ? QStringLiteral("writing it failed, and a second try shows no reason")
                        : FromLocal(why);
@@ -407,13 +431,15 @@ void Controls::Report(const QString& message) const
     prompts->Error(frame, message);
 }
 
-void Load(const Controls& w, QSettings& store)
+void Load(const Controls& w, QSettings& store, const QStringList& alsoUnusable)
 {
     OptionsPanel& o = *w.options;
     const QString path = store.fileName();
     const StoreFile file = ReadStoreFile(path);
     Findings found;
-    for (const SettingsLineFault& f : file.scan.faults)
+    std::vector<SettingsLineFault> lines = file.scan.faults;
+    lines.insert(lines.end(), file.scan.repeats.begin(), file.scan.repeats.end());
+    for (const SettingsLineFault& f : lines)
         found.Lost(f.line,
                    QStringLiteral("line %1%2: %3")
                        .arg(f.line)
@@ -441,7 +467,7 @@ void Load(const Controls& w, QSettings& store)
 
     Reader read(*source, file.scan, found);
     if (auto v = read.Text("GroupSize"))
-        w.groupSize->setText(*v);
+        SetWhole(w.groupSize, *v);
     if (auto v = read.Integer("Unit"))
         SetUnit(w.unit, *v);
     if (auto v = read.Boolean("Options"); v && *v)
@@ -449,17 +475,17 @@ void Load(const Controls& w, QSettings& store)
     if (auto v = read.Integer("AcceptType"))
         SelectStored(o.DefAcceptType, *v);
     if (auto v = read.Text("AcceptCoef"))
-        o.DefAcceptCoef->setText(*v);
+        SetWhole(o.DefAcceptCoef, *v);
     if (auto v = read.Text("AcceptSize"))
-        o.DefAcceptSize->setText(*v);
+        SetWhole(o.DefAcceptSize, *v);
     if (auto v = read.Integer("AcceptUnit"))
         SetUnit(o.DefAcceptUnit, *v);
     if (auto v = read.Integer("SmallType"))
         SelectStored(o.DefSmallType, *v);
     if (auto v = read.Text("SmallCoef"))
-        o.DefSmallCoef->setText(*v);
+        SetWhole(o.DefSmallCoef, *v);
     if (auto v = read.Text("SmallSize"))
-        o.DefSmallSize->setText(*v);
+        SetWhole(o.DefSmallSize, *v);
     if (auto v = read.Integer("SmallUnit"))
         SetUnit(o.DefSmallUnit, *v);
     if (auto v = read.Integer("Priority"))
@@ -489,16 +515,13 @@ void Load(const Controls& w, QSettings& store)
     if (auto v = read.Boolean("TimeOut"))
         o.DefTimeOut->setChecked(*v);
     if (auto v = read.Text("MaxTime")) {
-        // The text stays whole: the box's typing limit would cut it.
-        if (v->size() > o.DefMaxTime->maxLength())
-            o.DefMaxTime->setMaxLength(static_cast<int>(v->size()));
         // Spell reports text that is not an integer; it goes into the one box.
         const int line = read.Line("MaxTime");
         const QString where = read.Where("MaxTime");
         auto report = std::exchange(o.ReportError, [&](const QString& m) {
             found.Note(line, where + QStringLiteral(": ") + m);
         });
-        o.DefMaxTime->setText(*v);
+        SetWhole(o.DefMaxTime, *v);
         o.ReportError = std::move(report);
     }
     if (auto v = read.Boolean("StayOnTop"); v && *v)
@@ -506,8 +529,10 @@ void Load(const Controls& w, QSettings& store)
     if (auto v = read.Integer("GroupType"))
         SelectStored(o.DefGroupType, *v);
     if (auto v = read.Text("GroupPath"))
-        o.DefGroupPath->setText(*v);
+        SetWhole(o.DefGroupPath, *v);
 
+    for (const QString& text : alsoUnusable)
+        found.Lost(0, text);
     (void)source->allKeys(); // sections are parsed, and their errors known, only when asked for
     if (source->status() == QSettings::FormatError)
         found.Lost(0, QStringLiteral("the settings library could not read the file in full"));

@@ -1,9 +1,12 @@
 #pragma once
+
+#include <QStringList>
 class QAction;
 class QComboBox;
 class QLineEdit;
 class QSettings;
 class QString;
+
 class QWidget;
 
 namespace sortiva {
@@ -44,7 +47,10 @@ struct Controls {
 // All of it is reported in one error box naming each value or line, and
 // when anything could not be read the file as it was is first kept beside it
 // (Sortiva.conf.bak), and the box says where.
-void Load(const Controls& controls, QSettings& store);
+// A text longer than its box's typing limit is kept whole: the limit grows
+// to hold it. Findings of other stored values (the medium) go into the same
+// box, as values that could not be used.
+void Load(const Controls& controls, QSettings& store, const QStringList& alsoUnusable = {});
 
 // Writes all 21 values in the fixed order; no selection is written as -1.
 // A file the settings library cannot read in full is kept beside it first

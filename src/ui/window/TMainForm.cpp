@@ -2,6 +2,7 @@
 
 #include "BuildWindow.h"
 #include "Dialogs.h"
+#include "ElidedLabel.h"
 #include "FileListModel.h"
 #include "GroupBuilder.h"
 #include "GroupListWriter.h"
@@ -13,6 +14,7 @@
 #include "Pictures.h"
 #include "Prompts.h"
 #include "RunControl.h"
+#include "SessionEnd.h"
 #include "SettingsStore.h"
 #include "SizeText.h"
 #include "SummaryBox.h"
@@ -33,6 +35,7 @@
 #include <QFrame>
 #include <QHeaderView>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -115,6 +118,7 @@ TMainForm::TMainForm(QWidget* parent)
     rows_ = new FileListModel(session_.Items, list_);
     rows_->SetDecimalSeparator(separator_);
     list_->setModel(rows_);
+    list_->setMinimumWidth(80); // raised to the status bar's room once it is built
     list_->setRootIsDecorated(false);
     list_->setUniformRowHeights(true);
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -136,10 +140,17 @@ TMainForm::TMainForm(QWidget* parent)
     splitter_->setStretchFactor(1, 1);
     splitter_->setSizes({128, DesignWidth - 128});
     column->addWidget(splitter_, 1);
+    // The medium in force, on a line of its own above the status bar: its
+    // name is too long to share the bar with the counters.
+    mediumPanel_ = new ElidedLabel(central);
+    mediumPanel_->setContentsMargins(4, 1, 4, 1);
+    mediumPanel_->hide();
+    column->addWidget(mediumPanel_);
     setCentralWidget(central);
 
     BuildMenu();
     BuildStatusBar();
+    list_->setMinimumWidth(StatusRoom() - 2); // the splitter's handle and the panel's border
 
     connect(buildButton_, &QToolButton::clicked, this, &TMainForm::BuildGroups);
     connect(buildAction_, &QAction::triggered, this, &TMainForm::BuildGroups);
@@ -174,11 +185,23 @@ TMainForm::TMainForm(QWidget* parent)
     connect(list_, &TListViewDropFile::Resized, handlers_, &TreeListHandlers::ListResize);
     connect(list_->header(), &QHeaderView::sectionClicked, handlers_,
             &TreeListHandlers::SortColumn);
+    // The header shows the sort column and direction while the rows stand in
+    // that order; the header's own flip on a click is overruled.
+    list_->header()->setSortIndicatorShown(true);
+    connect(list_->header(), &QHeaderView::sectionClicked, this, &TMainForm::ShowSortIndicator);
+    connect(rows_, &FileListModel::OrderChanged, this, &TMainForm::ShowSortIndicator);
+    ShowSortIndicator();
     connect(splitter_, &QSplitter::splitterMoved, this, &TMainForm::SplitMoved);
 
     setMinimumWidth(DesignWidth);
     resize(DesignWidth, 513);
     move(200, 101);
+
+    LeaveProgram = [](int code) { QCoreApplication::exit(code); };
+    connect(new SessionEnd(this), &SessionEnd::Ending, this, &TMainForm::EndSession);
+    // A logout asks first: the settings are kept then, as the session may end
+    // the program without another word.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { SaveSettings(); });
 
     // FormCreate's own steps, after the design is in place.
     options_->ResetOptions();
@@ -212,6 +235,9 @@ void TMainForm::BuildCommandStrip()
     groupSizeEdit_->setGeometry(111, 24, 77, 21);
     groupSizeEdit_->installEventFilter(
         new KeyFilter(KeyFilter::Decimal, separator_, groupSizeEdit_));
+    // Enter starts the run from the size just typed; this filter, installed
+    // last, sees the key before the decimal filter discards it.
+    groupSizeEdit_->installEventFilter(this);
     auto* label2 = new QLabel(QStringLiteral("Unit"), mainPanel_);
     label2->move(200, 8);
     unitBox_ = new QComboBox(mainPanel_);
@@ -224,6 +250,7 @@ void TMainForm::BuildCommandStrip()
     QFont bold = groupButton_->font();
     bold.setBold(true);
     groupButton_->setFont(bold);
+    groupButton_->installEventFilter(this); // Enter presses it, as Space does
     quitButton_ =
         StripButton(mainPanel_, QStringLiteral("Quit"), Pictures::QuitIcon(), {355, 7, 44, 42});
     connect(quitButton_, &QToolButton::clicked, this, &TMainForm::Quit);
@@ -236,19 +263,25 @@ void TMainForm::BuildMenu()
     optionsAction_ =
         groups->addAction(QStringLiteral("&Options ..."), this, &TMainForm::ShowOptions);
     optionsAction_->setCheckable(true);
+    optionsAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     stayOnTopAction_ =
         groups->addAction(QStringLiteral("&Stay on top"), this, &TMainForm::StayOnTop);
     stayOnTopAction_->setCheckable(true);
+    stayOnTopAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
     groups->addSeparator();
     buildAction_ = groups->addAction(Pictures::ListIcon(Pictures::Build), QStringLiteral("&Build"));
+    buildAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
     groups->addSeparator();
     mediumAction_ = groups->addAction(QStringLiteral("&Medium..."), this, &TMainForm::ChooseMedium);
+    mediumAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
     listsAction_ = groups->addAction(QStringLiteral("Save &lists..."), this, &TMainForm::SaveLists);
+    listsAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     helpAction_ = help->addAction(QStringLiteral("Help"), this, &TMainForm::ShowHelp);
     helpAction_->setShortcut(QKeySequence(Qt::Key_F1));
     help->addSeparator();
     aboutAction_ = help->addAction(QStringLiteral("&About"), this, &TMainForm::About);
+    aboutAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F1));
 }
 
 void TMainForm::BuildStatusBar()
@@ -270,27 +303,49 @@ void TMainForm::BuildStatusBar()
     buildButton_->move(1, 1);
     bar->addWidget(buildPanel_);
     statusPanels_[0] = nullptr;
+    // Each panel is as wide as its longest text, never squeezed: the list
+    // keeps enough width (StatusRoom) that the tree pane, and the Build button
+    // under it, cannot push them out.
     const int widths[] = {0, 75, 75, 50};
+    const QString longest[] = {{},
+                               QStringLiteral("999999 files"),
+                               QStringLiteral("1023.9 Gb"),
+                               QStringLiteral("00:00:00")};
     for (int i = 1; i < 4; ++i) {
         auto* panel = new QLabel(bar);
         panel->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-        // At their widths while there is room. When the tree pane, and the
-        // Build button with it, is made so wide that they cannot all fit,
-        // they give way: fixed, they would be drawn over the button.
-        panel->setMinimumWidth(1);
-        panel->setMaximumWidth(widths[i]);
-        panel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         panel->setContentsMargins(2, 0, 2, 0);
+        const int frame = 2 * panel->frameWidth() + 4 + 2;
+        panel->setFixedWidth(
+            std::max(widths[i], panel->fontMetrics().horizontalAdvance(longest[i]) + frame));
         bar->addWidget(panel);
         statusPanels_[i] = panel;
     }
-    mediumPanel_ = new QLabel(bar);
-    mediumPanel_->setContentsMargins(2, 0, 2, 0);
-    bar->addPermanentWidget(mediumPanel_);
+}
+
+int TMainForm::StatusRoom() const
+{
+    // The panels, the bar's spacing between them and the size grip's corner.
+    constexpr int Spacing = 6;
+    constexpr int Corner = 20;
+    int room = Corner;
+    for (int i = 1; i < 4; ++i)
+        room += statusPanels_[i]->width() + Spacing;
+    return room;
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 {
+    if ((watched == groupSizeEdit_ || watched == groupButton_) &&
+        event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (enter && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            if (groupButton_->isEnabled())
+                groupButton_->click();
+            return true;
+        }
+    }
     // The two etched lines stretch with the panel, once the layout has given
     // it its new width (the window's own resize comes before that).
     if (watched == mainPanel_ && event->type() == QEvent::Resize) {
@@ -326,10 +381,15 @@ void TMainForm::ShowOptions()
 
 void TMainForm::StayOnTop()
 {
-    const QRect frame = geometry();
+    // The frame stays where it is: move() places the frame, as the stored
+    // place is the frame's, where setGeometry() would place the inside there
+    // and push the frame up by its title bar at every start.
+    const QPoint place = pos();
+    const QSize inside = size();
     const bool visible = isVisible();
     setWindowFlag(Qt::WindowStaysOnTopHint, stayOnTopAction_->isChecked());
-    setGeometry(frame); // neither moved nor resized
+    move(place);
+    resize(inside);
     if (visible)
         show();
 }
@@ -354,6 +414,19 @@ void TMainForm::About()
     about.exec();
 }
 
+void TMainForm::EndSession(int signal)
+{
+    if (ending_)
+        return;
+    ending_ = true;
+    if (building_)
+        building_->Cancel();
+    if (Busy())
+        run_->Flags.StopRequested = true;
+    SaveSettings();
+    LeaveProgram(128 + signal);
+}
+
 void TMainForm::Quit()
 {
     close();
@@ -375,13 +448,19 @@ void TMainForm::BuildGroups()
         options_->DefGroupPath->setText(OptionsPanel::DefaultGroupPath());
     BuildRequest request;
     request.Target = QFile::encodeName(options_->DefGroupPath->text()).toStdString();
-    request.Move = options_->DefGroupType->checkedId() != 0;
+    // Only the user's own choice of Move moves: with neither item selected (a
+    // hand-edited or damaged setting) the sources stay where they are.
+    request.Move = options_->DefGroupType->checkedId() == 1;
     request.NodeCount = session_.NodeCount();
     request.NotGroupedNumber = session_.NotGroupedNumber;
     if (request.NodeCount < 2)
         return;
     BuildWindow window(this);
+    building_ = &window;
     const BuildReport report = window.Build(session_.Items, request);
+    building_ = nullptr;
+    if (ending_)
+        return; // no box: the program is leaving
     const QString summary = BuildWindow::Summary(report);
     if (!report.Problems.empty() || report.Cancelled) {
         prompts_->Summary(this, summary);
@@ -467,8 +546,10 @@ void TMainForm::ChooseMedium()
 {
     if (Busy())
         return; // the run's table is about to replace this one
-    if (const auto choice = MediumDialog::Ask(this, medium_))
+    if (const auto choice = MediumDialog::Ask(this, medium_)) {
+        keepStoredMedium_ = false; // the user's choice replaces what could not be used
         ApplyMedium(*choice, true);
+    }
 }
 
 void TMainForm::ApplyMedium(const MediumChoice& choice, bool takeCapacity)
@@ -477,14 +558,16 @@ void TMainForm::ApplyMedium(const MediumChoice& choice, bool takeCapacity)
     medium_ = choice;
     run_->Medium = choice.Figures;
     if (choice.IsNone()) {
-        mediumPanel_->clear();
+        mediumPanel_->SetFullText(QString());
+        mediumPanel_->hide();
     } else {
         const MediumPreset* preset = FindMediumPreset(choice.Name);
         const QString name =
             preset ? QString::fromUtf8(preset->DisplayName.data(),
                                        static_cast<qsizetype>(preset->DisplayName.size()))
                    : QStringLiteral("own figures");
-        mediumPanel_->setText(QStringLiteral("Medium: ") + name);
+        mediumPanel_->SetFullText(QStringLiteral("Medium: ") + name);
+        mediumPanel_->show();
     }
     if (takeCapacity && choice.Capacity != 0) {
         // The capacity exactly, in the largest unit that divides it.
@@ -617,15 +700,18 @@ void TMainForm::LoadSettings()
     optionsAction_->setChecked(false);
     mainPanel_->setFixedHeight(FoldedHeight);
     QSettings store = Store();
-    SettingsStore::Load(SettingsControls(), store);
-    ApplyMedium(MediumSettings::Load(store), false);
+    const MediumSettings::Loaded medium = MediumSettings::Load(store);
+    keepStoredMedium_ = !medium.problem.isEmpty();
+    SettingsStore::Load(SettingsControls(), store,
+                        keepStoredMedium_ ? QStringList{medium.problem} : QStringList{});
+    ApplyMedium(medium.choice, false);
 }
 
 void TMainForm::SaveSettings()
 {
     QSettings store = Store();
     if (SettingsStore::Save(SettingsControls(), store))
-        MediumSettings::Save(store, medium_);
+        MediumSettings::Save(store, medium_, keepStoredMedium_);
 }
 
 SettingsStore::Controls TMainForm::SettingsControls()
@@ -641,6 +727,19 @@ void TMainForm::SetPrompts(Prompts* prompts)
 void TMainForm::Inform(const QString& message)
 {
     prompts_->Inform(this, message);
+}
+
+void TMainForm::ShowSortIndicator()
+{
+    QHeaderView* header = list_->header();
+    const int column = handlers_->SortedColumn;
+    if (!rows_->InSortOrder() || column < 0) {
+        header->setSortIndicator(-1, Qt::AscendingOrder);
+        return;
+    }
+    // Names ascend with direction +1; sizes come largest first.
+    const bool ascending = (column == 0) == (handlers_->SortDirection > 0);
+    header->setSortIndicator(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
 void TMainForm::SplitMoved(int left)

@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,8 @@ class QWidget;
 
 namespace sortiva {
 
+class BuildWindow;
+class ElidedLabel;
 class FileListModel;
 class OptionsPanel;
 class Prompts;
@@ -53,6 +56,13 @@ public:
     bool DropPaths(std::vector<std::string> paths);
     // Shows the list's row count and total in the status bar; returns the total.
     sortiva::ByteCount ShowTotals();
+
+    // The session ends the program (a signal's number): the settings are
+    // written, a build or a grouping run in progress is cancelled as Cancel
+    // and Stop do, and the program leaves with 128 + the number.
+    void EndSession(int signal);
+    // How the program leaves; tests replace it.
+    std::function<void(int code)> LeaveProgram;
 
     // The per-user settings store of the program.
     static QSettings Store();
@@ -105,6 +115,9 @@ private:
     void Inform(const QString& message);
     // The Build button and its status panel stay as wide as the tree pane.
     void SplitMoved(int left);
+    // The width the status panels right of the Build button need.
+    [[nodiscard]] int StatusRoom() const;
+    void ShowSortIndicator();
     [[nodiscard]] SettingsStore::Controls SettingsControls();
 
     // The controls carry their design names (BtGroup, Edit, TreeGroups...) as
@@ -131,12 +144,15 @@ private:
     QAction* buildAction_ = nullptr;
     QAction* mediumAction_ = nullptr;
     QAction* listsAction_ = nullptr;
-    QLabel* mediumPanel_ = nullptr; // which medium is in force
+    ElidedLabel* mediumPanel_ = nullptr; // which medium is in force
     QAction* helpAction_ = nullptr;
     QAction* aboutAction_ = nullptr;
     THelpBox* helpBox_ = nullptr;
     TreeListHandlers* handlers_ = nullptr;
     RunControl* run_ = nullptr;
+    BuildWindow* building_ = nullptr; // the build in progress, if any
+    bool ending_ = false;             // the session is ending the program
+    bool keepStoredMedium_ = false;   // the stored medium could not be used: it stays stored
 
     sortiva::Session session_;
     sortiva::MediumChoice medium_;
