@@ -78,7 +78,9 @@ void WriteBuildJson(OutputBuffer& out, const BuildReport& report)
     WriteRenamed(out, report.Renamed);
     out.Append("],\"problems\":[");
     WriteProblems(out, report.Problems);
-    out.Append(report.Cancelled ? "],\"cancelled\":true}" : "],\"cancelled\":false}");
+    out.Append("],\"notes\":");
+    WriteTexts(out, report.Notes);
+    out.Append(report.Cancelled ? ",\"cancelled\":true}" : ",\"cancelled\":false}");
 }
 
 void WriteListsJson(OutputBuffer& out, const ListReport& report)

@@ -112,6 +112,13 @@ QString BuildWindow::Summary(const BuildReport& report)
         for (const auto& [path, name] : report.Renamed)
             lines << QStringLiteral("    %1 as \"%2\"").arg(Text(path), Text(name));
     }
+    // What the destination could not keep, and leftovers of an interrupted
+    // build that were cleared: said once, not per file.
+    if (!report.Notes.empty()) {
+        lines << QStringLiteral("Notes:");
+        for (const std::string& note : report.Notes)
+            lines << QStringLiteral("    %1").arg(Text(note));
+    }
     return lines.join(QLatin1Char('\n'));
 }
 
