@@ -18,6 +18,19 @@ std::uint32_t RootEntriesOf(const MediumRules& rules, const TFileItem& item)
 
 } // namespace
 
+MediumRules RulesOfMedium(const Medium& medium, std::vector<std::string> unstorable)
+{
+    MediumRules rules;
+    rules.RootEntryLimit = medium.RootEntries;
+    if (!unstorable.empty()) {
+        std::sort(unstorable.begin(), unstorable.end());
+        rules.Unstorable = [paths = std::move(unstorable)](const TFileItem& item) {
+            return std::binary_search(paths.begin(), paths.end(), item.Path);
+        };
+    }
+    return rules;
+}
+
 void SetAsideUnstorable(RunState& state, const MediumRules& rules)
 {
     if (rules.IsNone())

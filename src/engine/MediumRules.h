@@ -2,8 +2,12 @@
 
 #include "RunState.h"
 
+#include "Medium.h"
+
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace sortiva {
 
@@ -22,6 +26,13 @@ struct MediumRules {
 
     [[nodiscard]] bool IsNone() const { return RootEntryLimit == 0 && !Unstorable; }
 };
+
+// The rules of `medium` for a table whose paths are the items' own (the
+// window's): root entries from each path's last component, and the items
+// whose paths are in `unstorable` (they hold a file the medium cannot hold,
+// as measuring found) not grouped.
+[[nodiscard]] MediumRules RulesOfMedium(const Medium& medium,
+                                        std::vector<std::string> unstorable = {});
 
 // Moves the entries the rules call unstorable, and those needing more root
 // entries than the limit on their own, out of the sorted table into

@@ -163,7 +163,8 @@ TEST(MediumRules, UnstorableItemsAreNotGrouped)
 {
     ItemTable items = Table({{"movie.mkv", 5000}, {"a", 300}, {"b", 200}});
     RunSettings settings = ByteSettings(10000, -1, 0);
-    settings.Medium.Unstorable = [](const TFileItem& item) { return item.Path.ends_with(".mkv"); };
+    // As the window gives them: the paths of items measuring found too large.
+    settings.Medium = RulesOfMedium(FindMediumPreset("fat32-4k")->Figures, {"/from/movie.mkv"});
     RunFlags flags;
     ManualClock clock;
     const RunResult result = GroupingRun(items, settings, flags, clock.Clock());
