@@ -137,10 +137,19 @@ std::vector<MediumProblem> CheckGroupsForMedium(const Medium& medium,
         for (MediumFinding& finding : findings)
             problems.push_back({item.Group, std::move(finding.Path), std::move(finding.What)});
     }
-    std::stable_sort(
-        problems.begin(), problems.end(),
-        [](const MediumProblem& a, const MediumProblem& b) { return a.Group < b.Group; });
-    return problems;
+    // By group, each group's in the order found.
+    std::vector<std::size_t> order(problems.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&problems](std::size_t a, std::size_t b) {
+        return problems[a].Group != problems[b].Group ? problems[a].Group < problems[b].Group
+                                                      : a < b;
+    });
+    std::vector<MediumProblem> sorted;
+    sorted.reserve(problems.size());
+    for (const std::size_t i : order)
+        sorted.push_back(std::move(problems[i]));
+    return sorted;
 }
 
 std::string MediumProblemText(const MediumProblem& problem)

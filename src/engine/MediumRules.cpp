@@ -147,8 +147,10 @@ private:
     // Forms new groups of `given` after the present ones.
     void Regroup(std::vector<std::size_t> given, void (*search)(RunState&))
     {
-        std::stable_sort(given.begin(), given.end(), [this](std::size_t a, std::size_t b) {
-            return st_.Items[a].Size > st_.Items[b].Size;
+        // Largest first, as the search needs; equal sizes in table order.
+        std::sort(given.begin(), given.end(), [this](std::size_t a, std::size_t b) {
+            const ByteCount sa = st_.Items[a].Size, sb = st_.Items[b].Size;
+            return sa != sb ? sa > sb : a < b;
         });
         ItemTable table;
         table.reserve(given.size());
