@@ -63,10 +63,13 @@ private:
     std::thread thread_;
 };
 
-void TooLargeWarning(std::ostream& err, std::string_view path)
+// A file the medium cannot hold keeps its whole item out of the groups.
+MediumProblem TooLarge(std::string path, std::string_view item)
 {
-    err << "sortiva-cli: warning: " << path
-        << " is a file of 4 GiB or more, which the medium cannot hold\n";
+    std::string what = "a file of 4 GiB or more, which the medium cannot hold: ";
+    what += path == item ? std::string("not grouped")
+                         : "its item " + std::string(item) + " is not grouped";
+    return {0, std::move(path), std::move(what)};
 }
 
 // "700 bytes", "5368709120 bytes (5.0 Gb)".
@@ -115,7 +118,9 @@ int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
     // With a medium the sizes are on it; the plain lengths are kept here for
     // the report, 8 bytes an item, by number in the path store.
     std::vector<ByteCount> lengths;
-    std::vector<std::size_t> tooLarge; // listed items the medium cannot hold
+    std::vector<std::size_t> tooLarge; // items the medium cannot hold, by number
+    std::vector<MediumProblem> mediumProblems;
+    std::size_t firstMeasured = 0; // items listed before it, measured from it on
     PathStore paths;
     std::optional<CliProgress> progress;
     const auto listName = [&] {
@@ -171,6 +176,7 @@ int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
                 return fail(path + ": " + std::strerror(errno));
         }
         // Paths given as arguments are measured as a drop measures them.
+        firstMeasured = sizes.size();
         ByteCount measured = 0;
         std::uint64_t files = 0;
         for (std::size_t i = 0; i < options.Paths.size(); ++i) {
@@ -185,9 +191,11 @@ int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
             if (!measure.Complete)
                 err << "sortiva-cli: warning: " << path << " is measured incompletely ("
                     << measure.Problem << ")\n";
-            if (medium && medium->Figures.MaxFileLength != 0)
+            if (medium && medium->Figures.MaxFileLength != 0 && !measure.LargeFiles.empty()) {
+                tooLarge.push_back(sizes.size());
                 for (const std::string& large : measure.LargeFiles)
-                    TooLargeWarning(err, large);
+                    mediumProblems.push_back(TooLarge(large, path));
+            }
             if (medium) {
                 sizes.push_back(measure.OnMedium);
                 lengths.push_back(measure.Size);
@@ -226,6 +234,12 @@ int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
     ItemTable items = MakeIndexTable(sizes);
     const std::size_t count = sizes.size();
     std::vector<ByteCount>().swap(sizes);
+    try {
+        if (medium)
+            options.Settings.Medium = CliMediumRules(medium->Figures, paths, count, tooLarge);
+    } catch (const PathStoreError& e) {
+        return fail(listName() + ": " + e.what());
+    }
 
     RunFlags flags;
     RunClock clock;
@@ -261,7 +275,16 @@ int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
 
         // What does not fit is said first, where a long build cannot hide it.
         for (const std::size_t number : tooLarge)
-            TooLargeWarning(err, paths.Path(number));
+            if (number < firstMeasured)
+                mediumProblems.push_back(
+                    TooLarge(std::string(paths.Path(number)), paths.Path(number)));
+        if (medium) {
+            std::vector<MediumProblem> names =
+                CheckGroupsForMedium(medium->Figures, listed, paths, firstMeasured, result);
+            mediumProblems.insert(mediumProblems.end(), names.begin(), names.end());
+        }
+        for (const MediumProblem& problem : mediumProblems)
+            err << MediumProblemText(problem);
         for (const ResultItem& item : listed)
             if (item.Group == result.NotGroupedNumber && result.NotGroupedNumber != 0)
                 err << "sortiva-cli: not grouped: " << paths.Path(item.Path) << ": "
@@ -366,6 +389,7 @@ int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
         extras.Lengths = &lengths;
         extras.Build = built ? &*built : nullptr;
         extras.Lists = lists ? &*lists : nullptr;
+        extras.MediumProblems = &mediumProblems;
         WriteRunJson(output, result, listed, paths, extras);
     }
     // Anything not built or not listed is a failure, never reported as success.

@@ -1,7 +1,13 @@
 #include "CliMedium.h"
 
+#include "FatNames.h"
+#include "MediumCheck.h"
 #include "RunLimits.h"
 #include "SizeText.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
 
 namespace sortiva {
 
@@ -54,8 +60,104 @@ std::string MediumListText()
                 ")\n";
         if (m.MaxFileLength != 0)
             text += "    files up to " + std::to_string(m.MaxFileLength) + " bytes\n";
+        if (m.RootEntries != 0)
+            text += "    root folder of " + std::to_string(m.RootEntries) + " entries\n";
+        if (m.FatNames)
+            text += "    names as FAT keeps them (no : * ? \" < > | \\, no trailing dot or "
+                    "space, case ignored), no links\n";
+        if (m.Base64Line != 0)
+            text += "    sent as base64 text in lines of " + std::to_string(m.Base64Line) +
+                    " characters\n";
     }
     return text;
+}
+
+MediumRules CliMediumRules(const Medium& medium, PathStore& paths, std::size_t count,
+                           const std::vector<std::size_t>& tooLarge)
+{
+    MediumRules rules;
+    if (!tooLarge.empty()) {
+        auto unstorable = std::make_shared<std::vector<char>>(count, 0);
+        for (const std::size_t number : tooLarge)
+            (*unstorable)[number] = 1;
+        rules.Unstorable = [unstorable](const TFileItem& item) {
+            return (*unstorable)[StoreIndex(item)] != 0;
+        };
+    }
+    // A name takes at most 21 entries (255 UTF-16 units): fewer items than
+    // the root's share of that can never fill it.
+    constexpr std::uint64_t mostEntries = 21;
+    if (medium.RootEntries == 0 || count * mostEntries <= medium.RootEntries)
+        return rules;
+    paths.Load();
+    auto entries = std::make_shared<std::vector<std::uint8_t>>(count);
+    for (std::size_t i = 0; i < count; ++i)
+        (*entries)[i] =
+            static_cast<std::uint8_t>(FatEntriesOfName(LastPathComponent(paths.Path(i))));
+    rules.RootEntryLimit = medium.RootEntries;
+    rules.RootEntries = [entries](const TFileItem& item) -> std::uint32_t {
+        return (*entries)[StoreIndex(item)];
+    };
+    return rules;
+}
+
+std::vector<MediumProblem> CheckGroupsForMedium(const Medium& medium,
+                                                const std::vector<ResultItem>& items,
+                                                const PathStore& paths, std::size_t firstMeasured,
+                                                const RunResult& result)
+{
+    std::vector<MediumProblem> problems;
+    if (!medium.FatNames)
+        return problems;
+    const std::size_t nodes = result.Tree.Nodes.size();
+    // Each group's root names by their FAT key; the same name twice is no
+    // clash, as the build numbers the second one.
+    std::map<std::pair<ItemIndex, std::string>, std::string> roots;
+    std::vector<MediumFinding> findings;
+    for (const ResultItem& item : items) {
+        if (!InGroupNode(item.Group, nodes) || item.Group == result.NotGroupedNumber)
+            continue;
+        const std::string path(paths.Path(item.Path));
+        const std::string_view name = LastPathComponent(path);
+        const auto [known, added] =
+            roots.emplace(std::pair(item.Group, FatNameKey(name)), std::string(name));
+        if (!added && known->second != name)
+            problems.push_back({item.Group, path,
+                                "differs only in case from '" + known->second +
+                                    "' in the same group, which FAT and exFAT take for the "
+                                    "same name"});
+        findings.clear();
+        if (item.Path >= firstMeasured) {
+            CheckItemForFat(path, findings);
+        } else {
+            const std::string problem = FatNameProblem(name);
+            if (!problem.empty())
+                findings.push_back({path, FatNameWhat(problem)});
+        }
+        for (MediumFinding& finding : findings)
+            problems.push_back({item.Group, std::move(finding.Path), std::move(finding.What)});
+    }
+    // By group, each group's in the order found.
+    std::vector<std::size_t> order(problems.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&problems](std::size_t a, std::size_t b) {
+        return problems[a].Group != problems[b].Group ? problems[a].Group < problems[b].Group
+                                                      : a < b;
+    });
+    std::vector<MediumProblem> sorted;
+    sorted.reserve(problems.size());
+    for (const std::size_t i : order)
+        sorted.push_back(std::move(problems[i]));
+    return sorted;
+}
+
+std::string MediumProblemText(const MediumProblem& problem)
+{
+    std::string text = "sortiva-cli: warning: ";
+    if (problem.Group != 0)
+        text += "group " + std::to_string(problem.Group) + ": ";
+    return text + problem.Path + ": " + problem.What + "\n";
 }
 
 } // namespace sortiva

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "CliOptions.h"
+#include "GroupingRun.h"
+#include "IndexTable.h"
 #include "MediumChoice.h"
+#include "PathStore.h"
 
 #include <optional>
 #include <string>
@@ -21,5 +24,34 @@ namespace sortiva {
 
 // The presets with their figures, as --medium list prints them.
 [[nodiscard]] std::string MediumListText();
+
+// The medium's rules for a run over a table whose paths are numbers in
+// `paths` (MakeIndexTable): the items numbered in `tooLarge` cannot be
+// stored; root entries are counted from the paths' last components, which
+// are loaded for it only when `count` items could need more than the root
+// holds. Throws PathStoreError as PathStore::Load does.
+[[nodiscard]] MediumRules CliMediumRules(const Medium& medium, PathStore& paths, std::size_t count,
+                                         const std::vector<std::size_t>& tooLarge);
+
+// Something the medium cannot keep as the groups hold it; Group 0: the
+// item is in no group.
+struct MediumProblem {
+    ItemIndex Group = 0;
+    std::string Path;
+    std::string What;
+};
+
+// For a medium with FAT's names: what copying the groups onto it would lose
+// or fail at, found before anything is built. Names in one group's root
+// that differ only in case; for the items numbered `firstMeasured` and up,
+// which were measured on the disk, what CheckItemForFat finds in them; for
+// the listed ones before, known by their path only, their own names. Items
+// in no group are left out. `items` in any order, `paths` loaded.
+[[nodiscard]] std::vector<MediumProblem>
+CheckGroupsForMedium(const Medium& medium, const std::vector<ResultItem>& items,
+                     const PathStore& paths, std::size_t firstMeasured, const RunResult& result);
+
+// One problem as sortiva-cli writes it on standard error.
+[[nodiscard]] std::string MediumProblemText(const MediumProblem& problem);
 
 } // namespace sortiva

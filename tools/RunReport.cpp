@@ -116,6 +116,9 @@ void WriteMediumJson(OutputBuffer& out, const MediumChoice& medium)
     AppendNumber(out, ",\"reserve_units\":", m.ReserveUnits);
     AppendNumber(out, ",\"table_bits_per_unit\":", m.TableBitsPerUnit);
     AppendNumber(out, ",\"max_file_length\":", m.MaxFileLength);
+    AppendNumber(out, ",\"root_entries\":", m.RootEntries);
+    out.Append(m.FatNames ? ",\"fat_names\":true" : ",\"fat_names\":false");
+    AppendNumber(out, ",\"base64_line\":", m.Base64Line);
     AppendNumber(out, ",\"reserve_total\":", MediumReserve(m, medium.Capacity));
     out.Append("}");
 }
@@ -199,6 +202,11 @@ void WriteRunJson(OutputBuffer& out, const RunResult& result, const std::vector<
         out.Append(",\"lists\":");
         WriteListsJson(out, *extras.Lists);
     }
+    if (extras.Medium && extras.MediumProblems) {
+        out.Append(",\"medium_problems\":[");
+        WriteProblems(out, *extras.MediumProblems);
+        out.Append("]");
+    }
     out.Append("}\n");
 }
 
@@ -247,7 +255,11 @@ void WriteListing(OutputBuffer& out, const RunResult& result, const std::vector<
         out.Append("\n");
         out.Append(node.Caption);
         if (number == result.NotGroupedNumber)
-            out.Append("  " + SizeToText(node.Data) + " (larger than the group size)");
+            out.Append("  " + SizeToText(node.Data) +
+                       (medium && medium->Figures.MaxFileLength != 0
+                            ? " (larger than the group size, or holding a file the medium cannot "
+                              "hold)"
+                            : " (larger than the group size)"));
         out.Append("\n");
         listFiles([number](ItemIndex group) { return group == number; });
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CliMedium.h"
 #include "GroupBuilder.h"
 #include "GroupingRun.h"
 #include "GroupListWriter.h"
@@ -22,6 +23,8 @@ struct RunExtras {
     const std::vector<ByteCount>* Lengths = nullptr;
     const BuildReport* Build = nullptr;
     const ListReport* Lists = nullptr;
+    // What the medium cannot keep, found before the build.
+    const std::vector<MediumProblem>* MediumProblems = nullptr;
 };
 
 // The run as one JSON object on one line: group_size, lower_bound,
@@ -29,7 +32,8 @@ struct RunExtras {
 // figures, reserve_total), groups (number, total, caption), not_grouped
 // (number, total, or null), items (path, size, then length, the plain byte
 // length, with a medium; group), then build (folders, renamed, problems,
-// cancelled) and lists (written, renamed, problems, stale) when given. A path
+// cancelled) and lists (written, renamed, problems, stale) when given, and
+// medium_problems (group, path, what) with a medium that has any. A path
 // that is not valid UTF-8 is shown with U+FFFD in "path" and kept exactly in
 // "path_hex".
 void WriteRunJson(OutputBuffer& out, const RunResult& result, const std::vector<ResultItem>& items,

@@ -2,6 +2,7 @@
 
 #include "CombinationSearch.h"
 #include "ItemPreparation.h"
+#include "MediumRules.h"
 #include "RunLimits.h"
 #include "SmallFilePackages.h"
 
@@ -58,13 +59,16 @@ RunResult GroupingRun(ItemTable& items, const RunSettings& settings, RunFlags& f
     state.GroupSize = result.Limits.GroupSize;
     state.LowerBound = result.Limits.LowerBound;
     state.MergeLimit = result.Limits.MergeLimit;
+    SetAsideUnstorable(state, settings.Medium);
     if (state.MergeLimit > 0)
         MergeSmallFiles(state);
     SetAsideOversized(state);
-    (search ? search : FormGroups)(state);
+    const SearchFunction searchFunction = search ? search : FormGroups;
+    searchFunction(state);
     ReturnSetAside(state);
     if (state.MergeLimit > 0)
         SplitPackages(state);
+    KeepRootEntries(state, settings.Medium, searchFunction);
 
     result.Tree = std::move(state.Tree);
     result.NotGroupedNumber = state.NotGroupedNumber;

@@ -46,7 +46,9 @@ public:
 using SearchFunction = void (*)(RunState&);
 
 // One grouping run over `items`, in the classic order of steps: compaction,
-// sort, limits, merging, set-aside, search, "Not grouped", split. Leaves the
+// sort, limits, merging, set-aside, search, "Not grouped", split; with the
+// medium's rules (settings.Medium), what it cannot hold is set aside first
+// and groups are kept within its root's entries last. Leaves the
 // table in its final order with every entry's group number; clears
 // flags.Running at the end, whatever happens. `search` is FormGroups except in
 // tests that compare it with a reference.

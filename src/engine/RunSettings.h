@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MediumRules.h"
+
 #include <string>
 
 namespace sortiva {
@@ -25,6 +27,9 @@ struct RunSettings {
 
     std::string MaxTimeText = "5"; // whole minutes, read when the run starts
     char DecimalSeparator = '.';
+
+    // Not on the panel: what the chosen medium forbids besides its size.
+    MediumRules Medium;
 };
 
 } // namespace sortiva

@@ -32,8 +32,27 @@ ByteCount FolderOnMedium(const Medium& medium, std::size_t nameLength)
     return SaturatingAdd(EntryOnMedium(medium, nameLength), directory);
 }
 
+ByteCount Base64Decoded(ByteCount capacity, std::uint32_t line)
+{
+    // A full line holds `bytes` bytes as `line` characters and CR LF; a last,
+    // shorter line 4 characters per 3 bytes begun, and CR LF.
+    const ByteCount quads = line / 4;
+    if (quads == 0)
+        return 0;
+    const ByteCount bytes = quads * 3;
+    const ByteCount full = quads * 4 + 2;
+    const ByteCount rest = capacity % full;
+    const ByteCount tail = rest >= 6 ? (rest - 2) / 4 * 3 : 0;
+    return capacity / full * bytes + tail;
+}
+
 ByteCount MediumReserve(const Medium& medium, ByteCount capacity)
 {
+    ByteCount encoding = 0;
+    if (medium.Base64Line != 0) {
+        encoding = capacity - Base64Decoded(capacity, medium.Base64Line);
+        capacity -= encoding;
+    }
     ByteCount tables = 0;
     if (medium.TableBitsPerUnit != 0) {
         const ByteCount unit = medium.AllocationUnit == 0 ? 1 : medium.AllocationUnit;
@@ -44,7 +63,7 @@ ByteCount MediumReserve(const Medium& medium, ByteCount capacity)
         tables = bits / 8 + (bits % 8 != 0 ? 1 : 0);
     }
     const ByteCount units = SaturatingMultiply(medium.ReserveUnits, medium.AllocationUnit);
-    return SaturatingAdd(SaturatingAdd(medium.Reserve, units), tables);
+    return SaturatingAdd(SaturatingAdd(SaturatingAdd(medium.Reserve, units), tables), encoding);
 }
 
 ByteCount UsableGroupSize(const Medium& medium, ByteCount capacity)

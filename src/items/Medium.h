@@ -54,12 +54,24 @@ struct Medium {
     std::uint32_t TableBitsPerUnit = 0;
     // Longest file the medium can hold; 0 = no limit (FAT32: 4 GiB - 1).
     ByteCount MaxFileLength = 0;
+    // Directory entries the root can hold (FAT12's fixed root: 224); 0 = as
+    // many as the room allows. A group's items all stand in its root.
+    std::uint32_t RootEntries = 0;
+    // Names follow FAT's rules (FatNames.h): some characters, trailing dots
+    // and spaces, and names differing only in case cannot be stored, nor
+    // can symbolic links.
+    bool FatNames = false;
+    // The medium is sent as base64 text in lines of this many characters,
+    // each ended by CR LF (e-mail: 76); the capacity counts the text. 0 =
+    // stored as it is.
+    std::uint32_t Base64Line = 0;
 
     [[nodiscard]] bool IsNone() const
     {
         return AllocationUnit == 1 && EntryOverhead == 0 && (NameOverhead == 0 || NameChunk == 0) &&
                FolderUnits == 0 && FolderOverhead == 0 && LongName == 0 && Reserve == 0 &&
-               ReserveUnits == 0 && TableBitsPerUnit == 0;
+               ReserveUnits == 0 && TableBitsPerUnit == 0 && RootEntries == 0 && !FatNames &&
+               Base64Line == 0;
     }
     friend bool operator==(const Medium&, const Medium&) = default;
 };
@@ -98,7 +110,8 @@ void CheckMedium(const Medium& medium);
 inline constexpr std::size_t LongestName = 255;
 
 // Room a medium of `capacity` bytes keeps for itself: the reserve, its units
-// and the allocation tables for that capacity. Saturates.
+// and the allocation tables for that capacity, and what base64 text adds to
+// the bytes it encodes. Saturates.
 [[nodiscard]] ByteCount MediumReserve(const Medium& medium, ByteCount capacity);
 
 // The group size for a medium of `capacity` bytes: what its reserve leaves.
@@ -108,6 +121,10 @@ inline constexpr std::size_t LongestName = 255;
 // Files of this length or more cannot go on FAT32 (4 GiB - 1 is its limit);
 // measuring counts them whatever the medium, so that a front can warn.
 inline constexpr ByteCount LargeFileLength = ByteCount{1} << 32;
+
+// The most bytes whose base64 text in lines of `line` characters (each
+// ended by CR LF, the last one too) fits in `capacity` characters.
+[[nodiscard]] ByteCount Base64Decoded(ByteCount capacity, std::uint32_t line);
 
 // True when a file of `length` bytes is longer than the medium can hold.
 [[nodiscard]] bool FileTooLarge(const Medium& medium, ByteCount length);

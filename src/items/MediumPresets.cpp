@@ -63,6 +63,8 @@ constexpr void FatEntries(Medium& m)
     m.NameChunk = 13;
 }
 constexpr ByteCount FatFileLimit = 4 * 1024 * MiB - 1;
+// A FAT directory holds at most 65536 entries (its offsets are 16 bits).
+constexpr std::uint32_t FatDirectoryEntries = 65536;
 
 // FAT32: 32 reserved sectors (boot sector, FSInfo, backup), two FATs of 4
 // bytes per cluster each rounded up to a sector, with two reserved entries;
@@ -81,6 +83,8 @@ constexpr Medium Fat32(ByteCount cluster, ByteCount alignment)
     m.ReserveUnits = 2;
     m.TableBitsPerUnit = 2 * 32;
     m.MaxFileLength = FatFileLimit;
+    m.RootEntries = FatDirectoryEntries;
+    m.FatNames = true;
     return m;
 }
 
@@ -88,7 +92,8 @@ constexpr Medium Fat32(ByteCount cluster, ByteCount alignment)
 // of 12 bits per cluster (9 sectors each), a fixed root directory of 224
 // entries (14 sectors), each FAT rounded up to a sector with two reserved
 // entries, and a part sector at the end. Entries in the root are counted
-// again as though they took clusters: safe, if a little generous.
+// again as though they took clusters: safe, if a little generous; and the
+// root's 224 entries limit what a group may hold there.
 constexpr Medium Diskette()
 {
     Medium m;
@@ -100,8 +105,14 @@ constexpr Medium Diskette()
     m.ReserveUnits = 1;
     m.TableBitsPerUnit = 2 * 12;
     m.MaxFileLength = FatFileLimit;
+    m.RootEntries = 224;
+    m.FatNames = true;
     return m;
 }
+
+// A message's own header lines and the attachment's part headers, kept out
+// of the base64 text's room.
+constexpr ByteCount MailHeaders = 16 * KiB;
 
 // exFAT: one file takes a file entry and a stream entry, and one 32-byte
 // name entry per 15 UTF-16 characters; a folder has no "." or "..". A FAT
@@ -122,6 +133,29 @@ constexpr Medium ExFat(ByteCount cluster, ByteCount alignment)
     m.Reserve = 24 * 512 + 5836 + alignment;
     m.ReserveUnits = 4;
     m.TableBitsPerUnit = 32 + 1;
+    m.FatNames = true;
+    return m;
+}
+
+// A tar archive as GNU tar writes it by default (tar -cf, format gnu): every
+// member a 512-byte header, its data in whole 512-byte blocks. A member
+// whose path in the archive is 100 bytes or longer takes a long-name record
+// first: a header and the path in whole blocks; every entry is counted with
+// one of one block, which covers paths up to 511 bytes. The group folder's
+// own header; two zero blocks at the end; and the rounding of the whole to
+// GNU tar's 10240-byte records, at most 19 blocks as every part is whole
+// blocks.
+constexpr ByteCount TarBlock = 512;
+constexpr Medium Archive(std::uint32_t base64Line)
+{
+    Medium m;
+    m.AllocationUnit = TarBlock;
+    m.EntryOverhead = 3 * TarBlock;
+    m.Reserve = TarBlock + (20 - 1) * TarBlock;
+    m.ReserveUnits = 2;
+    m.Base64Line = base64Line;
+    if (base64Line != 0)
+        m.Reserve += MailHeaders;
     return m;
 }
 
@@ -141,7 +175,12 @@ constexpr ByteCount Boundary128G = 16 * MiB;
 // two-second pregap before address 0 and one sector (80-minute blanks start
 // their lead-out at 79:59:74). DVD: DVD+R and DVD-R DL, the smaller of each
 // pair. BD-R: unformatted, without spare areas.
-const std::array<MediumPreset, 14> Presets{{
+// An e-mail attachment: 25 MB, the smaller of 25 x 10^6 and 25 MiB, and the
+// limit of common mail services; base64 in 76-character lines (RFC 2045).
+constexpr ByteCount MailLimit = 25 * 1000 * 1000;
+constexpr std::uint32_t MailLine = 76;
+
+const std::array<MediumPreset, 16> Presets{{
     {"diskette", "Diskette 1.44 MB (FAT12)", 1474560, Diskette()},
     {"cd650", "CD-R 650 MB (74 min)", (74 * 60 * 75 - 151) * DiscSector, DataDisc()},
     {"cd700", "CD-R 700 MB (80 min)", (80 * 60 * 75 - 151) * DiscSector, DataDisc()},
@@ -160,6 +199,9 @@ const std::array<MediumPreset, 14> Presets{{
      ExFat(128 * KiB, Boundary128G)},
     {"exfat-256k", "SD card 256 GB, exFAT, 256 KiB clusters", Stick(256),
      ExFat(256 * KiB, 32 * MiB)},
+    {"archive", "tar archive, 25 MB (GNU tar)", MailLimit, Archive(0)},
+    {"archive-mail", "tar archive as an e-mail attachment, 25 MB (base64)", MailLimit,
+     Archive(MailLine)},
 }};
 
 } // namespace

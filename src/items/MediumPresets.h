@@ -15,10 +15,11 @@ struct MediumPreset {
     Medium Figures;
 };
 
-// The presets, in the order a list shows them: diskette, discs, sticks.
-// Disc figures hold for images made with xorriso -as mkisofs -r -J (Rock
-// Ridge and Joliet); stick figures for FAT32 and exFAT as formatters lay
-// them out. Where the figures come from is told in the README.
+// The presets, in the order a list shows them: diskette, discs, sticks,
+// archives. Disc figures hold for images made with xorriso -as mkisofs -r -J
+// (Rock Ridge and Joliet); stick figures for FAT32 and exFAT as formatters
+// lay them out; archive figures for GNU tar -cf of a group folder. Where the
+// figures come from is told in the README.
 [[nodiscard]] std::span<const MediumPreset> MediumPresets();
 
 // The preset of that name (exactly as listed), or nullptr.

@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 namespace sortiva {
@@ -185,13 +187,21 @@ TEST_F(CliMediumFiles, PathsAreMeasuredOnTheMedium)
     }
 }
 
-TEST_F(CliMediumFiles, FilesTooLargeForTheMediumAreWarnedAbout)
+TEST_F(CliMediumFiles, FilesTooLargeForTheMediumAreNotGrouped)
 {
     const std::string lines = "4294967295 /x/fits\n4294967296 /x/too-large\n";
     const CliRun fat = Cli({"--medium", "fat32-32k", "--items", "-"}, lines);
     EXPECT_EQ(fat.status, 0);
-    EXPECT_EQ(fat.err, "sortiva-cli: warning: /x/too-large is a file of 4 GiB or more, which the "
-                       "medium cannot hold\n");
+    EXPECT_EQ(fat.err, "sortiva-cli: warning: /x/too-large: a file of 4 GiB or more, which the "
+                       "medium cannot hold: not grouped\n");
+    // Though smaller than the group, it is in no group; the file beside it is.
+    const auto json =
+        nlohmann::json::parse(Cli({"--medium", "fat32-32k", "--items", "-", "--json"}, lines).out);
+    const int notGrouped = json["not_grouped"]["number"];
+    for (const auto& item : json["items"])
+        EXPECT_EQ(item["group"] == notGrouped, item["path"] == "/x/too-large") << item;
+    ASSERT_EQ(json["medium_problems"].size(), 1u);
+    EXPECT_EQ(json["medium_problems"][0]["path"], "/x/too-large");
     // The same list from a file, whose paths are read back after the run.
     std::ofstream(root_ / "list") << lines;
     const CliRun file = Cli({"--medium", "diskette", "--items", P("list")});
@@ -252,6 +262,38 @@ TEST_F(CliMediumFiles, AListProblemIsExitStatus1AndWritesNothing)
     EXPECT_FALSE(fs::exists(root_ / "Sortiva.1.list"));
     // The listing is still printed.
     EXPECT_NE(run.out.find("/a/short"), std::string::npos);
+}
+
+// Listed items are known by their paths only: their names are checked as
+// text, and the diskette's root limits how many a group takes.
+TEST_F(CliMediumFiles, ListedItemsKeepFatRules)
+{
+    std::string lines;
+    for (int i = 1; i <= 225; ++i) {
+        char line[32];
+        std::snprintf(line, sizeof line, "100 /x/F%03d.TXT\n", i);
+        lines += line;
+    }
+    const auto disk =
+        nlohmann::json::parse(Cli({"--medium", "diskette", "--items", "-", "--json"}, lines).out);
+    ASSERT_EQ(disk["groups"].size(), 2u);
+    std::map<int, int> members;
+    for (const auto& item : disk["items"])
+        ++members[item["group"].get<int>()];
+    for (const auto& [group, count] : members)
+        EXPECT_LE(count, 224) << "group " << group;
+    EXPECT_TRUE(disk["medium_problems"].empty());
+
+    const CliRun names = Cli({"--medium", "fat32-4k", "--items", "-", "--json"},
+                             "10 /x/a:b\n10 /x/ok\n10 /y/OK\n10 /y/ok\n");
+    ASSERT_EQ(names.status, 0) << names.err;
+    const auto problems = nlohmann::json::parse(names.out)["medium_problems"];
+    ASSERT_EQ(problems.size(), 2u) << problems;
+    EXPECT_EQ(problems[0]["path"], "/x/a:b");
+    EXPECT_EQ(problems[0]["what"], "the name holds ':', which FAT and exFAT cannot store");
+    EXPECT_EQ(problems[1]["path"], "/y/OK");
+    EXPECT_NE(names.err.find("group 1: /y/OK: differs only in case from 'ok'"), std::string::npos)
+        << names.err;
 }
 
 } // namespace

@@ -117,6 +117,32 @@ TEST(MediumTest, GroupSizeIsWhatTheReserveLeaves)
     EXPECT_THROW((void)UsableGroupSize(noUnit, 1000000), MediumError);
 }
 
+// Base64 in 76-character lines with CR LF: 57 bytes a full line of 78
+// characters; a last line 4 characters per 3 bytes begun, and CR LF.
+TEST(MediumTest, Base64TextFitsItsCapacity)
+{
+    const auto text = [](ByteCount bytes) {
+        const ByteCount characters = (bytes + 2) / 3 * 4;
+        return characters + (characters + 75) / 76 * 2;
+    };
+    struct Case {
+        ByteCount Capacity;
+        ByteCount Bytes;
+    } const cases[] = {
+        {0, 0},   {5, 0},   {6, 3},   {9, 3},     {10, 6},
+        {77, 54}, {78, 57}, {84, 60}, {156, 114}, {25000000, 18269229},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Base64Decoded(c.Capacity, 76), c.Bytes) << c.Capacity;
+        EXPECT_LE(text(c.Bytes), c.Capacity) << c.Capacity;
+        EXPECT_GT(text(c.Bytes + 1), c.Capacity) << c.Capacity;
+    }
+    Medium mail;
+    mail.Base64Line = 76;
+    mail.Reserve = 1000;
+    EXPECT_EQ(UsableGroupSize(mail, 2000), 25 * 57 + 36 - 1000);
+}
+
 TEST(MediumTest, FileLimit)
 {
     Medium fat32;
@@ -137,7 +163,11 @@ TEST(MediumTest, PresetsAreNamedAndUsable)
                 << preset.Name;
         EXPECT_FALSE(preset.DisplayName.empty());
         EXPECT_NO_THROW(CheckMedium(preset.Figures));
-        EXPECT_GT(UsableGroupSize(preset.Figures, preset.Capacity), preset.Capacity / 100 * 98)
+        // Base64 text takes a third more by its nature: the reserve is
+        // weighed against the bytes it can carry.
+        const std::uint32_t line = preset.Figures.Base64Line;
+        const ByteCount stored = line == 0 ? preset.Capacity : Base64Decoded(preset.Capacity, line);
+        EXPECT_GT(UsableGroupSize(preset.Figures, preset.Capacity), stored / 100 * 98)
             << preset.Name << ": the reserve takes more than 2 %";
         EXPECT_FALSE(preset.Figures.IsNone()) << preset.Name;
         EXPECT_EQ(FindMediumPreset(preset.Name), &preset);

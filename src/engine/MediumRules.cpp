@@ -1,0 +1,194 @@
+#include "MediumRules.h"
+
+#include "FatNames.h"
+#include "Medium.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace sortiva {
+
+namespace {
+
+std::uint32_t RootEntriesOf(const MediumRules& rules, const TFileItem& item)
+{
+    return rules.RootEntries ? rules.RootEntries(item)
+                             : FatEntriesOfName(LastPathComponent(item.Path));
+}
+
+} // namespace
+
+MediumRules RulesOfMedium(const Medium& medium, std::vector<std::string> unstorable)
+{
+    MediumRules rules;
+    rules.RootEntryLimit = medium.RootEntries;
+    if (!unstorable.empty()) {
+        std::sort(unstorable.begin(), unstorable.end());
+        rules.Unstorable = [paths = std::move(unstorable)](const TFileItem& item) {
+            return std::binary_search(paths.begin(), paths.end(), item.Path);
+        };
+    }
+    return rules;
+}
+
+void SetAsideUnstorable(RunState& state, const MediumRules& rules)
+{
+    if (rules.IsNone())
+        return;
+    ItemTable& items = state.Items;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < state.ItemCount; ++i) {
+        const TFileItem& item = items[i];
+        const bool tooManyEntries =
+            rules.RootEntryLimit != 0 && RootEntriesOf(rules, item) > rules.RootEntryLimit;
+        if (tooManyEntries || (rules.Unstorable && rules.Unstorable(item)))
+            state.SetAside.push_back(std::move(items[i]));
+        else if (kept++ != i)
+            items[kept - 1] = std::move(items[i]);
+    }
+    items.resize(kept);
+    state.ItemCount = static_cast<ItemIndex>(kept);
+}
+
+namespace {
+
+class RootEntryKeeper {
+public:
+    RootEntryKeeper(RunState& state, const MediumRules& rules)
+        : st_(state), limit_(rules.RootEntryLimit), entries_(state.Items.size()),
+          notGrouped_(state.Items.size(), 0)
+    {
+        for (std::size_t i = 0; i < entries_.size(); ++i)
+            entries_[i] = RootEntriesOf(rules, state.Items[i]);
+    }
+
+    void Run(void (*search)(RunState&))
+    {
+        // "Not grouped" leaves the tree while groups are added, and comes
+        // back as its last node.
+        std::string caption;
+        const bool hadNotGrouped = st_.NotGroupedNumber != 0;
+        if (hadNotGrouped) {
+            caption = st_.Tree.Nodes.back().Caption;
+            for (std::size_t i = 0; i < st_.Items.size(); ++i)
+                if (st_.Items[i].Group == st_.NotGroupedNumber) {
+                    notGrouped_[i] = 1;
+                    st_.Items[i].Group = 0;
+                }
+            st_.Tree.Nodes.pop_back();
+        }
+        std::size_t firstNew = 1;
+        while (true) {
+            const std::vector<std::size_t> given = Trim(firstNew);
+            if (given.empty() || st_.Flags.StopRequested.load())
+                break;
+            firstNew = st_.Tree.Nodes.size();
+            Regroup(given, search);
+        }
+        const bool anyNotGrouped =
+            std::find(notGrouped_.begin(), notGrouped_.end(), 1) != notGrouped_.end();
+        if (!anyNotGrouped) {
+            st_.NotGroupedNumber = 0;
+            return;
+        }
+        st_.NotGroupedNumber =
+            st_.Tree.AddChild(hadNotGrouped ? caption : "Not grouped", ImageNotGrouped);
+        ByteCount total = 0;
+        for (std::size_t i = 0; i < st_.Items.size(); ++i)
+            if (notGrouped_[i] != 0) {
+                st_.Items[i].Group = st_.NotGroupedNumber;
+                total = SaturatingAdd(total, st_.Items[i].Size);
+            }
+        st_.Tree.Nodes[st_.NotGroupedNumber].Data = total;
+    }
+
+private:
+    // Groups from `first` on that hold too many root entries give up their
+    // smallest items; returns those, which are then in no group.
+    std::vector<std::size_t> Trim(std::size_t first)
+    {
+        const std::size_t nodes = st_.Tree.Nodes.size();
+        std::vector<std::vector<std::size_t>> members(nodes);
+        for (std::size_t i = 0; i < st_.Items.size(); ++i) {
+            const ItemIndex group = st_.Items[i].Group;
+            if (group >= first && group < nodes)
+                members[group].push_back(i);
+        }
+        std::vector<std::size_t> given;
+        for (std::size_t group = first; group < nodes; ++group) {
+            std::vector<std::size_t>& list = members[group];
+            std::uint64_t total = 0;
+            for (const std::size_t i : list)
+                total += entries_[i];
+            if (total <= limit_)
+                continue;
+            // Smallest first, and of equal sizes the one with more entries:
+            // the group loses the least room for the entries it frees.
+            std::sort(list.begin(), list.end(), [this](std::size_t a, std::size_t b) {
+                const ByteCount sa = st_.Items[a].Size, sb = st_.Items[b].Size;
+                return sa != sb ? sa < sb : entries_[a] > entries_[b];
+            });
+            ByteCount size = 0;
+            for (const std::size_t i : list)
+                size += st_.Items[i].Size;
+            for (const std::size_t i : list) {
+                if (total <= limit_)
+                    break;
+                total -= entries_[i];
+                size -= st_.Items[i].Size;
+                st_.Items[i].Group = 0;
+                given.push_back(i);
+            }
+            SetGroupCaption(st_.Tree, static_cast<ItemIndex>(group), size, st_.DecimalSeparator);
+        }
+        return given;
+    }
+
+    // Forms new groups of `given` after the present ones.
+    void Regroup(std::vector<std::size_t> given, void (*search)(RunState&))
+    {
+        // Largest first, as the search needs; equal sizes in table order.
+        std::sort(given.begin(), given.end(), [this](std::size_t a, std::size_t b) {
+            const ByteCount sa = st_.Items[a].Size, sb = st_.Items[b].Size;
+            return sa != sb ? sa > sb : a < b;
+        });
+        ItemTable table;
+        table.reserve(given.size());
+        for (const std::size_t i : given) {
+            TFileItem copy;
+            copy.Size = st_.Items[i].Size;
+            table.push_back(std::move(copy));
+        }
+        RunState sub(table, st_.Flags);
+        sub.DecimalSeparator = st_.DecimalSeparator;
+        sub.GroupSize = st_.GroupSize;
+        sub.LowerBound = st_.LowerBound;
+        sub.ItemCount = static_cast<ItemIndex>(table.size());
+        search(sub);
+        std::vector<ItemIndex> number(sub.Tree.Nodes.size(), 0);
+        for (std::size_t node = 1; node < sub.Tree.Nodes.size(); ++node) {
+            number[node] = st_.Tree.AddChild({}, ImageGroup);
+            SetGroupCaption(st_.Tree, number[node], sub.Tree.Nodes[node].Data,
+                            st_.DecimalSeparator);
+        }
+        for (std::size_t k = 0; k < given.size(); ++k)
+            if (table[k].Group != 0)
+                st_.Items[given[k]].Group = number[table[k].Group];
+    }
+
+    RunState& st_;
+    const std::uint32_t limit_;
+    std::vector<std::uint32_t> entries_;
+    std::vector<char> notGrouped_;
+};
+
+} // namespace
+
+void KeepRootEntries(RunState& state, const MediumRules& rules, void (*search)(RunState&))
+{
+    if (rules.RootEntryLimit == 0 || state.Items.empty())
+        return;
+    RootEntryKeeper(state, rules).Run(search);
+}
+
+} // namespace sortiva

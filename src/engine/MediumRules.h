@@ -1,0 +1,49 @@
+#pragma once
+
+#include "RunState.h"
+
+#include "Medium.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace sortiva {
+
+// What a medium forbids beyond a group's total: a run keeps to it around
+// the search, which sees sizes only.
+struct MediumRules {
+    // A group's items all stand in its root, whose directory holds at most
+    // this many entries (the diskette's FAT12 root: 224); 0 = no limit.
+    std::uint32_t RootEntryLimit = 0;
+    // The entries one item takes in the root. Empty: those of the last
+    // component of its path, as FAT stores that name.
+    std::function<std::uint32_t(const TFileItem&)> RootEntries;
+    // Items the medium cannot hold at all (a file of 4 GiB or more on FAT):
+    // they go to "Not grouped" whatever their size. Empty: none.
+    std::function<bool(const TFileItem&)> Unstorable;
+
+    [[nodiscard]] bool IsNone() const { return RootEntryLimit == 0 && !Unstorable; }
+};
+
+// The rules of `medium` for a table whose paths are the items' own (the
+// window's): root entries from each path's last component, and the items
+// whose paths are in `unstorable` (they hold a file the medium cannot hold,
+// as measuring found) not grouped.
+[[nodiscard]] MediumRules RulesOfMedium(const Medium& medium,
+                                        std::vector<std::string> unstorable = {});
+
+// Moves the entries the rules call unstorable, and those needing more root
+// entries than the limit on their own, out of the sorted table into
+// SetAside, keeping the order of the rest.
+void SetAsideUnstorable(RunState& state, const MediumRules& rules);
+
+// After the search, the split and "Not grouped": a group whose items need
+// more root entries than the limit gives up its smallest items until they
+// fit, and the items given up are grouped again by `search`, in new groups
+// after the others, until every group keeps the limit. A stop leaves what is not regrouped in
+// no group, as a stopped search does.
+void KeepRootEntries(RunState& state, const MediumRules& rules, void (*search)(RunState&));
+
+} // namespace sortiva

@@ -1,0 +1,106 @@
+#include "FatNames.h"
+
+namespace sortiva {
+
+namespace {
+
+bool IsAsciiLower(char c)
+{
+    return c >= 'a' && c <= 'z';
+}
+
+// Characters an 8.3 entry holds as they are (besides letters and digits).
+bool IsShortNameSymbol(char c)
+{
+    static constexpr std::string_view symbols = "!#$%&'()-@^_`{}~";
+    return symbols.find(c) != std::string_view::npos;
+}
+
+bool IsPlainShortPart(std::string_view part, std::size_t longest)
+{
+    if (part.empty() || part.size() > longest)
+        return false;
+    for (const char c : part)
+        if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || IsShortNameSymbol(c)))
+            return false;
+    return true;
+}
+
+bool IsPlainShortName(std::string_view name)
+{
+    const std::size_t dot = name.find('.');
+    if (dot == std::string_view::npos)
+        return IsPlainShortPart(name, 8);
+    const std::string_view extension = name.substr(dot + 1);
+    return IsPlainShortPart(name.substr(0, dot), 8) && IsPlainShortPart(extension, 3);
+}
+
+// UTF-16 units of a name; a byte that starts no valid sequence counts one.
+std::size_t Utf16Units(std::string_view name)
+{
+    std::size_t units = 0;
+    std::size_t i = 0;
+    while (i < name.size()) {
+        const auto lead = static_cast<unsigned char>(name[i]);
+        std::size_t length = 1;
+        if (lead >= 0xc2 && lead <= 0xdf)
+            length = 2;
+        else if (lead >= 0xe0 && lead <= 0xef)
+            length = 3;
+        else if (lead >= 0xf0 && lead <= 0xf4)
+            length = 4;
+        bool valid = i + length <= name.size();
+        for (std::size_t k = 1; valid && k < length; ++k)
+            valid = (static_cast<unsigned char>(name[i + k]) & 0xc0) == 0x80;
+        if (!valid)
+            length = 1;
+        units += length == 4 ? 2 : 1;
+        i += length;
+    }
+    return units;
+}
+
+} // namespace
+
+std::string FatNameProblem(std::string_view name)
+{
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f)
+            return "holds a control character";
+        if (std::string_view("\"*:<>?\\|").find(c) != std::string_view::npos)
+            return std::string("holds '") + c + "'";
+    }
+    if (!name.empty() && (name.back() == '.' || name.back() == ' ') && name != "." && name != "..")
+        return name.back() == '.' ? "ends in a dot" : "ends in a space";
+    return {};
+}
+
+std::string FatNameKey(std::string_view name)
+{
+    std::string key(name);
+    for (char& c : key)
+        if (IsAsciiLower(c))
+            c = static_cast<char>(c - 'a' + 'A');
+    return key;
+}
+
+std::uint32_t FatEntriesOfName(std::string_view name)
+{
+    if (IsPlainShortName(name))
+        return 1;
+    const std::size_t units = Utf16Units(name);
+    return static_cast<std::uint32_t>(1 + (units + 12) / 13);
+}
+
+std::string_view LastPathComponent(std::string_view path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.remove_suffix(1);
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos || path.size() == 1)
+        return path;
+    return path.substr(slash + 1);
+}
+
+} // namespace sortiva
