@@ -285,8 +285,10 @@ int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
         }
         for (const MediumProblem& problem : mediumProblems)
             err << MediumProblemText(problem);
+        // An item that fits the size but not the medium was named just above.
         for (const ResultItem& item : listed)
-            if (item.Group == result.NotGroupedNumber && result.NotGroupedNumber != 0)
+            if (item.Group == result.NotGroupedNumber && result.NotGroupedNumber != 0 &&
+                item.Size > result.Limits.GroupSize)
                 err << "sortiva-cli: not grouped: " << paths.Path(item.Path) << ": "
                     << Bytes(item.Size) << ", more than the group size, "
                     << Bytes(result.Limits.GroupSize) << "\n";
