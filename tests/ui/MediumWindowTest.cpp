@@ -35,6 +35,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 
 using namespace sortiva;
 using sortiva::testing::MouseDrag;
@@ -247,6 +248,39 @@ TEST_F(MediumWindow, StatusTextsKeepTheirRoomWithTheLongestMedium)
         ExpectRoomForEveryText(form, medium, "large window, splitter far right");
         form.resize(form.minimumWidth(), 300);
         ExpectRoomForEveryText(form, medium, "smallest window");
+    }
+}
+
+// The diskette's root holds 224 entries: the window keeps that limit as the
+// headless front does, whatever room the files leave.
+TEST_F(MediumWindow, DisketteGroupsKeepItsRootEntries)
+{
+    const struct {
+        int files;
+        std::size_t groups;
+    } cases[] = {{224, 1}, {225, 2}};
+    for (const auto& c : cases) {
+        sortiva::testing::TempFolder root{"root-entries"};
+        std::vector<std::string> paths;
+        for (int i = 0; i < c.files; ++i) {
+            const fs::path file = root.Path() / ("F" + std::to_string(1000 + i) + ".TXT");
+            std::ofstream(file) << std::string(100, 'x');
+            paths.push_back(file.string());
+        }
+        TMainForm form;
+        AnswerMediumDialog(Display("diskette"));
+        Find<QAction>(form, "mnMedium")->trigger();
+        ASSERT_TRUE(form.DropPaths(paths));
+        QSignalSpy ended(Find<RunControl>(form, "Run"), &RunControl::RunEnded);
+        QTest::mouseClick(Find<QToolButton>(form, "BtGroup"), Qt::LeftButton);
+        ASSERT_TRUE(ended.wait(20000));
+        std::set<ItemIndex> groups;
+        for (const auto& item : form.Document().Items) {
+            EXPECT_NE(item.Group, 0u);
+            EXPECT_NE(item.Group, form.Document().NotGroupedNumber);
+            groups.insert(item.Group);
+        }
+        EXPECT_EQ(groups.size(), c.groups) << c.files << " files";
     }
 }
 

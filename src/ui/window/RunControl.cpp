@@ -95,6 +95,10 @@ void RunControl::Sortiva()
             // the medium's own structures leave of it, in exact bytes.
             settings.GroupSizeText = std::to_string(UsableGroupSize(Medium, typed.GroupSize));
             settings.Unit = 0;
+            // The medium's own limits (root entries, file lengths) hold
+            // around the search, as in sortiva-cli.
+            settings.Medium = RulesOfMedium(
+                Medium, std::vector<std::string>(Unstorable.begin(), Unstorable.end()));
         }
         (void)ReadRunLimits(settings);
     } catch (const MediumError& e) {

@@ -8,6 +8,8 @@
 
 #include <QObject>
 
+#include <set>
+#include <string>
 #include <vector>
 
 class QAction;
@@ -62,6 +64,8 @@ public:
     // The medium groups are made for: a run fills what its reserve leaves of
     // the group size typed. None: the group size as typed.
     sortiva::Medium Medium;
+    // Listed paths holding a file the medium cannot hold: "Not grouped".
+    std::set<std::string> Unstorable;
 
     sortiva::RunFlags Flags;
     sortiva::RunClock Clock;               // replaceable by tests

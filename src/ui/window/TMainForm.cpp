@@ -480,6 +480,14 @@ void TMainForm::BuildGroups()
         prompts_->Summary(this, built + QLatin1Char('\n') + summary);
 }
 
+void TMainForm::NoteUnstorable(const std::string& path, const ItemMeasure& measure)
+{
+    if (medium_.Figures.MaxFileLength != 0 && !measure.LargeFiles.empty())
+        run_->Unstorable.insert(path);
+    else
+        run_->Unstorable.erase(path);
+}
+
 void TMainForm::ShowNote(const QString& text)
 {
     // Not modal: the user goes on at once and closes it when it suits.
@@ -528,6 +536,7 @@ void TMainForm::DropFromExplorer(TListViewDropFile* sender)
         TFileItem item;
         item.Path = paths[k];
         item.Size = measures[k].OnMedium;
+        NoteUnstorable(paths[k], measures[k]);
         session_.Items.push_back(std::move(item));
         added.push_back(static_cast<ItemIndex>(first + k));
         if (measures[k].Folder)
@@ -601,6 +610,7 @@ void TMainForm::ApplyMedium(const MediumChoice& choice, bool takeCapacity)
     QStringList incomplete;
     for (std::size_t k = 0; k < measured.size(); ++k) {
         session_.Items[measured[k]].Size = measures[k].OnMedium;
+        NoteUnstorable(paths[k], measures[k]);
         if (!measures[k].Complete)
             incomplete << IncompleteLine(paths[k], measures[k]);
     }

@@ -23,6 +23,7 @@ class QWidget;
 namespace sortiva {
 
 class BuildWindow;
+struct ItemMeasure;
 class ElidedLabel;
 class FileListModel;
 class OptionsPanel;
@@ -84,6 +85,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Keeps the run's list of items holding a file the medium cannot hold.
+    void NoteUnstorable(const std::string& path, const sortiva::ItemMeasure& measure);
     // The commands of the menu, the strip and the options panel.
     void ShowOptions();
     void StayOnTop();
