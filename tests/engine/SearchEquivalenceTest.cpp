@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <ostream>
 #include <random>
 #include <string>
 
@@ -437,14 +438,23 @@ struct FamilyCase {
     int Rounds;
 };
 
+int Rounds(const FamilyCase& c)
+{
+    return std::max(1, c.Rounds / Scale);
+}
+
+void PrintTo(const FamilyCase& c, std::ostream* os)
+{
+    *os << FamilyName(c.Shape) << ", " << Rounds(c) << " tables";
+}
+
 class FamilyEquivalence : public ::testing::TestWithParam<FamilyCase> {};
 
 TEST_P(FamilyEquivalence, GivesTheLiteralResult)
 {
     const FamilyCase c = GetParam();
     std::mt19937_64 rng(9001 + static_cast<unsigned>(c.Shape));
-    const int rounds = std::max(1, c.Rounds / Scale);
-    for (int round = 0; round < rounds; ++round) {
+    for (int round = 0; round < Rounds(c); ++round) {
         const FamilyTable t = MakeFamilyTable(rng, c.Shape);
         const ItemTable table = MakeTable(t.Sizes);
         const RunSettings settings = ByteSettings(t.G, t.Tolerance, 0);
