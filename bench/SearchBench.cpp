@@ -1,7 +1,7 @@
 // The grouping search, literal reference against production, side by side:
 //   build/bench/sortiva_bench                      (everything, a few minutes)
 //   build/bench/sortiva_bench --benchmark_filter=Production
-//   build/bench/sortiva_bench --benchmark_filter='HardCase|DvdCase'  (the hard tables)
+//   build/bench/sortiva_bench --benchmark_filter='HardCase|DvdCase|Diskette'  (the hard tables)
 // Every production run on a case that the reference also ran is checked
 // against the reference's result; a difference fails the benchmark.
 
@@ -9,6 +9,7 @@
 #include "ExchangeSortOrder.h"
 #include "GroupingRun.h"
 #include "LiteralSearch.h"
+#include "MediumPresets.h"
 
 #include <benchmark/benchmark.h>
 
@@ -101,6 +102,34 @@ RunSettings DiskSettings()
     return s;
 }
 
+// Real files of 10 to 60 KB on a 1.44 MB diskette with no tolerance: on the
+// medium every size is 64 modulo 512 (whole sectors and a 64-byte entry) and
+// the group size 58, so no group can come closer than the best total the
+// first passes find, and every later pass has to be proved unable to.
+std::vector<ByteCount> DisketteSizes(std::size_t n)
+{
+    const Medium& medium = FindMediumPreset("diskette")->Figures;
+    std::vector<ByteCount> sizes;
+    for (ByteCount length : RealSizes()) {
+        if (sizes.size() == n)
+            break;
+        if (length >= 10240 && length <= 61440)
+            sizes.push_back(FileOnMedium(medium, length, 12)); // "file0000.dat"
+    }
+    return sizes;
+}
+
+RunSettings DisketteSettings()
+{
+    const MediumPreset& preset = *FindMediumPreset("diskette");
+    RunSettings s;
+    s.GroupSizeText = std::to_string(UsableGroupSize(preset.Figures, preset.Capacity));
+    s.Unit = 0;
+    s.AcceptType = NoLimit;
+    s.SmallType = NoLimit;
+    return s;
+}
+
 std::map<std::string, std::vector<ItemIndex>>& ReferenceGroups()
 {
     static std::map<std::string, std::vector<ItemIndex>> groups;
@@ -158,6 +187,12 @@ void BM_DvdCase_Production(benchmark::State& s)
 {
     const int n = static_cast<int>(s.range(0));
     RunGrouping(s, "dvd" + std::to_string(n), DvdSizes(n), DvdSettings(), false);
+}
+
+void BM_DisketteCase_Production(benchmark::State& s)
+{
+    const auto n = static_cast<std::size_t>(s.range(0));
+    RunGrouping(s, "diskette" + std::to_string(n), DisketteSizes(n), DisketteSettings(), false);
 }
 
 std::vector<ByteCount> FirstReal(std::size_t n)
@@ -218,6 +253,14 @@ BENCHMARK(BM_HardCase_Production)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DvdCase_Reference)->Arg(30)->Unit(benchmark::kMillisecond)->Iterations(5);
 // The literal search would need hours for 120 of these files.
 BENCHMARK(BM_DvdCase_Production)->Arg(30)->Arg(120)->Unit(benchmark::kMillisecond);
+// The literal search would need years for passes of 30 and more of these.
+BENCHMARK(BM_DisketteCase_Production)
+    ->Arg(100)
+    ->Arg(120)
+    ->Arg(160)
+    ->Arg(199)
+    ->Arg(999)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RealFiles_Reference)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_RealFiles_Reference)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(1);
 // The reference needs more than seven minutes on 1,000 of these files: only

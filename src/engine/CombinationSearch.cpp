@@ -71,6 +71,12 @@ private:
     void CollectFree();
     Outcome Pass(std::size_t length);
     Outcome Evaluate(std::size_t length, std::size_t lastPosition, ByteCount sum);
+    // A bound on every total of k free items from position p on that fits in
+    // room: the largest of them, or less where the common step says so.
+    [[nodiscard]] ByteCount Reach(std::size_t p, std::size_t k, ByteCount room) const
+    {
+        return step_.Reachable(p, k, std::min(room, Top(p, k)));
+    }
     std::optional<ByteCount> MaxAbove(std::size_t p, std::size_t k, ByteCount room,
                                       ByteCount atLeast);
     std::optional<ByteCount> MaxPairAbove(std::size_t p, ByteCount room, ByteCount atLeast);
@@ -106,9 +112,9 @@ private:
     // remembering every cheap one would cost more than it saves.
     static constexpr std::size_t RememberedProof = 64;
 
-    // Subtrees of up to this many further items are bounded by MaxAbove, whose
-    // recursion is this deep at most; deeper ones rely on the gaps the
-    // enumeration itself proves.
+    // Subtrees of up to this many further items are bounded exactly by
+    // MaxAbove, whose recursion is this deep at most; deeper ones by the
+    // common step, the largest items and the gaps the enumeration proves.
     static constexpr std::size_t ExactDepth = 48;
 
     struct Frame {
@@ -383,7 +389,7 @@ Search::Outcome Search::Pass(std::size_t length)
     };
 
     stack_.clear();
-    openFrame(0, 0, 0, g_);
+    openFrame(0, 0, 0, Reach(0, length, g_));
     while (!stack_.empty()) {
         const std::size_t depth = stack_.size() - 1;
         Frame& frame = stack_.back();
@@ -433,9 +439,16 @@ Search::Outcome Search::Pass(std::size_t length)
                     continue;
                 }
                 ceiling = sum + *best;
-            } else if (prune && gaps_.Covers(q + 1, after, atLeast, g_ - sum)) {
-                ++frame.Position;
-                continue;
+            } else if (prune) {
+                // Too deep for MaxAbove: the common step and the largest
+                // items still bound the subtree, as they do at every depth.
+                const ByteCount reach = Reach(q + 1, after, g_ - sum);
+                if (reach < atLeast || reach < Bottom(after) ||
+                    gaps_.Covers(q + 1, after, atLeast, g_ - sum)) {
+                    ++frame.Position;
+                    continue;
+                }
+                ceiling = std::min(ceiling, sum + reach);
             }
             openFrame(depth + 1, q + 1, sum, ceiling);
             descended = true;

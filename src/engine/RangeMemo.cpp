@@ -6,8 +6,8 @@ namespace sortiva {
 
 void RangeMemo::Clear()
 {
-    pool_.clear();
     used_ = 0;
+    ranges_ = 0;
     if (++generation_ == 0) { // wrapped: old stamps could look current
         for (Slot& slot : slots_)
             slot.Generation = 0;
@@ -27,22 +27,26 @@ std::size_t RangeMemo::Probe(std::uint64_t key) const
     return i;
 }
 
-std::int32_t RangeMemo::Head(std::size_t p, std::size_t k) const
+const std::vector<RangeMemo::Range>* RangeMemo::Find(std::size_t p, std::size_t k) const
 {
-    if (pool_.empty())
-        return -1;
+    if (ranges_ == 0)
+        return nullptr;
     const Slot& slot = slots_[Probe(Key(p, k))];
-    return slot.Generation == generation_ ? slot.Head : -1;
+    return slot.Generation == generation_ ? &lists_[slot.List] : nullptr;
 }
 
 const RangeMemo::Range* RangeMemo::Containing(std::size_t p, std::size_t k, ByteCount x) const
 {
-    for (std::int32_t n = Head(p, k); n >= 0; n = pool_[static_cast<std::size_t>(n)].Next) {
-        const Range& r = pool_[static_cast<std::size_t>(n)].Value;
-        if (r.Lo <= x && x <= r.Hi)
-            return &r;
-    }
-    return nullptr;
+    const std::vector<Range>* list = Find(p, k);
+    if (!list)
+        return nullptr;
+    // The last range starting at or below x is the only one that may hold it.
+    auto it = std::upper_bound(list->begin(), list->end(), x,
+                               [](ByteCount v, const Range& r) { return v < r.Lo; });
+    if (it == list->begin())
+        return nullptr;
+    --it;
+    return x <= it->Hi ? &*it : nullptr;
 }
 
 bool RangeMemo::Covers(std::size_t p, std::size_t k, ByteCount lo, ByteCount hi) const
@@ -55,7 +59,7 @@ void RangeMemo::Add(std::size_t p, std::size_t k, ByteCount lo, ByteCount hi, bo
 {
     if (lo > hi)
         return;
-    if (pool_.size() >= Limit)
+    if (ranges_ >= Limit)
         Clear();
     if (slots_.empty())
         slots_.resize(1024);
@@ -64,26 +68,41 @@ void RangeMemo::Add(std::size_t p, std::size_t k, ByteCount lo, ByteCount hi, bo
     const std::uint64_t key = Key(p, k);
     Slot& slot = slots_[Probe(key)];
     if (slot.Generation != generation_) {
-        slot = Slot{key, generation_, -1};
+        if (used_ == lists_.size())
+            lists_.emplace_back();
+        lists_[used_].clear();
+        slot = Slot{key, generation_, static_cast<std::uint32_t>(used_)};
         ++used_;
     }
-    // Absorb every range the new one meets, unlinking them from the list.
-    std::int32_t* link = &slot.Head;
-    while (*link >= 0) {
-        Node& node = pool_[static_cast<std::size_t>(*link)];
-        Range& r = node.Value;
-        const bool meets =
-            merge ? (r.Lo <= hi || r.Lo - 1 <= hi) && (lo <= r.Hi || lo - 1 <= r.Hi) : r.Lo == lo;
-        if (meets) {
-            lo = std::min(lo, r.Lo);
-            hi = std::max(hi, r.Hi);
-            *link = node.Next;
-            continue;
+    std::vector<Range>& list = lists_[slot.List];
+    // The ranges are disjoint and sorted: those that end before lo (less one
+    // when merging, so that touching ones join) come first, then those that
+    // meet [lo, hi], then those that start after hi (plus one).
+    const auto first = std::partition_point(list.begin(), list.end(), [&](const Range& r) {
+        return merge ? r.Hi < lo && r.Hi + 1 < lo : r.Hi < lo;
+    });
+    const auto last = std::partition_point(first, list.end(), [&](const Range& r) {
+        return merge ? r.Lo <= hi || r.Lo - 1 <= hi : r.Lo <= hi;
+    });
+    if (!merge) {
+        // Only the same start grows; any other overlap keeps what is there.
+        if (first == last) {
+            list.insert(first, Range{lo, hi});
+            ++ranges_;
+        } else if (last - first == 1 && first->Lo == lo) {
+            first->Hi = std::max(first->Hi, hi);
         }
-        link = &node.Next;
+        return;
     }
-    pool_.push_back(Node{Range{lo, hi}, slot.Head});
-    slot.Head = static_cast<std::int32_t>(pool_.size() - 1);
+    if (first == last) {
+        list.insert(first, Range{lo, hi});
+        ++ranges_;
+        return;
+    }
+    first->Lo = std::min(first->Lo, lo);
+    first->Hi = std::max(std::prev(last)->Hi, hi);
+    ranges_ -= static_cast<std::size_t>(last - first) - 1;
+    list.erase(std::next(first), last);
 }
 
 void RangeMemo::Grow()

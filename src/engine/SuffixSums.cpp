@@ -8,9 +8,11 @@ void SuffixSums::Reset(const std::vector<ByteCount>& descending)
 {
     sizes_ = &descending;
     m_ = descending.size();
-    // Only suffixes short enough for a pair table ever need their items.
-    const auto kept = static_cast<std::ptrdiff_t>(std::min<std::size_t>(m_, 364));
-    ascending_.assign(descending.rbegin(), descending.rbegin() + kept);
+    // The pair table of a suffix is made from the sizes of the suffix one item
+    // shorter, and how long a suffix has a table depends on how many of its
+    // totals are equal (runs of equal sizes give short tables), not on its
+    // length alone: every size is kept.
+    ascending_.assign(descending.rbegin(), descending.rend());
     total_ = 0;
     tables_.resize(MaxItems - 1);
     for (std::size_t k = 2; k <= MaxItems; ++k) {
@@ -19,10 +21,6 @@ void SuffixSums::Reset(const std::vector<ByteCount>& descending)
         const std::size_t empty = std::min(k, m_ + 1);
         t.Begin.assign(empty, 0);
         t.End.assign(empty, 0);
-        // No table of two or more items reaches past a suffix of 363 items
-        // (C(363, 2) totals exceed the cap).
-        t.Begin.reserve(std::min<std::size_t>(m_ + 1, 364));
-        t.End.reserve(std::min<std::size_t>(m_ + 1, 364));
         t.Capped = false;
         t.Next = 0;
     }
@@ -39,6 +37,18 @@ std::size_t SuffixSums::Build(std::size_t p, std::size_t k, std::size_t allowanc
 }
 
 // Builds the tables of k items for suffixes up to `length` items long.
+//
+// What each new table reads, and why it exists: the table of a suffix of len
+// items, whose first position is r = m - len, is made from
+//  - the table of k items of the suffix of len - 1 items: tables of one item
+//    count are made in order of length, so Begin holds it (index len - 1 <
+//    Begin.size() == len);
+//  - the totals of k - 1 items of the suffix of len - 1 items: for k = 2 these
+//    are its len - 1 sizes, ascending_[0 .. len - 2], all kept since len <= m;
+//    for k > 2 the table of k - 1 items, extended to len - 1 first;
+//  - the size at r, with 0 <= r < m since 1 <= len <= m.
+// It writes at most the sum of the two counts, checked against the budget
+// that pool_ holds before anything is written.
 bool SuffixSums::Extend(std::size_t k, std::size_t length, std::size_t allowance)
 {
     Tables& t = tables_[k - 2];
@@ -80,7 +90,7 @@ bool SuffixSums::Extend(std::size_t k, std::size_t length, std::size_t allowance
 }
 
 // out = a merged with b + add, ascending, each total once. Both inputs are
-// ascending and hold each total once. The totals of a below the first of
+// ascending; a holds each total once. The totals of a below the first of
 // b + add, and those of b + add above the last of a, are copied as they are;
 // only where the two overlap are they merged, without branches on the data,
 // which a merge of unrelated totals would mispredict half the time.
@@ -103,14 +113,18 @@ std::size_t SuffixSums::Merge(const ByteCount* a, std::size_t na, const ByteCoun
         previous = v;
     }
     // One list is used up; the rest of the other is above every total so far
-    // but may start with the last one.
+    // but may start with the last one. b holds the sizes themselves when the
+    // totals are of two items, runs of equal sizes among them.
     if (i < na) {
         i += a[i] == previous;
         n = static_cast<std::size_t>(std::copy(a + i, a + na, out + n) - out);
-    } else if (j < nb) {
-        j += b[j] + add == previous;
-        for (; j < nb; ++j)
-            out[n++] = b[j] + add;
+    } else {
+        for (; j < nb; ++j) {
+            const ByteCount v = b[j] + add;
+            out[n] = v;
+            n += v != previous;
+            previous = v;
+        }
     }
     return n;
 }

@@ -3,11 +3,16 @@
 // or a time limit arrives in the middle of a search.
 
 #include "CombinationSearch.h"
+#include "Medium.h"
 #include "RunFixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numeric>
+#include <ostream>
 #include <random>
+#include <string>
 
 namespace sortiva {
 namespace {
@@ -267,6 +272,214 @@ TEST(SearchEquivalence, MediumFilesWithNoOrTinyToleranceGiveTheLiteralResult)
     EXPECT_GT(belowG, 900) << belowG;
     EXPECT_GT(stoppedOrTimed, 150) << stoppedOrTimed;
 }
+
+// Tables in the shapes where a bound's extent or reach is easiest to get
+// wrong. The literal search is exponential, so the long tables are cut short
+// where it would run for hours: the run stops, or turns to committing what it
+// has, after its first few groups, which is where those tables differ.
+enum class Family {
+    // Hundreds of sizes on one residue of a small step in a narrow band, a
+    // third of the group size each; the only exact fill is three sizes off
+    // the residue, planted among them. Suffixes of equal totals reach far.
+    NarrowBandPlantedFill,
+    // The same without a planted fill, the group size off the reachable
+    // residue: every cycle searches its passes to their end.
+    NarrowBandNoFill,
+    // A thousand and more sizes from a small palette, ties everywhere.
+    ThousandsOfTies,
+    // Files as a medium stores them: whole blocks and directory entries
+    // (names of a few lengths), the group size what a capacity leaves.
+    MediumSizes,
+    // Almost every free item fits into one group: passes of 40 to 60 items,
+    // deeper than any table, the sizes on a grid with an offset that the
+    // group size is off, as on a diskette.
+    DeepPassesOnAGrid,
+    Count
+};
+
+const char* FamilyName(Family f)
+{
+    static const char* const names[] = {"NarrowBandPlantedFill", "NarrowBandNoFill",
+                                        "ThousandsOfTies", "MediumSizes", "DeepPassesOnAGrid"};
+    return names[static_cast<int>(f)];
+}
+
+struct FamilyTable {
+    std::vector<ByteCount> Sizes;
+    ByteCount G = 0;
+    long long Tolerance = -1;
+    Moment At = Moment::Never;
+    int K = 0;
+    bool Stop = false;
+};
+
+// Stops or a time limit at one of the first groups: the literal search then
+// needs one or two full cycles, and the rest commit their first combination.
+void CutShort(std::mt19937_64& rng, FamilyTable& t, int lastGroup)
+{
+    t.At = Moment::GroupCommitted;
+    t.K = static_cast<int>(rng() % static_cast<unsigned>(lastGroup + 1));
+    t.Stop = rng() % 2 == 0;
+}
+
+FamilyTable MakeFamilyTable(std::mt19937_64& rng, Family family)
+{
+    const auto draw = [&rng](ByteCount lo, ByteCount hi) {
+        return std::uniform_int_distribution<ByteCount>(lo, hi)(rng);
+    };
+    FamilyTable t;
+    switch (family) {
+    case Family::NarrowBandPlantedFill:
+    case Family::NarrowBandNoFill: {
+        const ByteCount steps[] = {2, 4, 8, 64, 512};
+        const ByteCount step = steps[rng() % std::size(steps)];
+        const ByteCount residue = draw(1, step - 1);
+        const ByteCount third = draw(500, 5000) * step;
+        const ByteCount above = draw(20, 120); // distinct sizes above a third
+        const ByteCount below = draw(20, 120); // and below it, repeated
+        const auto n = static_cast<std::size_t>(draw(366, 520));
+        for (ByteCount a = 1; a <= above; ++a)
+            t.Sizes.push_back(third + step * a + residue);
+        while (t.Sizes.size() + 3 < n)
+            t.Sizes.push_back(third - step * below + step * (t.Sizes.size() % below) + residue);
+        // Three items on the residue hit its multiples only: a group size off
+        // them is never filled by three of them.
+        t.G = 3 * third + step * draw(0, below / 2);
+        if ((3 * residue) % step == 0)
+            t.G += 1;
+        if (family == Family::NarrowBandPlantedFill) {
+            // Off the residue, each just under the band above or inside the
+            // band below, summing to the group size exactly.
+            const ByteCount first = third + step * draw(0, 1);
+            const ByteCount second = third - step * draw(1, below / 2);
+            t.Sizes.push_back(first);
+            t.Sizes.push_back(second);
+            t.Sizes.push_back(t.G - first - second);
+        }
+        t.Tolerance = rng() % 4 == 0 ? static_cast<long long>(draw(0, 2)) : -1;
+        CutShort(rng, t, 1);
+        break;
+    }
+    case Family::ThousandsOfTies: {
+        t.G = draw(10000, 10000000);
+        std::vector<ByteCount> palette(2 + rng() % 5);
+        for (ByteCount& size : palette)
+            size = draw(t.G / 5, t.G / 3);
+        std::sort(palette.begin(), palette.end());
+        // The largest size and two others fill a group, or nearly: the
+        // literal search finds that early, and so ends its cycle.
+        t.G = palette.back() + palette[rng() % palette.size()] + palette[rng() % palette.size()] +
+              draw(0, 2);
+        const auto n = static_cast<std::size_t>(draw(1000, 2000));
+        for (std::size_t i = 0; i < n; ++i)
+            t.Sizes.push_back(palette[rng() % palette.size()] + (rng() % 8 == 0 ? draw(0, 3) : 0));
+        t.Tolerance = rng() % 3 == 0 ? static_cast<long long>(draw(0, 3)) : -1;
+        CutShort(rng, t, 2);
+        break;
+    }
+    case Family::MediumSizes: {
+        Medium m;
+        const ByteCount units[] = {512, 2048, 4096};
+        m.AllocationUnit = units[rng() % std::size(units)];
+        m.EntryOverhead = 32 * draw(0, 2);
+        m.NameOverhead = rng() % 2 ? 32 : 0;
+        m.NameChunk = m.NameOverhead ? 13 : 0;
+        m.Reserve = draw(0, 4) * m.AllocationUnit + draw(0, 511);
+        m.ReserveUnits = draw(0, 2);
+        const ByteCount capacity = m.AllocationUnit * draw(60, 3000);
+        t.G = UsableGroupSize(m, capacity);
+        const int n = 10 + static_cast<int>(rng() % 15);
+        for (int i = 0; i < n; ++i) {
+            const ByteCount length = draw(0, 20) == 0 ? draw(0, 100) : draw(t.G / 14, t.G / 5);
+            t.Sizes.push_back(
+                std::min(t.G, FileOnMedium(m, length, static_cast<std::size_t>(draw(5, 40)))));
+        }
+        t.Tolerance = rng() % 4 == 0 ? static_cast<long long>(draw(0, m.AllocationUnit)) : -1;
+        if (rng() % 2)
+            CutShort(rng, t, 3);
+        break;
+    }
+    default: {
+        const ByteCount step = rng() % 2 ? 512 : 4096;
+        const ByteCount offset = draw(1, step - 1);
+        const int n = 50 + static_cast<int>(rng() % 7);
+        ByteCount sum = 0;
+        for (int i = 0; i < n; ++i) {
+            t.Sizes.push_back(step * draw(2, 30) + offset);
+            sum += t.Sizes.back();
+        }
+        // Room for all but the smallest one to four, on a residue of the step
+        // that may or may not be the one of a reachable total: passes of
+        // all but a few items, which the literal search still enumerates.
+        std::vector<ByteCount> ascending = t.Sizes;
+        std::sort(ascending.begin(), ascending.end());
+        const auto leftOut = static_cast<std::ptrdiff_t>(1 + rng() % 4);
+        sum -= std::accumulate(ascending.begin(), ascending.begin() + leftOut, ByteCount{0});
+        t.G = sum / step * step + draw(0, step - 1);
+        t.Tolerance = rng() % 4 == 0 ? static_cast<long long>(draw(0, step / 8)) : -1;
+        if (rng() % 2)
+            CutShort(rng, t, 1);
+        break;
+    }
+    }
+    return t;
+}
+
+// Fewer rounds where every step is checked (sanitizers) or unoptimised, in
+// the same shapes.
+#if defined(__SANITIZE_ADDRESS__) || !defined(__OPTIMIZE__)
+constexpr int Scale = 4;
+#else
+constexpr int Scale = 1;
+#endif
+
+struct FamilyCase {
+    Family Shape;
+    int Rounds;
+};
+
+int Rounds(const FamilyCase& c)
+{
+    return std::max(1, c.Rounds / Scale);
+}
+
+void PrintTo(const FamilyCase& c, std::ostream* os)
+{
+    *os << FamilyName(c.Shape) << ", " << Rounds(c) << " tables";
+}
+
+class FamilyEquivalence : public ::testing::TestWithParam<FamilyCase> {};
+
+TEST_P(FamilyEquivalence, GivesTheLiteralResult)
+{
+    const FamilyCase c = GetParam();
+    std::mt19937_64 rng(9001 + static_cast<unsigned>(c.Shape));
+    for (int round = 0; round < Rounds(c); ++round) {
+        const FamilyTable t = MakeFamilyTable(rng, c.Shape);
+        const ItemTable table = MakeTable(t.Sizes);
+        const RunSettings settings = ByteSettings(t.G, t.Tolerance, 0);
+        const Outcome want =
+            RunWith(table, settings, reference::LiteralFormGroups, t.At, t.K, t.Stop);
+        const Outcome got = RunWith(table, settings, FormGroups, t.At, t.K, t.Stop);
+        SCOPED_TRACE(::testing::Message()
+                     << FamilyName(c.Shape) << " round " << round << " n=" << t.Sizes.size()
+                     << " G=" << t.G << " T=" << t.Tolerance);
+        ASSERT_EQ(got.Items, want.Items);
+        ASSERT_EQ(got.Result.Tree.Nodes, want.Result.Tree.Nodes);
+        ASSERT_EQ(got.StopRequested, want.StopRequested);
+        ASSERT_EQ(got.TimeUp, want.TimeUp);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, FamilyEquivalence,
+                         ::testing::Values(FamilyCase{Family::NarrowBandPlantedFill, 300},
+                                           FamilyCase{Family::NarrowBandNoFill, 60},
+                                           FamilyCase{Family::ThousandsOfTies, 60},
+                                           FamilyCase{Family::MediumSizes, 600},
+                                           FamilyCase{Family::DeepPassesOnAGrid, 100}),
+                         [](const ::testing::TestParamInfo<FamilyCase>& info) {
+                             return std::string(FamilyName(info.param.Shape));
+                         });
 
 } // namespace
 } // namespace sortiva

@@ -112,5 +112,47 @@ TEST(SuffixSums, StopsAtTheCapOfATable)
         EXPECT_EQ(sums.MaxWithin(from, 4, 0, room), Expected(totals, 0, room)) << room;
 }
 
+// Equal totals are kept once, so a list of few distinct sizes has small tables
+// for every suffix, however long: they must hold the totals of all its items.
+// The totals of k items from a suffix are those of the distinct sizes there,
+// each taken at most as often as it occurs.
+std::set<ByteCount> TotalsOfRuns(const std::vector<ByteCount>& sizes, std::size_t p, std::size_t k)
+{
+    std::vector<ByteCount> capped; // each distinct size at most k times
+    for (std::size_t i = p; i < sizes.size(); ++i)
+        if (i < p + k || sizes[i - k] != sizes[i])
+            capped.push_back(sizes[i]);
+    return testing::SubsetTotals(capped, 0, k);
+}
+
+TEST(SuffixSums, TablesOfLongSuffixesHoldEveryTotal)
+{
+    struct Long {
+        const char* name;
+        std::size_t count;
+        ByteCount palette; // distinct sizes, repeated in turn
+    };
+    const Long cases[] = {
+        {"over 364 items", 400, 7}, {"thousands", 3000, 11}, {"two sizes", 900, 2}};
+    for (const Long& c : cases) {
+        std::vector<ByteCount> sizes;
+        for (std::size_t i = 0; i < c.count; ++i)
+            sizes.push_back(3745 + 4 * (i % c.palette));
+        std::sort(sizes.rbegin(), sizes.rend());
+        SuffixSums sums;
+        sums.Reset(sizes);
+        for (std::size_t k = 2; k <= 4; ++k) {
+            ASSERT_EQ(sums.LowestFrom(0, k, 1u << 20), 0u) << c.name << " k=" << k;
+            for (std::size_t p : {std::size_t{0}, std::size_t{1}, c.count / 2, c.count - k}) {
+                const std::set<ByteCount> totals = TotalsOfRuns(sizes, p, k);
+                for (ByteCount t : totals)
+                    for (ByteCount room : {t - 1, t, t + 1})
+                        EXPECT_EQ(sums.MaxWithin(p, k, 0, room), Expected(totals, 0, room))
+                            << c.name << " k=" << k << " p=" << p << " room=" << room;
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace sortiva
