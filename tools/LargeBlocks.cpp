@@ -52,3 +52,18 @@ void operator delete(void* block, std::size_t) noexcept
 {
     std::free(block);
 }
+
+// The nothrow forms too (std::stable_sort's buffer comes from them): a
+// sanitizer's own nothrow new would otherwise meet the free above.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    void* block = std::malloc(size > 0 ? size : 1);
+    if (block && size >= kLargeBlockBytes)
+        AdviseHugePages(block, size);
+    return block;
+}
+
+void operator delete(void* block, const std::nothrow_t&) noexcept
+{
+    std::free(block);
+}
