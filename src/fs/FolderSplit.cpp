@@ -60,10 +60,12 @@ public:
                 static_cast<std::uint32_t>(std::min<std::size_t>(keptPath.size(), UINT32_MAX));
             piece.Measure = ItemSize(piece.Path, medium_, progress_);
             piece.Measure.OnMedium = SaturatingAdd(piece.Measure.OnMedium, inner);
-            if (SplitsFolder(piece.Measure.Folder, Used(piece.Measure), groupSize_))
-                Split(piece.Path, keptPath, inner, std::move(piece));
-            else
+            if (SplitsFolder(piece.Measure.Folder, Used(piece.Measure), groupSize_)) {
+                const std::string inside = piece.Path; // piece is moved below
+                Split(inside, keptPath, inner, std::move(piece));
+            } else {
                 Pieces.push_back(std::move(piece));
+            }
         }
     }
 
