@@ -40,18 +40,14 @@ public:
     {
     }
 
-    // folder: read from; kept: its path under the group folder; records: the
-    // room the folders of that path take there.
-    void Split(const std::string& folder, const std::string& kept, ByteCount records,
-               ItemPiece whole)
+    // folder: read from; kept: its path under the group folder.
+    void Split(const std::string& folder, const std::string& kept, ItemPiece whole)
     {
         std::vector<std::string> names;
         if (kept.size() >= UINT32_MAX || !EntryNames(folder, names) || names.empty()) {
             Pieces.push_back(std::move(whole));
             return;
         }
-        const ByteCount inner =
-            SaturatingAdd(records, FolderOnMedium(medium_, BaseName(kept).size()));
         for (const std::string& name : names) {
             ItemPiece piece;
             piece.Path = folder + "/" + name;
@@ -59,10 +55,11 @@ public:
             piece.Kept =
                 static_cast<std::uint32_t>(std::min<std::size_t>(keptPath.size(), UINT32_MAX));
             piece.Measure = ItemSize(piece.Path, medium_, progress_);
-            piece.Measure.OnMedium = SaturatingAdd(piece.Measure.OnMedium, inner);
+            piece.Measure.OnMedium =
+                SaturatingAdd(piece.Measure.OnMedium, KeptFoldersOnMedium(medium_, keptPath));
             if (SplitsFolder(piece.Measure.Folder, Used(piece.Measure), groupSize_)) {
                 const std::string inside = piece.Path; // piece is moved below
-                Split(inside, keptPath, inner, std::move(piece));
+                Split(inside, keptPath, std::move(piece));
             } else {
                 Pieces.push_back(std::move(piece));
             }
@@ -102,6 +99,15 @@ std::string Named(const std::string& path)
 
 } // namespace
 
+ByteCount KeptFoldersOnMedium(const Medium& medium, std::string_view kept)
+{
+    ByteCount room = 0;
+    for (std::size_t start = 0, slash = kept.find('/'); slash != std::string_view::npos;
+         start = slash + 1, slash = kept.find('/', start))
+        room = SaturatingAdd(room, FolderOnMedium(medium, slash - start));
+    return room;
+}
+
 std::vector<ItemPiece> SplitItem(const std::string& path, bool split, ByteCount groupSize,
                                  const Medium& medium, MeasureProgress* progress)
 {
@@ -111,7 +117,7 @@ std::vector<ItemPiece> SplitItem(const std::string& path, bool split, ByteCount 
     if (named.empty() ||
         !SplitsFolder(whole.Measure.Folder, splitter.Used(whole.Measure), groupSize))
         return {std::move(whole)};
-    splitter.Split(named, BaseName(named), 0, std::move(whole));
+    splitter.Split(named, BaseName(named), std::move(whole));
     return std::move(splitter.Pieces);
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sortiva {
@@ -25,6 +26,10 @@ struct ItemPiece {
 {
     return folder && size > groupSize;
 }
+
+// Room the folders of a piece's kept path ("Videos/trip/a.mkv": Videos and
+// trip) take on medium, one entry and one directory each.
+[[nodiscard]] ByteCount KeptFoldersOnMedium(const Medium& medium, std::string_view kept);
 
 // The items a dropped path stands for. Without split, or when it fits the
 // group size, the path itself, measured. A folder that does not fit stands

@@ -314,6 +314,7 @@ void Write(const SettingsStore::Controls& w, QSettings& store)
     put("Height", w.frame->height());
     put("TimeOut", o.DefTimeOut->isChecked() ? 1 : 0);
     put("MaxTime", o.DefMaxTime->text());
+    put("SplitFolders", o.SplitFolders->isChecked() ? 1 : 0);
     put("StayOnTop", w.stayOnTop->isChecked() ? 1 : 0);
     put("GroupType", o.DefGroupType->checkedId());
     put("GroupPath", o.DefGroupPath->text());
@@ -488,6 +489,8 @@ void Load(const Controls& w, QSettings& store)
 
     if (auto v = read.Boolean("TimeOut"))
         o.DefTimeOut->setChecked(*v);
+    if (auto v = read.Boolean("SplitFolders"))
+        o.SplitFolders->setChecked(*v);
     if (auto v = read.Text("MaxTime")) {
         // The text stays whole: the box's typing limit would cut it.
         if (v->size() > o.DefMaxTime->maxLength())
