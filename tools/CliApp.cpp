@@ -5,6 +5,7 @@
 #include "CliOptions.h"
 #include "CliProgress.h"
 #include "EarlierOutputs.h"
+#include "FolderSplit.h"
 #include "GroupBuilder.h"
 #include "GroupingRun.h"
 #include "GroupListWriter.h"
@@ -29,6 +30,7 @@
 #include <optional>
 #include <sys/stat.h>
 #include <thread>
+#include <unordered_map>
 
 namespace sortiva {
 
@@ -121,6 +123,8 @@ int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
     std::vector<std::size_t> tooLarge; // items the medium cannot hold, by number
     std::vector<MediumProblem> mediumProblems;
     std::size_t firstMeasured = 0; // items listed before it, measured from it on
+    // Pieces of split folders: what of their paths a build keeps, by number.
+    std::unordered_map<std::size_t, std::uint32_t> kept;
     PathStore paths;
     std::optional<CliProgress> progress;
     const auto listName = [&] {
@@ -179,30 +183,37 @@ int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
         firstMeasured = sizes.size();
         ByteCount measured = 0;
         std::uint64_t files = 0;
+        const Medium plain;
+        const ByteCount groupSize =
+            options.SplitFolders ? ComputeGroupSize(options.Settings) : ByteCountMax;
         for (std::size_t i = 0; i < options.Paths.size(); ++i) {
-            const std::string& path = options.Paths[i];
             progress->Measuring(i + 1, options.Paths.size(), measured, files);
-            const ItemMeasure measure =
-                medium ? ItemSize(path, medium->Figures, &*progress) : ItemSize(path, &*progress);
-            measured += measure.Size;
-            files += measure.Files;
-            if (!measure.Complete || !measure.LargeFiles.empty())
-                progress->Clear();
-            if (!measure.Complete)
-                err << "sortiva-cli: warning: " << path << " is measured incompletely ("
-                    << measure.Problem << ")\n";
-            if (medium && medium->Figures.MaxFileLength != 0 && !measure.LargeFiles.empty()) {
-                tooLarge.push_back(sizes.size());
-                for (const std::string& large : measure.LargeFiles)
-                    mediumProblems.push_back(TooLarge(large, path));
+            for (ItemPiece& piece : SplitItem(options.Paths[i], options.SplitFolders, groupSize,
+                                              medium ? medium->Figures : plain, &*progress)) {
+                const std::string& path = piece.Path;
+                const ItemMeasure& measure = piece.Measure;
+                if (piece.Kept != 0)
+                    kept.emplace(sizes.size(), piece.Kept);
+                measured += measure.Size;
+                files += measure.Files;
+                if (!measure.Complete || !measure.LargeFiles.empty())
+                    progress->Clear();
+                if (!measure.Complete)
+                    err << "sortiva-cli: warning: " << path << " is measured incompletely ("
+                        << measure.Problem << ")\n";
+                if (medium && medium->Figures.MaxFileLength != 0 && !measure.LargeFiles.empty()) {
+                    tooLarge.push_back(sizes.size());
+                    for (const std::string& large : measure.LargeFiles)
+                        mediumProblems.push_back(TooLarge(large, path));
+                }
+                if (medium) {
+                    sizes.push_back(measure.OnMedium);
+                    lengths.push_back(measure.Size);
+                } else {
+                    sizes.push_back(measure.Size);
+                }
+                paths.AddCopy(path);
             }
-            if (medium) {
-                sizes.push_back(measure.OnMedium);
-                lengths.push_back(measure.Size);
-            } else {
-                sizes.push_back(measure.Size);
-            }
-            paths.AddCopy(path);
         }
         progress->Clear();
         if (options.ListsPath && ::mkdir(options.ListsPath->c_str(), 0777) != 0 && errno != EEXIST)
@@ -315,8 +326,12 @@ int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
         }
 
         if (options.BuildPath || options.ListsPath)
-            for (std::size_t i = 0; i < items.size(); ++i)
-                items[i].Path.assign(paths.Path(StoreIndex(items[i])));
+            for (std::size_t i = 0; i < items.size(); ++i) {
+                const ItemIndex number = StoreIndex(items[i]);
+                items[i].Path.assign(paths.Path(number));
+                if (const auto piece = kept.find(number); piece != kept.end())
+                    items[i].Kept = piece->second;
+            }
         if (options.ListsPath) {
             ListRequest request;
             request.Folder = *options.ListsPath;

@@ -71,7 +71,7 @@ constexpr OptionName kOptions[] = {
     {"--merge-size", 0, true},     {"--merge-unit", 0, true},     {"--time-limit", 0, true},
     {"--build-path", 'o', true},   {"--build-mode", 0, true},     {"--medium", 'm', true},
     {"--block-size", 0, true},     {"--entry-overhead", 0, true}, {"--reserve", 0, true},
-    {"--lists", 'l', true},        {"--list-format", 0, true},
+    {"--lists", 'l', true},        {"--list-format", 0, true},    {"--split-folders", 'S', false},
 };
 
 const OptionName* FindLong(std::string_view name)
@@ -130,6 +130,8 @@ void OptionReader::Take(const OptionName& option, const std::string& value)
         options_.Quiet = true;
     } else if (name == "--verbose") {
         options_.Verbose = true;
+    } else if (name == "--split-folders") {
+        options_.SplitFolders = true;
     } else if (name == "--items" || name == "--items0") {
         if (options_.ItemsFile)
             throw UsageError("--items can be given only once", true);
@@ -301,6 +303,10 @@ const char* CliUsage()
            "\n"
            "What to group:\n"
            "  PATH...                  files and folders, measured as they are now\n"
+           "  -S, --split-folders      a folder PATH larger than the group size stands\n"
+           "                           for its contents, level by level, until each\n"
+           "                           piece fits; pieces keep their path from the\n"
+           "                           folder's name on (Videos/holiday-1.mkv)\n"
            "      --                   every argument after it is a PATH, even one\n"
            "                           that begins with '-'\n"
            "      --items FILE         one item a line: byte count, tab or space, path\n"

@@ -32,6 +32,7 @@ struct CliOptions {
     std::optional<std::string> ItemsFile; // "-" = standard input
     bool ItemsNul = false;                // its records end in NUL, not LF
     std::vector<std::string> Paths;       // to be measured
+    bool SplitFolders = false;            // folders that do not fit stand for their contents
     bool TimeOut = false;                 // --time-limit given
     std::optional<std::string> BuildPath; // build the group folders there
     bool BuildMove = false;               // else copy

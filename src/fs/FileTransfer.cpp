@@ -598,6 +598,17 @@ bool FileTransfer::CopySparse(int in, int out, const std::string& path, ByteCoun
     return true;
 }
 
+void FileTransfer::KeepFolderAttributes(const std::string& source, int out)
+{
+    const FileHandle in(open(source.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st;
+    if (!in || fstat(in.Get(), &st) != 0) {
+        Problem(source, errno);
+        return;
+    }
+    KeepAttributes(in.Get(), out, -1, {}, st);
+}
+
 void FileTransfer::KeepAttributes(int in, int out, int to, const std::string& toName,
                                   const struct stat& st)
 {

@@ -87,6 +87,11 @@ public:
     // the staging folder; reports it when it cannot.
     void Finish();
 
+    // Gives the folder out, made by the build, what a copy of the folder at
+    // source keeps (owner, extended attributes, mode, times): for folders a
+    // build makes on the way to an item.
+    void KeepFolderAttributes(const std::string& source, int out);
+
     // The folder is never entered while walking a source.
     void Avoid(const struct stat& folder);
     // Whether the destination's file system takes "a" and "A" for one name;

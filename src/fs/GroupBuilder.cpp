@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
+#include <memory>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -68,7 +70,8 @@ struct Member {
     const TFileItem* Item = nullptr;
     ItemIndex Group = 0;
     std::string Source;  // its path, "." and ".." resolved: the last component is a name
-    std::string Name;    // its name in the group folder
+    std::string Name;    // its name in the group folder, or in Within
+    std::string Within;  // a piece of a split folder: the folders it goes in ("Videos/sub")
     std::string Key;     // where it is: its folder resolved, and its name
     std::string Refused; // why it is not built
     bool Done = false;
@@ -130,6 +133,25 @@ Member Resolve(const TFileItem& item, ItemIndex group,
     } else {
         m.Source = path;
         m.Name = last;
+    }
+    if (item.Kept != 0 && item.Kept <= path.size()) {
+        // A piece keeps its path below the group folder; no part of it may
+        // lead out of there.
+        const std::string kept = path.substr(path.size() - item.Kept);
+        std::size_t start = 0;
+        for (std::size_t slash = kept.find('/');; slash = kept.find('/', start)) {
+            const std::string part = kept.substr(start, slash - start);
+            if (part.empty() || part == "." || part == "..") {
+                m.Refused = "its path below the group folder, " + kept + ", is not a plain path";
+                return m;
+            }
+            if (slash == std::string::npos)
+                break;
+            start = slash + 1;
+        }
+        const auto last = kept.rfind('/');
+        if (last != std::string::npos)
+            m.Within = kept.substr(0, last);
     }
     const std::string parent = ParentOf(m.Source);
     auto known = folders.find(parent);
@@ -219,15 +241,26 @@ private:
         const auto key = [fold](const std::string& name) { return fold ? FoldedName(name) : name; };
         for (const std::string& name : kept)
             taken.insert(key(name));
+        // The first folders of pieces' paths are shared by the pieces, and
+        // no whole item merges into them.
+        std::set<std::string> shared;
+        for (const Member& m : members)
+            if (m.Refused.empty() && !m.Within.empty())
+                shared.insert(key(m.Within.substr(0, m.Within.find('/'))));
         for (Member& m : members) {
             if (!m.Refused.empty())
                 continue;
+            const std::string within = m.Within.empty() ? std::string() : m.Within + "/";
+            const auto free = [&] {
+                return !taken.count(key(within + m.Name)) &&
+                       (!within.empty() || !shared.count(key(m.Name)));
+            };
             const std::string own = m.Name;
-            for (int k = 2; taken.count(key(m.Name)); ++k)
+            for (int k = 2; !free(); ++k)
                 m.Name = NumberedName(own, k);
             if (m.Name != own)
-                report_.Renamed.emplace_back(m.Item->Path, m.Name);
-            taken.insert(key(m.Name));
+                report_.Renamed.emplace_back(m.Item->Path, within + m.Name);
+            taken.insert(key(within + m.Name));
         }
     }
 
@@ -334,10 +367,90 @@ private:
         FileTransfer transfer(folder.Get(), path, calls_, this);
         AvoidTarget(transfer);
         const std::string real = Canonical(path);
-        for (Member& m : members)
-            BuildMember(m, folder.Get(), real, transfer);
+        Inner inner;
+        for (Member& m : members) {
+            if (m.Within.empty()) {
+                BuildMember(m, folder.Get(), real, transfer);
+                continue;
+            }
+            Place* place = InnerPlace(m, folder.Get(), path, inner);
+            if (!place) {
+                m.Done = true;
+                continue;
+            }
+            BuildMember(m, place->Folder.Get(), real, *place->Transfer);
+        }
+        for (auto& [within, place] : inner)
+            if (place.Transfer) {
+                place.Transfer->Finish();
+                TakeProblems(*place.Transfer);
+            }
+        // Made folders take their sources' attributes once nothing more is
+        // written into them, the deepest first: times would move otherwise,
+        // and a read-only one would take no more entries.
+        for (auto at = inner.rbegin(); at != inner.rend(); ++at)
+            if (!at->second.Source.empty())
+                transfer.KeepFolderAttributes(at->second.Source, at->second.Folder.Get());
         transfer.Finish();
         TakeProblems(transfer);
+    }
+
+    // A folder on the way to pieces in a group folder: open, made by this
+    // build (then Source: the folder it stands for), with a transfer into it.
+    struct Place {
+        FileHandle Folder;
+        std::string Source;
+        std::unique_ptr<FileTransfer> Transfer;
+    };
+    // By path below the group folder: a folder sorts before those inside it.
+    using Inner = std::map<std::string, Place>;
+
+    // The folder m goes in, each folder on the way opened relative to the
+    // one before and made when missing, never through a link; null when it
+    // cannot be had (reported).
+    Place* InnerPlace(const Member& m, int groupFolder, const std::string& groupPath, Inner& inner)
+    {
+        Place* place = nullptr;
+        int at = groupFolder;
+        const std::string& path = m.Item->Path;
+        const std::size_t base = path.size() - m.Item->Kept;
+        for (std::size_t end = 0; end != std::string::npos;) {
+            end = m.Within.find('/', end + 1);
+            const std::string within = m.Within.substr(0, end);
+            const auto found = inner.find(within);
+            if (found != inner.end()) {
+                place = &found->second;
+                at = place->Folder.Get();
+                continue;
+            }
+            const std::string name = BaseName(within);
+            const bool made = mkdirat(at, name.c_str(), 0777) == 0;
+            FileHandle folder(
+                openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (!folder) {
+                const int error = errno;
+                struct stat st;
+                const std::string what =
+                    fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode)
+                        ? (S_ISLNK(st.st_mode) ? "is a link, and nothing is built through a link"
+                                               : "is not a folder")
+                        : std::strerror(error);
+                Problem(groupPath + "/" + within, what);
+                Problem(path, "not built: a folder on its way could not be made");
+                return nullptr;
+            }
+            place = &inner[within];
+            place->Folder = std::move(folder);
+            if (made)
+                place->Source = path.substr(0, base + within.size());
+            at = place->Folder.Get();
+        }
+        if (!place->Transfer) {
+            place->Transfer = std::make_unique<FileTransfer>(
+                place->Folder.Get(), groupPath + "/" + m.Within, calls_, this);
+            AvoidTarget(*place->Transfer);
+        }
+        return place;
     }
 
     // The target and its group folders are never entered from inside an item.
@@ -359,7 +472,8 @@ private:
             if (n == request_.NotGroupedNumber)
                 continue;
             for (Member& m : groups[n]) {
-                if (!m.Refused.empty() || m.Key.empty())
+                // Pieces go in their group's turn, into the folders made for them.
+                if (!m.Refused.empty() || m.Key.empty() || !m.Within.empty())
                     continue;
                 const auto [first, fresh] = byKey.emplace(m.Key, &m);
                 if (fresh)

@@ -35,6 +35,14 @@ std::string RootName(const std::string& path)
     return name;
 }
 
+// A piece's path below the group folder; empty for a whole item.
+std::string KeptPath(const TFileItem& item)
+{
+    if (item.Kept == 0 || item.Kept > item.Path.size())
+        return {};
+    return item.Path.substr(item.Path.size() - item.Kept);
+}
+
 std::string Joined(const std::string& folder, const std::string& name)
 {
     return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
@@ -110,14 +118,23 @@ private:
     {
         std::string text;
         std::set<std::string> names;
+        // As a build makes them: the first folders of pieces' kept paths are
+        // shared by the pieces, and no whole item merges into them.
+        std::set<std::string> shared;
+        for (const TFileItem* item : members)
+            if (const std::string kept = KeptPath(*item); !kept.empty())
+                shared.insert(kept.substr(0, kept.find('/')));
         for (const TFileItem* item : members) {
             std::string name;
             if (request_.Format == ListFormat::Graft) {
-                const std::string own = RootName(item->Path);
-                name = own;
-                for (int k = 2; names.count(name); ++k)
-                    name = NumberedName(own, k);
-                if (name != own)
+                const std::string kept = KeptPath(*item);
+                const std::string within =
+                    kept.empty() ? std::string() : kept.substr(0, kept.rfind('/') + 1);
+                const std::string own = kept.empty() ? RootName(item->Path) : BaseName(kept);
+                name = within + own;
+                for (int k = 2; names.count(name) || (within.empty() && shared.count(name)); ++k)
+                    name = within + NumberedName(own, k);
+                if (name != within + own)
                     report_.Renamed.emplace_back(item->Path, name);
                 names.insert(name);
             }

@@ -57,9 +57,17 @@ std::string ListEntryProblem(ListFormat format, std::string_view name, std::stri
         return {};
     if (path.back() == '\r')
         return "ends in a carriage return, which xorriso takes for part of the line's end";
-    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos ||
-        name.find('\n') != std::string_view::npos)
-        return "has no name of its own to stand at the image's root";
+    // A piece of a split folder stands below the root by its kept path.
+    for (std::size_t start = 0;;) {
+        const auto slash = name.find('/', start);
+        const std::string_view part = name.substr(start, slash - start);
+        if (part.empty() || part == "." || part == ".." ||
+            part.find('\n') != std::string_view::npos)
+            return "has no name of its own to stand at the image's root";
+        if (slash == std::string_view::npos)
+            break;
+        start = slash + 1;
+    }
     const std::size_t line = ListEntry(format, name, path).size() - 1;
     if (line > LongestGraftLine)
         return "makes a graft line of " + std::to_string(line) + " bytes; xorriso reads " +

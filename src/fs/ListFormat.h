@@ -22,7 +22,8 @@ enum class ListFormat {
 inline constexpr std::size_t LongestGraftLine = 4094;
 
 // Why the item cannot be written in this format, or an empty text when it
-// can. `name` is the item's name at the image's root (graft only).
+// can. `name` is the item's path in the image below its root: its name, or a
+// piece's kept path (graft only).
 [[nodiscard]] std::string ListEntryProblem(ListFormat format, std::string_view name,
                                            std::string_view path);
 

@@ -2,6 +2,7 @@
 
 #include "ByteCount.h"
 
+#include <cstdint>
 #include <string>
 
 namespace sortiva {
@@ -21,6 +22,10 @@ struct TFileItem {
     ItemIndex Package = 0;
     // Deleted from the list by the user; kept until the next run drops it.
     bool Removed = false;
+    // How many bytes at the end of Path a build keeps under the group folder
+    // ("Videos/holiday-1.mkv" of a piece of a split folder, its folders made
+    // there); 0: the item stands there under its last name alone.
+    std::uint32_t Kept = 0;
 
     friend bool operator==(const TFileItem&, const TFileItem&) = default;
 };

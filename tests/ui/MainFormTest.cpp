@@ -161,7 +161,7 @@ TEST(MainForm, FoldAndResetLeaveWhatTheyShould)
 {
     TMainForm form;
     Find<QAction>(form, "mnOptions")->trigger();
-    EXPECT_EQ(Find<QWidget>(form, "MainPanel")->height(), 248);
+    EXPECT_EQ(Find<QWidget>(form, "MainPanel")->height(), 268);
     EXPECT_TRUE(Find<QAction>(form, "mnOptions")->isChecked());
     Find<QAction>(form, "mnOptions")->trigger();
     EXPECT_EQ(Find<QWidget>(form, "MainPanel")->height(), 54);
@@ -176,7 +176,7 @@ TEST(MainForm, FoldAndResetLeaveWhatTheyShould)
     EXPECT_EQ(Find<OptionsPanel>(form, "Options")->DefAcceptCoef->text(), QStringLiteral("0.001"));
     EXPECT_EQ(Find<QLineEdit>(form, "Edit")->text(), QStringLiteral("1,44"));
     EXPECT_EQ(Find<QComboBox>(form, "CbUnit")->currentIndex(), 2);
-    EXPECT_EQ(Find<QWidget>(form, "MainPanel")->height(), 248);
+    EXPECT_EQ(Find<QWidget>(form, "MainPanel")->height(), 268);
     EXPECT_TRUE(form.windowFlags() & Qt::WindowStaysOnTopHint);
     Find<QAction>(form, "mnStayOnTop")->trigger();
     EXPECT_FALSE(form.windowFlags() & Qt::WindowStaysOnTopHint);

@@ -69,7 +69,7 @@ void RemoveCopies(const QString& path)
             dir.remove(name);
 }
 
-TEST(Settings, FirstStartKeepsTheDefaultsAndTheEndWritesAll21)
+TEST(Settings, FirstStartKeepsTheDefaultsAndTheEndWritesAll22)
 {
     {
         TMainForm form;
@@ -82,11 +82,11 @@ TEST(Settings, FirstStartKeepsTheDefaultsAndTheEndWritesAll21)
         EXPECT_TRUE(UiTestHooks::Errors.isEmpty());
     }
     QSettings store = TMainForm::Store();
-    const QStringList expected{"GroupSize",  "Unit",       "Options",   "AcceptType", "AcceptCoef",
-                               "AcceptSize", "AcceptUnit", "SmallCoef", "SmallType",  "SmallSize",
-                               "SmallUnit",  "Priority",   "Top",       "Left",       "Width",
-                               "Height",     "TimeOut",    "MaxTime",   "StayOnTop",  "GroupType",
-                               "GroupPath"};
+    const QStringList expected{"GroupSize",  "Unit",        "Options",   "AcceptType", "AcceptCoef",
+                               "AcceptSize", "AcceptUnit",  "SmallCoef", "SmallType",  "SmallSize",
+                               "SmallUnit",  "Priority",    "Top",       "Left",       "Width",
+                               "Height",     "TimeOut",     "MaxTime",   "StayOnTop",  "GroupType",
+                               "GroupPath",  "SplitFolders"};
     QStringList keys = store.allKeys();
     keys.sort();
     QStringList sorted = expected;
@@ -194,7 +194,8 @@ const char* const Sound = "[General]\n" // line 1
                           "MaxTime=12\n"
                           "StayOnTop=1\n" // line 20
                           "GroupType=1\n"
-                          "GroupPath=/data/out\n";
+                          "GroupPath=/data/out\n"
+                          "SplitFolders=1\n";
 
 // The values as the end of the program writes them.
 std::map<std::string, std::string> SoundValues()
@@ -287,7 +288,7 @@ TEST_P(SettingsFile, LoadsEveryReadableValueAndKeepsTheRest)
     for (const auto& [name, text] : c.alsoWritten)
         EXPECT_EQ(written.value(QString::fromStdString(name)).toString().toStdString(), text)
             << name;
-    EXPECT_EQ(written.allKeys().size(), 21 + static_cast<qsizetype>(c.alsoWritten.size()));
+    EXPECT_EQ(written.allKeys().size(), 22 + static_cast<qsizetype>(c.alsoWritten.size()));
 
     // And they load again without a word.
     UiTestHooks::Errors.clear();

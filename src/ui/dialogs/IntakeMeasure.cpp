@@ -61,7 +61,18 @@ void IntakeMeasure::closeEvent(QCloseEvent* event)
 std::vector<sortiva::ItemMeasure> IntakeMeasure::Measure(const std::vector<std::string>& paths,
                                                          const sortiva::Medium& medium)
 {
-    std::vector<sortiva::ItemMeasure> results(paths.size());
+    std::vector<sortiva::ItemMeasure> measures;
+    measures.reserve(paths.size());
+    for (std::vector<ItemPiece>& pieces : Pieces(paths, false, 0, medium))
+        measures.push_back(std::move(pieces.front().Measure));
+    return measures;
+}
+
+std::vector<std::vector<ItemPiece>> IntakeMeasure::Pieces(const std::vector<std::string>& paths,
+                                                          bool split, ByteCount groupSize,
+                                                          const sortiva::Medium& medium)
+{
+    std::vector<std::vector<ItemPiece>> results(paths.size());
     Shared shared;
     shown_ = false;
 
@@ -75,10 +86,10 @@ std::vector<sortiva::ItemMeasure> IntakeMeasure::Measure(const std::vector<std::
                     shared.Item = paths[i];
                     shared.Folder.clear();
                 }
-                results[i] = medium.IsNone() ? sortiva::ItemSize(paths[i], &shared)
-                                             : sortiva::ItemSize(paths[i], medium, &shared);
+                results[i] = SplitItem(paths[i], split, groupSize, medium, &shared);
                 std::lock_guard guard(shared.Lock);
-                shared.FilesBefore += results[i].Files;
+                for (const ItemPiece& piece : results[i])
+                    shared.FilesBefore += piece.Measure.Files;
                 shared.FilesNow = shared.FilesBefore;
             }
         },

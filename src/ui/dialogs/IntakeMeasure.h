@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FolderSplit.h"
 #include "ItemSize.h"
 
 #include <QDialog>
@@ -26,6 +27,11 @@ public:
     // returns one result per path. Blocks the caller, not the event loop.
     std::vector<sortiva::ItemMeasure> Measure(const std::vector<std::string>& paths,
                                               const sortiva::Medium& medium = {});
+    // The same, each path taken apart as SplitItem does when split is set:
+    // the pieces of each path, in order.
+    std::vector<std::vector<sortiva::ItemPiece>> Pieces(const std::vector<std::string>& paths,
+                                                        bool split, sortiva::ByteCount groupSize,
+                                                        const sortiva::Medium& medium = {});
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -34,6 +34,11 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const
     if (index.column() == 0) {
         switch (role) {
         case Qt::DisplayRole:
+            // A piece of a split folder shows the path it is built under.
+            if (item.Kept != 0 && item.Kept <= item.Path.size())
+                return QFile::decodeName(
+                    QByteArray::fromStdString(item.Path.substr(item.Path.size() - item.Kept)));
+            return QFile::decodeName(QByteArray::fromStdString(item.Path));
         case Qt::ToolTipRole: return QFile::decodeName(QByteArray::fromStdString(item.Path));
         case Qt::DecorationRole:
             return icons_.For(item.Path, folders_.contains(QByteArray::fromStdString(item.Path)));

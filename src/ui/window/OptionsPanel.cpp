@@ -170,6 +170,13 @@ OptionsPanel::OptionsPanel(QWidget* panel, char separator) : QObject(panel)
     DefMaxTime->setMaxLength(3);
     TimeUnit = Label(panel, QStringLiteral("minutes"), {363, 221});
     connect(DefMaxTime, &QLineEdit::textChanged, this, &OptionsPanel::Spell);
+    SplitFolders = new QCheckBox(
+        QStringLiteral("Split dropped folders that do not fit, keeping their layout"), panel);
+    SplitFolders->setGeometry(36, 245, 364, 17);
+    SplitFolders->setToolTip(
+        QStringLiteral("A dropped folder larger than the group size stands for its contents, "
+                       "level by level, until every piece fits; each piece keeps its path from "
+                       "the folder's name on"));
 
     AskCritical = [panel] { return Dialogs::AskCritical(panel->window()); };
     ReportError = [panel](const QString& message) { Dialogs::ErrorBox(panel->window(), message); };
@@ -179,6 +186,7 @@ OptionsPanel::OptionsPanel(QWidget* panel, char separator) : QObject(panel)
         object->setObjectName(QLatin1String(design));
     };
     name(SpeedButton3, "SpeedButton3");
+    name(SplitFolders, "SplitFolders");
     name(DefAcceptBox, "DefAcceptBox");
     name(DefAcceptType, "DefAcceptType");
     name(DefAcceptCoef, "DefAcceptCoef");
@@ -215,6 +223,7 @@ void OptionsPanel::ResetOptions()
     DefTimeOut->setCheckState(Qt::Unchecked);
     DefTimeOut->setTristate(false);
     DefMaxTime->setText(QStringLiteral("5"));
+    SplitFolders->setChecked(false);
     SelectItem(DefGroupType, 0);
     DefGroupPath->setText(DefaultGroupPath());
 }

@@ -68,6 +68,8 @@ public:
     QCheckBox* DefTimeOut = nullptr;
     QLineEdit* DefMaxTime = nullptr;
     QLabel* TimeUnit = nullptr;
+    // Dropped folders larger than the group size stand for their contents.
+    QCheckBox* SplitFolders = nullptr;
 
 private:
     bool priorityGuard_ = false;

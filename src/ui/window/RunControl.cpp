@@ -62,6 +62,18 @@ RunControl::~RunControl()
     }
 }
 
+std::optional<ByteCount> RunControl::GroupSizeNow() const
+{
+    try {
+        const ByteCount typed = ComputeGroupSize(Snapshot());
+        return Medium.IsNone() ? typed : UsableGroupSize(Medium, typed);
+    } catch (const MediumError&) {
+        return std::nullopt;
+    } catch (const ConversionError&) {
+        return std::nullopt;
+    }
+}
+
 RunSettings RunControl::Snapshot() const
 {
     const OptionsPanel& o = *widgets_.options;

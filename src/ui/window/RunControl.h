@@ -8,6 +8,7 @@
 
 #include <QObject>
 
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -60,6 +61,9 @@ public:
     // The clock: shows the time since the run started and applies the limit.
     void ClockTick();
     [[nodiscard]] bool Busy() const { return worker_ != nullptr; }
+    // The group size a run would fill now (on a medium: what its reserve
+    // leaves of the typed capacity); nothing when the typed size is no size.
+    [[nodiscard]] std::optional<sortiva::ByteCount> GroupSizeNow() const;
 
     // The medium groups are made for: a run fills what its reserve leaves of
     // the group size typed. None: the group size as typed.

@@ -325,6 +325,7 @@ void Write(const SettingsStore::Controls& w, QSettings& store)
     put("Height", w.frame->height());
     put("TimeOut", o.DefTimeOut->isChecked() ? 1 : 0);
     put("MaxTime", o.DefMaxTime->text());
+    put("SplitFolders", o.SplitFolders->isChecked() ? 1 : 0);
     put("StayOnTop", w.stayOnTop->isChecked() ? 1 : 0);
     put("GroupType", o.DefGroupType->checkedId());
     put("GroupPath", o.DefGroupPath->text());
@@ -514,6 +515,8 @@ void Load(const Controls& w, QSettings& store, const QStringList& alsoUnusable)
 
     if (auto v = read.Boolean("TimeOut"))
         o.DefTimeOut->setChecked(*v);
+    if (auto v = read.Boolean("SplitFolders"))
+        o.SplitFolders->setChecked(*v);
     if (auto v = read.Text("MaxTime")) {
         // Spell reports text that is not an integer; it goes into the one box.
         const int line = read.Line("MaxTime");

@@ -19,7 +19,7 @@ struct StoredValue {
     StoredKind kind;
 };
 
-inline constexpr std::array<StoredValue, 21> StoredValues{{
+inline constexpr std::array<StoredValue, 22> StoredValues{{
     {"GroupSize", StoredKind::Text},     {"Unit", StoredKind::Integer},
     {"Options", StoredKind::Boolean},    {"AcceptType", StoredKind::Integer},
     {"AcceptCoef", StoredKind::Text},    {"AcceptSize", StoredKind::Text},
@@ -30,7 +30,7 @@ inline constexpr std::array<StoredValue, 21> StoredValues{{
     {"Width", StoredKind::Integer},      {"Height", StoredKind::Integer},
     {"TimeOut", StoredKind::Boolean},    {"MaxTime", StoredKind::Text},
     {"StayOnTop", StoredKind::Boolean},  {"GroupType", StoredKind::Integer},
-    {"GroupPath", StoredKind::Text},
+    {"GroupPath", StoredKind::Text},     {"SplitFolders", StoredKind::Boolean},
 }};
 
 // The stored value of that name, or null when the name is not one of them

@@ -4,6 +4,7 @@
 #include "Dialogs.h"
 #include "ElidedLabel.h"
 #include "FileListModel.h"
+#include "FolderSplit.h"
 #include "GroupBuilder.h"
 #include "GroupListWriter.h"
 #include "IntakeMeasure.h"
@@ -28,6 +29,7 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
@@ -53,7 +55,7 @@ namespace sortiva {
 namespace {
 
 constexpr int FoldedHeight = 54;
-constexpr int UnfoldedHeight = 248;
+constexpr int UnfoldedHeight = 268;
 constexpr int DesignWidth = 413;
 
 QToolButton* StripButton(QWidget* parent, const QString& caption, const QIcon& icon, QRect geometry)
@@ -525,25 +527,31 @@ void TMainForm::DropFromExplorer(TListViewDropFile* sender)
         paths.push_back(sender->FileName);
         sender->NextFile();
     }
+    // Folders that do not fit are taken apart for the size typed now; a
+    // size that is no size yet takes nothing apart.
+    const std::optional<ByteCount> groupSize =
+        options_->SplitFolders->isChecked() ? run_->GroupSizeNow() : std::nullopt;
     IntakeMeasure measuring(this);
-    const std::vector<ItemMeasure> measures = measuring.Measure(paths, medium_.Figures);
+    const std::vector<std::vector<ItemPiece>> pieces =
+        measuring.Pieces(paths, groupSize.value_or(0) > 0, groupSize.value_or(0), medium_.Figures);
 
     // Every entry is filled before any row appears, so none stays blank.
-    const auto first = static_cast<ItemIndex>(session_.Items.size());
     std::vector<ItemIndex> added;
     QStringList incomplete;
-    for (std::size_t k = 0; k < paths.size(); ++k) {
-        TFileItem item;
-        item.Path = paths[k];
-        item.Size = measures[k].OnMedium;
-        NoteUnstorable(paths[k], measures[k]);
-        session_.Items.push_back(std::move(item));
-        added.push_back(static_cast<ItemIndex>(first + k));
-        if (measures[k].Folder)
-            rows_->MarkFolder(paths[k]);
-        if (!measures[k].Complete)
-            incomplete << IncompleteLine(paths[k], measures[k]);
-    }
+    for (const std::vector<ItemPiece>& dropped : pieces)
+        for (const ItemPiece& piece : dropped) {
+            TFileItem item;
+            item.Path = piece.Path;
+            item.Size = piece.Measure.OnMedium;
+            item.Kept = piece.Kept;
+            NoteUnstorable(piece.Path, piece.Measure);
+            added.push_back(static_cast<ItemIndex>(session_.Items.size()));
+            session_.Items.push_back(std::move(item));
+            if (piece.Measure.Folder)
+                rows_->MarkFolder(piece.Path);
+            if (!piece.Measure.Complete)
+                incomplete << IncompleteLine(piece.Path, piece.Measure);
+        }
     rows_->AppendRows(added);
     ShowTotals();
     QApplication::restoreOverrideCursor();
@@ -609,7 +617,14 @@ void TMainForm::ApplyMedium(const MediumChoice& choice, bool takeCapacity)
     const std::vector<ItemMeasure> measures = measuring.Measure(paths, medium_.Figures);
     QStringList incomplete;
     for (std::size_t k = 0; k < measured.size(); ++k) {
-        session_.Items[measured[k]].Size = measures[k].OnMedium;
+        TFileItem& item = session_.Items[measured[k]];
+        // A piece of a split folder also counts the folders it is built in.
+        const ByteCount folders =
+            item.Kept == 0 || item.Kept > item.Path.size()
+                ? 0
+                : KeptFoldersOnMedium(medium_.Figures, std::string_view(item.Path).substr(
+                                                           item.Path.size() - item.Kept));
+        item.Size = SaturatingAdd(measures[k].OnMedium, folders);
         NoteUnstorable(paths[k], measures[k]);
         if (!measures[k].Complete)
             incomplete << IncompleteLine(paths[k], measures[k]);

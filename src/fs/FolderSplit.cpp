@@ -1,0 +1,124 @@
+#include "FolderSplit.h"
+
+#include "ItemNames.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace sortiva {
+
+namespace {
+
+// Names of a folder's entries, sorted; false when it cannot be read.
+bool EntryNames(const std::string& folder, std::vector<std::string>& names)
+{
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    DIR* dir = fd >= 0 ? fdopendir(fd) : nullptr;
+    if (!dir) {
+        if (fd >= 0)
+            close(fd);
+        return false;
+    }
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    return true;
+}
+
+class Splitter {
+public:
+    Splitter(ByteCount groupSize, const Medium& medium, MeasureProgress* progress)
+        : groupSize_(groupSize), medium_(medium), progress_(progress)
+    {
+    }
+
+    // folder: read from; kept: its path under the group folder.
+    void Split(const std::string& folder, const std::string& kept, ItemPiece whole)
+    {
+        std::vector<std::string> names;
+        if (kept.size() >= UINT32_MAX || !EntryNames(folder, names) || names.empty()) {
+            Pieces.push_back(std::move(whole));
+            return;
+        }
+        for (const std::string& name : names) {
+            ItemPiece piece;
+            piece.Path = folder + "/" + name;
+            const std::string keptPath = kept + "/" + name;
+            piece.Kept =
+                static_cast<std::uint32_t>(std::min<std::size_t>(keptPath.size(), UINT32_MAX));
+            piece.Measure = ItemSize(piece.Path, medium_, progress_);
+            piece.Measure.OnMedium =
+                SaturatingAdd(piece.Measure.OnMedium, KeptFoldersOnMedium(medium_, keptPath));
+            if (SplitsFolder(piece.Measure.Folder, Used(piece.Measure), groupSize_)) {
+                const std::string inside = piece.Path; // piece is moved below
+                Split(inside, keptPath, std::move(piece));
+            } else {
+                Pieces.push_back(std::move(piece));
+            }
+        }
+    }
+
+    [[nodiscard]] ByteCount Used(const ItemMeasure& measure) const
+    {
+        return medium_.IsNone() ? measure.Size : measure.OnMedium;
+    }
+
+    std::vector<ItemPiece> Pieces;
+
+private:
+    ByteCount groupSize_;
+    const Medium& medium_;
+    MeasureProgress* progress_;
+};
+
+// The dropped folder's path with a name of its own as the last component:
+// "Videos/" -> "Videos", "." -> the folder's real path.
+std::string Named(const std::string& path)
+{
+    std::string named = path;
+    while (named.size() > 1 && named.back() == '/')
+        named.pop_back();
+    const std::string last = BaseName(named);
+    if (last == "." || last == "..") {
+        char* real = realpath(named.c_str(), nullptr);
+        if (!real)
+            return {};
+        named = real;
+        free(real);
+    }
+    return named == "/" ? std::string() : named;
+}
+
+} // namespace
+
+ByteCount KeptFoldersOnMedium(const Medium& medium, std::string_view kept)
+{
+    ByteCount room = 0;
+    for (std::size_t start = 0, slash = kept.find('/'); slash != std::string_view::npos;
+         start = slash + 1, slash = kept.find('/', start))
+        room = SaturatingAdd(room, FolderOnMedium(medium, slash - start));
+    return room;
+}
+
+std::vector<ItemPiece> SplitItem(const std::string& path, bool split, ByteCount groupSize,
+                                 const Medium& medium, MeasureProgress* progress)
+{
+    ItemPiece whole{path, 0, ItemSize(path, medium, progress)};
+    Splitter splitter(groupSize, medium, progress);
+    const std::string named = split ? Named(path) : std::string();
+    if (named.empty() ||
+        !SplitsFolder(whole.Measure.Folder, splitter.Used(whole.Measure), groupSize))
+        return {std::move(whole)};
+    splitter.Split(named, BaseName(named), std::move(whole));
+    return std::move(splitter.Pieces);
+}
+
+} // namespace sortiva
