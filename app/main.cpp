@@ -1,5 +1,5 @@
 #include "CommandLine.h"
-#include "TMainForm.h"
+#include "MainWindow.h"
 #include "Version.h"
 
 #include <QApplication>
@@ -72,7 +72,7 @@ int main(int argc, char** argv)
     if (!line.Warning.empty())
         std::fputs(line.Warning.c_str(), stderr);
 
-    TMainForm window;
+    MainWindow window;
     window.show();
     // The paths arrive as one drop once the window is up, so a long
     // measurement shows its progress window over it.

@@ -4,9 +4,9 @@
 // following its items.
 //   QT_QPA_PLATFORM=offscreen build/bench/sortiva_list_bench
 
+#include "DropList.h"
 #include "FileListModel.h"
-#include "TListViewDropFile.h"
-#include "TMainForm.h"
+#include "MainWindow.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -19,10 +19,10 @@ using namespace sortiva;
 
 namespace {
 
-std::vector<sortiva::ItemIndex> FillTable(TMainForm& form, sortiva::ItemIndex count)
+std::vector<sortiva::ItemIndex> FillTable(MainWindow& form, sortiva::ItemIndex count)
 {
     for (sortiva::ItemIndex i = 0; i < count; ++i) {
-        sortiva::TFileItem item;
+        sortiva::FileItem item;
         item.Path = "/home/user/photos/2026/holiday/IMG_" +
                     std::to_string(100000 + (i * 7919) % count) + ".jpg";
         item.Size = 1000 + (i * 37) % 65536;
@@ -37,7 +37,7 @@ std::vector<sortiva::ItemIndex> FillTable(TMainForm& form, sortiva::ItemIndex co
 void BM_AppendRows(benchmark::State& state)
 {
     const auto count = static_cast<sortiva::ItemIndex>(state.range(0));
-    TMainForm form;
+    MainWindow form;
     form.show();
     const std::vector<sortiva::ItemIndex> rows = FillTable(form, count);
     for (auto _ : state) {
@@ -53,12 +53,12 @@ BENCHMARK(BM_AppendRows)->Arg(65535)->Unit(benchmark::kMillisecond);
 void BM_SortSelectedRowsByHeaderClick(benchmark::State& state)
 {
     const auto count = static_cast<sortiva::ItemIndex>(state.range(0));
-    TMainForm form;
+    MainWindow form;
     form.show();
     form.findChild<FileListModel*>(QStringLiteral("Rows"))->AppendRows(FillTable(form, count));
-    form.findChild<TListViewDropFile*>(QStringLiteral("FileList"))->selectAll();
+    form.findChild<DropList*>(QStringLiteral("FileList"))->selectAll();
     QApplication::processEvents();
-    QHeaderView* header = form.findChild<TListViewDropFile*>(QStringLiteral("FileList"))->header();
+    QHeaderView* header = form.findChild<DropList*>(QStringLiteral("FileList"))->header();
     int column = 0;
     for (auto _ : state) {
         column = 1 - column; // each click a new order
@@ -72,7 +72,7 @@ void BM_SortSelectedRowsByHeaderClick(benchmark::State& state)
         QApplication::sendEvent(header->viewport(), &release);
         QApplication::processEvents(); // layout and paint
     }
-    if (form.findChild<TListViewDropFile*>(QStringLiteral("FileList"))
+    if (form.findChild<DropList*>(QStringLiteral("FileList"))
             ->selectionModel()
             ->selectedRows()
             .size() != static_cast<qsizetype>(count))

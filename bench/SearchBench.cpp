@@ -139,7 +139,7 @@ std::map<std::string, std::vector<ItemIndex>>& ReferenceGroups()
 std::vector<ItemIndex> GroupsOf(const ItemTable& items)
 {
     std::vector<ItemIndex> groups;
-    for (const TFileItem& item : items)
+    for (const FileItem& item : items)
         groups.push_back(item.Group);
     return groups;
 }

@@ -16,11 +16,11 @@
 // group size is the Group run's, small so that the tree gets many groups.
 // Prints one line per round and measure, then the medians and the ratio.
 
+#include "DropList.h"
 #include "FileListModel.h"
+#include "GroupTreeView.h"
+#include "MainWindow.h"
 #include "RunControl.h"
-#include "TGroupTree.h"
-#include "TListViewDropFile.h"
-#include "TMainForm.h"
 #include "UserEvents.h"
 
 #include <QApplication>
@@ -174,13 +174,13 @@ struct WindowFigures {
 WindowFigures RunWindow(const std::vector<std::string>& paths, ByteCount total, const Options& o)
 {
     WindowFigures f;
-    TMainForm form;
+    MainWindow form;
     form.show();
     Child<QComboBox>(form, "CbUnit")->setCurrentIndex(0); // bytes
     Child<QLineEdit>(form, "Edit")->setText(QString::number(o.GroupSize));
-    auto* list = Child<TListViewDropFile>(form, "FileList");
+    auto* list = Child<DropList>(form, "FileList");
     auto* rows = form.findChild<FileListModel*>(QStringLiteral("Rows"));
-    auto* tree = Child<TGroupTree>(form, "TreeGroups");
+    auto* tree = Child<GroupTreeView>(form, "TreeGroups");
     auto* run = form.findChild<RunControl*>();
     if (!rows || !run)
         Fail("the window has no list model or run control");
@@ -203,7 +203,7 @@ WindowFigures RunWindow(const std::vector<std::string>& paths, ByteCount total, 
         form.Document().Items.size() != paths.size())
         Fail("the drop did not list every path");
     ByteCount listed = 0;
-    for (const TFileItem& item : form.Document().Items)
+    for (const FileItem& item : form.Document().Items)
         listed += item.Size;
     if (listed != total)
         Fail("the drop measured other sizes than the files have");

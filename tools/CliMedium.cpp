@@ -80,7 +80,7 @@ MediumRules CliMediumRules(const Medium& medium, PathStore& paths, std::size_t c
         auto unstorable = std::make_shared<std::vector<char>>(count, 0);
         for (const std::size_t number : tooLarge)
             (*unstorable)[number] = 1;
-        rules.Unstorable = [unstorable](const TFileItem& item) {
+        rules.Unstorable = [unstorable](const FileItem& item) {
             return (*unstorable)[StoreIndex(item)] != 0;
         };
     }
@@ -95,7 +95,7 @@ MediumRules CliMediumRules(const Medium& medium, PathStore& paths, std::size_t c
         (*entries)[i] =
             static_cast<std::uint8_t>(FatEntriesOfName(LastPathComponent(paths.Path(i))));
     rules.RootEntryLimit = medium.RootEntries;
-    rules.RootEntries = [entries](const TFileItem& item) -> std::uint32_t {
+    rules.RootEntries = [entries](const FileItem& item) -> std::uint32_t {
         return (*entries)[StoreIndex(item)];
     };
     return rules;

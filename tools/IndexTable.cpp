@@ -36,7 +36,7 @@ bool ReadNumber(const std::string& path, ItemIndex& number)
 
 } // namespace
 
-ItemIndex StoreIndex(const TFileItem& item)
+ItemIndex StoreIndex(const FileItem& item)
 {
     ItemIndex number = 0;
     if (!ReadNumber(item.Path, number))
@@ -59,7 +59,7 @@ std::vector<ResultItem> ReadIndexTable(const ItemTable& items, std::size_t count
     };
     std::vector<std::size_t> next(slots, 0);
     if (slots > 1) {
-        for (const TFileItem& item : items)
+        for (const FileItem& item : items)
             ++next[slot(item.Group)];
         std::size_t start = 0;
         for (std::size_t& n : next)
@@ -68,7 +68,7 @@ std::vector<ResultItem> ReadIndexTable(const ItemTable& items, std::size_t count
 
     std::vector<ResultItem> result(count);
     std::vector<bool> seen(count);
-    for (const TFileItem& item : items) {
+    for (const FileItem& item : items) {
         ItemIndex number = 0;
         if (!ReadNumber(item.Path, number) || number >= count || seen[number] || item.Package != 0)
             NotEachOnce();

@@ -43,6 +43,6 @@ enum class ResultOrder {
 
 // The entry's number in the path store, read from its path; the table is
 // one ReadIndexTable accepted.
-[[nodiscard]] ItemIndex StoreIndex(const TFileItem& item);
+[[nodiscard]] ItemIndex StoreIndex(const FileItem& item);
 
 } // namespace sortiva

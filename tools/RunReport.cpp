@@ -142,7 +142,7 @@ void WriteRunJson(OutputBuffer& out, const RunResult& result, const std::vector<
     for (std::size_t number = 1; number < result.Tree.Nodes.size(); ++number) {
         if (number == result.NotGroupedNumber)
             continue;
-        const TGroupNode& node = result.Tree.Nodes[number];
+        const GroupTreeNode& node = result.Tree.Nodes[number];
         AppendNumber(out, first ? "{\"number\":" : ",{\"number\":", number);
         first = false;
         AppendNumber(out, ",\"total\":", node.Data);
@@ -251,7 +251,7 @@ void WriteListing(OutputBuffer& out, const RunResult& result, const std::vector<
         }
     };
     for (std::size_t number = 1; number < nodes; ++number) {
-        const TGroupNode& node = result.Tree.Nodes[number];
+        const GroupTreeNode& node = result.Tree.Nodes[number];
         out.Append("\n");
         out.Append(node.Caption);
         if (number == result.NotGroupedNumber)

@@ -161,7 +161,7 @@ void Search::CountPassRange(ItemIndex& minFiles, ItemIndex& maxFiles, ByteCount&
 
 void Search::CompleteCombination(ByteCount sum)
 {
-    TCombination& best = st_.Best;
+    Combination& best = st_.Best;
     best.Count = static_cast<ItemIndex>(candidate_.size());
     best.Sum = sum;
     best.Indices.assign(candidate_.begin(), candidate_.end());
@@ -177,7 +177,7 @@ void Search::CompleteCombination(ByteCount sum)
 // GroupSize; the first one that does not stops it.
 void Search::TopUp()
 {
-    TCombination& best = st_.Best;
+    Combination& best = st_.Best;
     for (ItemIndex k = 0; k < best.Count; ++k)
         inBest_[best.Indices[k]] = 1;
     const ItemIndex members = best.Count;
@@ -199,7 +199,7 @@ void Search::TopUp()
 
 void Search::Commit()
 {
-    const TCombination& best = st_.Best;
+    const Combination& best = st_.Best;
     for (ItemIndex k = 0; k < best.Count; ++k)
         free_.Take(best.Indices[k]);
     CommitGroup(st_);

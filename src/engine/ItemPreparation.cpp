@@ -47,7 +47,7 @@ void SortBySize(RunState& state, std::size_t first)
             order[start] = kPlaced;
             continue;
         }
-        TFileItem held = std::move(items[first + start]);
+        FileItem held = std::move(items[first + start]);
         std::size_t to = start;
         for (;;) {
             const std::size_t from = order[to];
@@ -83,14 +83,14 @@ void ReturnSetAside(RunState& state)
     state.GroupNode = state.Tree.AddChild("Not grouped", ImageNotGrouped);
     state.NotGroupedNumber = state.GroupNode;
     ByteCount total = 0;
-    for (TFileItem& item : state.SetAside) {
+    for (FileItem& item : state.SetAside) {
         total += item.Size;
         item.Group = state.NotGroupedNumber;
     }
     state.Tree.Nodes[state.GroupNode].Data = total;
 
     state.Items.resize(state.ItemCount);
-    for (TFileItem& item : state.SetAside)
+    for (FileItem& item : state.SetAside)
         state.Items.push_back(std::move(item));
     state.ItemCount = static_cast<ItemIndex>(state.Items.size());
     state.SetAside.clear();

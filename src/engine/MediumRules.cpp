@@ -10,7 +10,7 @@ namespace sortiva {
 
 namespace {
 
-std::uint32_t RootEntriesOf(const MediumRules& rules, const TFileItem& item)
+std::uint32_t RootEntriesOf(const MediumRules& rules, const FileItem& item)
 {
     return rules.RootEntries ? rules.RootEntries(item)
                              : FatEntriesOfName(LastPathComponent(item.Path));
@@ -24,7 +24,7 @@ MediumRules RulesOfMedium(const Medium& medium, std::vector<std::string> unstora
     rules.RootEntryLimit = medium.RootEntries;
     if (!unstorable.empty()) {
         std::sort(unstorable.begin(), unstorable.end());
-        rules.Unstorable = [paths = std::move(unstorable)](const TFileItem& item) {
+        rules.Unstorable = [paths = std::move(unstorable)](const FileItem& item) {
             return std::binary_search(paths.begin(), paths.end(), item.Path);
         };
     }
@@ -38,7 +38,7 @@ void SetAsideUnstorable(RunState& state, const MediumRules& rules)
     ItemTable& items = state.Items;
     std::size_t kept = 0;
     for (std::size_t i = 0; i < state.ItemCount; ++i) {
-        const TFileItem& item = items[i];
+        const FileItem& item = items[i];
         const bool tooManyEntries =
             rules.RootEntryLimit != 0 && RootEntriesOf(rules, item) > rules.RootEntryLimit;
         if (tooManyEntries || (rules.Unstorable && rules.Unstorable(item)))
@@ -155,7 +155,7 @@ private:
         ItemTable table;
         table.reserve(given.size());
         for (const std::size_t i : given) {
-            TFileItem copy;
+            FileItem copy;
             copy.Size = st_.Items[i].Size;
             table.push_back(std::move(copy));
         }

@@ -19,10 +19,10 @@ struct MediumRules {
     std::uint32_t RootEntryLimit = 0;
     // The entries one item takes in the root. Empty: those of the last
     // component of its path, as FAT stores that name.
-    std::function<std::uint32_t(const TFileItem&)> RootEntries;
+    std::function<std::uint32_t(const FileItem&)> RootEntries;
     // Items the medium cannot hold at all (a file of 4 GiB or more on FAT):
     // they go to "Not grouped" whatever their size. Empty: none.
-    std::function<bool(const TFileItem&)> Unstorable;
+    std::function<bool(const FileItem&)> Unstorable;
 
     [[nodiscard]] bool IsNone() const { return RootEntryLimit == 0 && !Unstorable; }
 };

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "Combination.h"
 #include "GroupTree.h"
 #include "ItemTable.h"
 #include "RunFlags.h"
 #include "SearchHooks.h"
-#include "TCombination.h"
 
 namespace sortiva {
 
@@ -23,13 +23,13 @@ struct RunState {
     ByteCount MergeLimit = 0; // F; 0 = no merging
     ItemIndex ItemCount = 0;  // entries of Items taking part; equals Items.size()
 
-    std::vector<TFileItem> SetAside;      // entries above G while the search runs
-    std::vector<TFileItem> PackagedFiles; // small files, while packages stand in for them
+    std::vector<FileItem> SetAside;      // entries above G while the search runs
+    std::vector<FileItem> PackagedFiles; // small files, while packages stand in for them
 
     GroupTree Tree;          // root "Groups", then one node per group
     ItemIndex RootNode = 0;  // the root's number
     ItemIndex GroupNode = 0; // the node made last
-    TCombination Best;       // best combination of the cycle; Sum 0 = none
+    Combination Best;        // best combination of the cycle; Sum 0 = none
     ItemIndex NotGroupedNumber = 0;
 };
 

@@ -9,9 +9,9 @@ namespace sortiva {
 
 namespace {
 
-TFileItem PackageEntry(ItemIndex number, ByteCount size)
+FileItem PackageEntry(ItemIndex number, ByteCount size)
 {
-    TFileItem entry;
+    FileItem entry;
     entry.Path = std::to_string(number);
     entry.Size = size;
     entry.Package = number;
@@ -23,7 +23,7 @@ TFileItem PackageEntry(ItemIndex number, ByteCount size)
 void MergeSmallFiles(RunState& state)
 {
     ItemTable& items = state.Items;
-    std::vector<TFileItem>& files = state.PackagedFiles;
+    std::vector<FileItem>& files = state.PackagedFiles;
     const std::size_t count = state.ItemCount;
     std::size_t s = 0;
     while (s < count && items[s].Size > state.MergeLimit)
@@ -34,11 +34,11 @@ void MergeSmallFiles(RunState& state)
     // larger part keeps the table's memory, the smaller part is moved out.
     files.clear();
     ItemTable packages;
-    const auto pack = [&](std::vector<TFileItem>& small, std::size_t from) {
+    const auto pack = [&](std::vector<FileItem>& small, std::size_t from) {
         ItemIndex p = 1;
         ByteCount t = 0;
         for (std::size_t k = from; k < small.size(); ++k) {
-            TFileItem& file = small[k];
+            FileItem& file = small[k];
             file.Package = p;
             t += file.Size;
             if (t > state.MergeLimit) {
@@ -76,7 +76,7 @@ void MergeSmallFiles(RunState& state)
 void SplitPackages(RunState& state)
 {
     ItemTable& items = state.Items;
-    std::vector<TFileItem>& files = state.PackagedFiles;
+    std::vector<FileItem>& files = state.PackagedFiles;
 
     std::size_t k = 0;
     while (k < items.size() && items[k].Package == 0)
@@ -95,7 +95,7 @@ void SplitPackages(RunState& state)
     // the entries after the first package keep their order behind it.
     std::size_t kept = k;
     for (std::size_t e = k; e < items.size(); ++e) {
-        TFileItem& entry = items[e];
+        FileItem& entry = items[e];
         if (entry.Package == 0) {
             if (e != kept)
                 items[kept] = std::move(entry);

@@ -67,7 +67,7 @@ const char* const CancelledText = "not built: the build was cancelled";
 
 // An item as it is built.
 struct Member {
-    const TFileItem* Item = nullptr;
+    const FileItem* Item = nullptr;
     ItemIndex Group = 0;
     std::string Source;  // its path, "." and ".." resolved: the last component is a name
     std::string Name;    // its name in the group folder, or in Within
@@ -82,7 +82,7 @@ struct Member {
 // link points to, built under the link's name, as cp -r does.
 // folders: resolved folders by their path as given, since items tend to
 // share them and realpath reads every link on the way.
-Member Resolve(const TFileItem& item, ItemIndex group,
+Member Resolve(const FileItem& item, ItemIndex group,
                std::unordered_map<std::string, std::string>& folders)
 {
     Member m;
@@ -176,7 +176,7 @@ public:
     {
         std::vector<std::vector<Member>> groups(request_.NodeCount);
         std::unordered_map<std::string, std::string> folders;
-        for (const TFileItem& item : items) {
+        for (const FileItem& item : items) {
             if (item.Removed || item.Group == 0 || item.Group >= request_.NodeCount ||
                 item.Group == request_.NotGroupedNumber)
                 continue;

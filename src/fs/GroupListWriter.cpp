@@ -36,7 +36,7 @@ std::string RootName(const std::string& path)
 }
 
 // A piece's path below the group folder; empty for a whole item.
-std::string KeptPath(const TFileItem& item)
+std::string KeptPath(const FileItem& item)
 {
     if (item.Kept == 0 || item.Kept > item.Path.size())
         return {};
@@ -81,8 +81,8 @@ public:
                 groups.push_back(static_cast<ItemIndex>(g));
 
         // Members in table order, gathered in one pass over the table.
-        std::vector<std::vector<const TFileItem*>> members(request_.NodeCount);
-        for (const TFileItem& item : items_)
+        std::vector<std::vector<const FileItem*>> members(request_.NodeCount);
+        for (const FileItem& item : items_)
             if (!item.Removed && item.Group != 0 && item.Group < members.size())
                 members[item.Group].push_back(&item);
         std::vector<std::string> contents(groups.size());
@@ -114,17 +114,17 @@ private:
         report_.Problems.push_back({group, std::move(path), std::move(what)});
     }
 
-    std::string Contents(ItemIndex group, const std::vector<const TFileItem*>& members)
+    std::string Contents(ItemIndex group, const std::vector<const FileItem*>& members)
     {
         std::string text;
         std::set<std::string> names;
         // As a build makes them: the first folders of pieces' kept paths are
         // shared by the pieces, and no whole item merges into them.
         std::set<std::string> shared;
-        for (const TFileItem* item : members)
+        for (const FileItem* item : members)
             if (const std::string kept = KeptPath(*item); !kept.empty())
                 shared.insert(kept.substr(0, kept.find('/')));
-        for (const TFileItem* item : members) {
+        for (const FileItem* item : members) {
             std::string name;
             if (request_.Format == ListFormat::Graft) {
                 const std::string kept = KeptPath(*item);

@@ -23,7 +23,7 @@ std::string GroupCaption(ItemIndex number, ByteCount total, char decimalSeparato
 
 void SetGroupCaption(GroupTree& tree, ItemIndex number, ByteCount total, char decimalSeparator)
 {
-    TGroupNode& node = tree.Nodes.at(number);
+    GroupTreeNode& node = tree.Nodes.at(number);
     node.Caption = GroupCaption(number, total, decimalSeparator);
     node.Data = total;
 }

@@ -10,12 +10,12 @@ namespace sortiva {
 // Pictures of the window's image list that tree nodes use.
 enum TreeImage : int { ImageRoot = 0, ImageGroup = 1, ImageNotGrouped = 2 };
 
-struct TGroupNode {
+struct GroupTreeNode {
     std::string Caption;
     ByteCount Data = 0; // the total size of the node's entries
     int ImageIndex = ImageRoot;
 
-    friend bool operator==(const TGroupNode&, const TGroupNode&) = default;
+    friend bool operator==(const GroupTreeNode&, const GroupTreeNode&) = default;
 };
 
 // The group tree of one run as plain data: the root "Groups" at position 0,
@@ -23,7 +23,7 @@ struct TGroupNode {
 // depth-first index and so the group number of its entries. The window shows
 // this tree; the engine builds it without touching any window.
 struct GroupTree {
-    std::vector<TGroupNode> Nodes;
+    std::vector<GroupTreeNode> Nodes;
 
     // Empties the tree and adds the root "Groups".
     void Reset();

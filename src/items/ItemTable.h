@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TFileItem.h"
+#include "FileItem.h"
 
 #include <vector>
 
@@ -9,6 +9,6 @@ namespace sortiva {
 // The program's one ordered store of items. Between runs entries are only
 // appended, flagged or regrouped, so an index stays a valid reference to its
 // entry; a grouping run rebuilds and reorders the whole table.
-using ItemTable = std::vector<TFileItem>;
+using ItemTable = std::vector<FileItem>;
 
 } // namespace sortiva

@@ -8,7 +8,7 @@ void Session::AdoptRun(ItemTable table, const GroupTree& tree, ItemIndex notGrou
     Items = std::move(table);
     GroupTotals.clear();
     GroupTotals.reserve(tree.Nodes.size());
-    for (const TGroupNode& node : tree.Nodes)
+    for (const GroupTreeNode& node : tree.Nodes)
         GroupTotals.push_back(node.Data);
     NotGroupedNumber = notGroupedNumber;
     GroupSize = groupSize;

@@ -61,7 +61,7 @@ std::vector<ItemIndex> DissolveGroups(Session& session, bool& dissolved)
     session.NotGroupedNumber = 0;
     std::vector<ItemIndex> listed;
     for (std::size_t i = 0; i < session.Items.size(); ++i) {
-        TFileItem& item = session.Items[i];
+        FileItem& item = session.Items[i];
         if (item.Removed)
             continue;
         item.Group = 0;
@@ -92,8 +92,8 @@ int CompareText(const std::string& a, const std::string& b)
 
 int CompareItems(const ItemTable& items, ItemIndex a, ItemIndex b, int column, int direction)
 {
-    const TFileItem& first = items[a];
-    const TFileItem& second = items[b];
+    const FileItem& first = items[a];
+    const FileItem& second = items[b];
     int compare = 0;
     if (column == 0)
         compare = CompareText(first.Path, second.Path);

@@ -79,7 +79,7 @@ TEST(Listing, EachGroupsFilesInTableOrderThenTheLooseOnes)
     for (std::size_t i = std::size(table); i-- > 0;)
         store.AddCopy(table[i].path);
     for (std::size_t i = 0; i < std::size(table); ++i) {
-        TFileItem item;
+        FileItem item;
         item.Path = std::to_string(std::size(table) - 1 - i);
         item.Size = table[i].size;
         item.Group = table[i].group;

@@ -156,7 +156,7 @@ TEST(GroupingRun, WholeRunWithPackagesAndSetAside)
               (std::vector<std::string>{"Groups", "1.  100", "2.  10", "Not grouped"}));
     EXPECT_EQ(result.Tree.Nodes[3].Data, 150u);
     EXPECT_EQ(result.NotGroupedNumber, 3u);
-    for (const TFileItem& item : items)
+    for (const FileItem& item : items)
         EXPECT_EQ(item.Package, 0u);
     EXPECT_FALSE(flags.Running);
 }

@@ -20,7 +20,7 @@ ItemTable Marked(const std::string& pattern)
     for (char c : pattern) {
         if (c == ' ')
             continue;
-        TFileItem item;
+        FileItem item;
         item.Path.assign(1, c);
         if (c == 'r')
             item.Path += std::to_string(removed++);

@@ -44,7 +44,7 @@ ItemTable Table(const std::vector<Item>& items)
 {
     ItemTable table;
     for (const Item& item : items) {
-        TFileItem entry;
+        FileItem entry;
         entry.Path = "/from/" + item.Name;
         entry.Size = item.Size;
         table.push_back(entry);
@@ -74,7 +74,7 @@ void CheckResult(const Case& c, const ItemTable& items, const RunResult& result)
     std::map<ItemIndex, std::uint64_t> entries;
     std::map<ItemIndex, ByteCount> totals;
     std::size_t notGrouped = 0;
-    for (const TFileItem& item : items) {
+    for (const FileItem& item : items) {
         ASSERT_GT(item.Group, 0u) << item.Path << " is in no group";
         ASSERT_LT(item.Group, nodes);
         EXPECT_EQ(item.Package, 0u);
@@ -144,12 +144,12 @@ TEST(MediumRules, EntriesGivenByTheFront)
     ItemTable items = testing::MakeTable(std::vector<ByteCount>(10, 100));
     RunSettings settings = ByteSettings(DisketteGroup, -1, 0);
     settings.Medium.RootEntryLimit = 9;
-    settings.Medium.RootEntries = [](const TFileItem&) -> std::uint32_t { return 3; };
+    settings.Medium.RootEntries = [](const FileItem&) -> std::uint32_t { return 3; };
     RunFlags flags;
     ManualClock clock;
     const RunResult result = GroupingRun(items, settings, flags, clock.Clock());
     std::map<ItemIndex, int> members;
-    for (const TFileItem& item : items)
+    for (const FileItem& item : items)
         ++members[item.Group];
     EXPECT_EQ(result.NotGroupedNumber, 0u);
     ASSERT_EQ(members.size(), 4u);
@@ -169,7 +169,7 @@ TEST(MediumRules, UnstorableItemsAreNotGrouped)
     ManualClock clock;
     const RunResult result = GroupingRun(items, settings, flags, clock.Clock());
     ASSERT_NE(result.NotGroupedNumber, 0u);
-    for (const TFileItem& item : items) {
+    for (const FileItem& item : items) {
         if (item.Path.ends_with(".mkv"))
             EXPECT_EQ(item.Group, result.NotGroupedNumber);
         else

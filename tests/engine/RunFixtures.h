@@ -13,7 +13,7 @@ inline ItemTable MakeTable(const std::vector<ByteCount>& sizes)
 {
     ItemTable items;
     for (std::size_t i = 0; i < sizes.size(); ++i) {
-        TFileItem item;
+        FileItem item;
         if (i < 26) {
             item.Path.assign(1, static_cast<char>('a' + i));
         } else {
@@ -55,7 +55,7 @@ struct ManualClock {
 inline std::vector<ItemIndex> Groups(const ItemTable& items)
 {
     std::vector<ItemIndex> groups;
-    for (const TFileItem& item : items)
+    for (const FileItem& item : items)
         groups.push_back(item.Group);
     return groups;
 }
@@ -63,7 +63,7 @@ inline std::vector<ItemIndex> Groups(const ItemTable& items)
 inline std::vector<std::string> Paths(const ItemTable& items)
 {
     std::vector<std::string> paths;
-    for (const TFileItem& item : items)
+    for (const FileItem& item : items)
         paths.push_back(item.Path);
     return paths;
 }
@@ -71,7 +71,7 @@ inline std::vector<std::string> Paths(const ItemTable& items)
 inline std::vector<std::string> Captions(const GroupTree& tree)
 {
     std::vector<std::string> captions;
-    for (const TGroupNode& node : tree.Nodes)
+    for (const GroupTreeNode& node : tree.Nodes)
         captions.push_back(node.Caption);
     return captions;
 }

@@ -102,7 +102,7 @@ TEST(SearchEquivalence, RandomTablesGiveTheLiteralResult)
         const ByteCount g = std::uniform_int_distribution<ByteCount>(1, 300)(rng);
         const std::vector<ByteCount> sizes = RandomSizes(rng, g);
         ItemTable table = MakeTable(sizes);
-        for (TFileItem& item : table)
+        for (FileItem& item : table)
             item.Removed = rng() % 10 == 0;
 
         const int tolKind = static_cast<int>(rng() % 3);

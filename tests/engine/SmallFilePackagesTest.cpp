@@ -29,7 +29,7 @@ struct Packages {
     std::vector<std::pair<ByteCount, ItemIndex>> Entries() const
     {
         std::vector<std::pair<ByteCount, ItemIndex>> out;
-        for (const TFileItem& item : items)
+        for (const FileItem& item : items)
             out.emplace_back(item.Size, item.Package);
         return out;
     }
@@ -44,7 +44,7 @@ TEST(MergeSmallFiles, FillsPackagesByNextFit)
     EXPECT_EQ(p.items[1].Path, "2");
     EXPECT_EQ(p.items[3].Path, "3");
     std::vector<ItemIndex> numbers;
-    for (const TFileItem& file : p.state.PackagedFiles)
+    for (const FileItem& file : p.state.PackagedFiles)
         numbers.push_back(file.Package);
     EXPECT_EQ(numbers, (std::vector<ItemIndex>{1, 2, 2, 2, 3, 3}));
 }
@@ -70,9 +70,9 @@ TEST(SplitPackages, GivesEachFileItsPackagesGroup)
     Packages p({60, 50, 30, 20, 20, 5, 500}, 100);
     // Groups as a search might give them: package 2 in group 1, package 1 in
     // group 2, package 3 in none; the 500 came back "Not grouped" (3) last.
-    for (TFileItem& item : p.items)
+    for (FileItem& item : p.items)
         item.Group = item.Package == 2 ? 1 : item.Package == 1 ? 2 : 0;
-    TFileItem big = p.items[0];
+    FileItem big = p.items[0];
     big.Group = 3;
     p.items.erase(p.items.begin());
     p.items.push_back(big);
@@ -82,7 +82,7 @@ TEST(SplitPackages, GivesEachFileItsPackagesGroup)
     // The exchange sort put e (20) before d (20) when the 500 moved to the front.
     EXPECT_EQ(Paths(p.items), (std::vector<std::string>{"a", "b", "c", "e", "d", "f", "g"}));
     EXPECT_EQ(testing::Groups(p.items), (std::vector<ItemIndex>{2, 1, 1, 1, 0, 0, 3}));
-    for (const TFileItem& item : p.items)
+    for (const FileItem& item : p.items)
         EXPECT_EQ(item.Package, 0u);
     EXPECT_TRUE(p.state.PackagedFiles.empty());
     EXPECT_EQ(p.state.ItemCount, 7u);
@@ -102,15 +102,15 @@ TEST(MergeSmallFiles, OrderIsTheExchangeSortsOnRandomTables)
 
         // The merged table before its sort: large entries, then packages by number.
         ItemTable unsorted;
-        for (const TFileItem& item : p.items)
+        for (const FileItem& item : p.items)
             if (item.Package == 0)
                 unsorted.push_back(item);
-        std::vector<TFileItem> packages;
-        for (const TFileItem& item : p.items)
+        std::vector<FileItem> packages;
+        for (const FileItem& item : p.items)
             if (item.Package != 0)
                 packages.push_back(item);
         std::sort(packages.begin(), packages.end(),
-                  [](const TFileItem& a, const TFileItem& b) { return a.Package < b.Package; });
+                  [](const FileItem& a, const FileItem& b) { return a.Package < b.Package; });
         unsorted.insert(unsorted.end(), packages.begin(), packages.end());
         reference::LiteralSortBySize(unsorted);
         ASSERT_EQ(p.items, unsorted) << "round " << round;
@@ -139,11 +139,11 @@ TEST(SplitPackages, EveryMixOfLargeAndSmallComesBackWhole)
             Packages p(sizes, 100);
             ASSERT_EQ(p.items.size() + p.state.PackagedFiles.size(),
                       sizes.size() + std::count_if(p.items.begin(), p.items.end(),
-                                                   [](const TFileItem& e) { return e.Package; }));
+                                                   [](const FileItem& e) { return e.Package; }));
 
             // A search's reordering and groups, with some entries set aside.
             std::shuffle(p.items.begin(), p.items.end(), rng);
-            for (TFileItem& entry : p.items)
+            for (FileItem& entry : p.items)
                 entry.Group = static_cast<ItemIndex>(rng() % 4);
             p.state.ItemCount = static_cast<ItemIndex>(p.items.size());
 
@@ -151,10 +151,10 @@ TEST(SplitPackages, EveryMixOfLargeAndSmallComesBackWhole)
             std::size_t k = 0;
             while (k < p.items.size() && p.items[k].Package == 0)
                 expected.push_back(p.items[k++]);
-            for (TFileItem file : p.state.PackagedFiles) {
+            for (FileItem file : p.state.PackagedFiles) {
                 const auto package =
                     std::find_if(p.items.begin(), p.items.end(),
-                                 [&](const TFileItem& e) { return e.Package == file.Package; });
+                                 [&](const FileItem& e) { return e.Package == file.Package; });
                 ASSERT_NE(package, p.items.end());
                 file.Group = package->Group;
                 file.Package = 0;

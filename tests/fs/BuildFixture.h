@@ -45,9 +45,9 @@ protected:
     {
         return Write(root_ / "src" / name, content);
     }
-    static TFileItem Item(const std::string& path, ItemIndex group, bool removed = false)
+    static FileItem Item(const std::string& path, ItemIndex group, bool removed = false)
     {
-        TFileItem item;
+        FileItem item;
         item.Path = path;
         std::error_code ignored;
         item.Size = fs::is_regular_file(path, ignored) ? fs::file_size(path, ignored) : 0;

@@ -292,7 +292,7 @@ TEST_P(UnwritableGroupFolder, NamesEveryItemNotBuilt)
             calls.Across = (root_ / "src").string();
         const BuildReport report =
             BuildGroups(table, Request(2, 0, mode != Mode::Copy), nullptr, &calls);
-        for (const TFileItem& item : table) {
+        for (const FileItem& item : table) {
             const bool named =
                 std::any_of(report.Problems.begin(), report.Problems.end(),
                             [&](const BuildProblem& p) { return p.Path == item.Path; });

@@ -126,7 +126,7 @@ TEST_P(OntoExfat, CaseClashesNumberedLossesSaidOnce)
         EXPECT_EQ(built, std::count_if(c.Expect.begin(), c.Expect.end(),
                                        [](const auto& e) { return e.second != "<none>"; }));
     }
-    for (const TFileItem& item : items) {
+    for (const FileItem& item : items) {
         const bool kept = !c.Problem.empty() && item.Path.find("/f.txt") == std::string::npos;
         EXPECT_EQ(fs::exists(fs::symlink_status(item.Path)), mode == Mode::Copy || kept)
             << item.Path;

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 
 namespace sortiva {
@@ -17,9 +17,9 @@ namespace fs = std::filesystem;
 class BuildPiecesTest : public testing::BuildFixture {
 protected:
     // An item for the piece at src/kept, keeping kept.
-    TFileItem Piece(const std::string& kept, ItemIndex group)
+    FileItem Piece(const std::string& kept, ItemIndex group)
     {
-        TFileItem item = Item((root_ / "src" / kept).string(), group);
+        FileItem item = Item((root_ / "src" / kept).string(), group);
         item.Kept = static_cast<std::uint32_t>(kept.size());
         return item;
     }

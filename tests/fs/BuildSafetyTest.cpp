@@ -200,7 +200,7 @@ TEST_P(Destinations, NothingThroughALinkNothingLost)
     std::vector<std::string> temporaries = Temporaries(root_ / "out");
     std::sort(temporaries.begin(), temporaries.end());
     EXPECT_EQ(temporaries, kept);
-    for (const TFileItem& item : items)
+    for (const FileItem& item : items)
         EXPECT_EQ(fs::exists(fs::symlink_status(item.Path)), mode == Mode::Copy || c.Fails)
             << item.Path;
 }

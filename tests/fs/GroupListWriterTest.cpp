@@ -13,9 +13,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TFileItem Item(std::string path, ItemIndex group, bool removed = false)
+FileItem Item(std::string path, ItemIndex group, bool removed = false)
 {
-    TFileItem item;
+    FileItem item;
     item.Path = std::move(path);
     item.Group = group;
     item.Removed = removed;

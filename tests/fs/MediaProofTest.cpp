@@ -117,7 +117,7 @@ protected:
     RunResult Group(ItemTable& items, const Medium* medium, ByteCount capacity)
     {
         items = items_;
-        for (TFileItem& item : items) {
+        for (FileItem& item : items) {
             const ItemMeasure m = medium ? ItemSize(item.Path, *medium) : ItemSize(item.Path);
             EXPECT_TRUE(m.Complete) << item.Path;
             item.Size = m.OnMedium;

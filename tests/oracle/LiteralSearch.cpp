@@ -104,7 +104,7 @@ private:
 
     void CompleteCombination(ByteCount s)
     {
-        TCombination& best = st.Best;
+        Combination& best = st.Best;
         best.Count = static_cast<ItemIndex>(ComboLength);
         best.Sum = s;
         best.Indices = Candidate;

@@ -1,12 +1,12 @@
 #include "BuildWindow.h"
+#include "DropList.h"
 #include "FindWidget.h"
+#include "MainWindow.h"
 #include "OptionsPanel.h"
 #include "RecordingPrompts.h"
 #include "RunControl.h"
 #include "SummaryBox.h"
 #include "TempFolder.h"
-#include "TListViewDropFile.h"
-#include "TMainForm.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -50,11 +50,11 @@ protected:
 
 TEST_F(WindowBuild, BuildsTheGroupsAndSumsUpTheClash)
 {
-    TMainForm form;
+    MainWindow form;
     RecordingPrompts prompts;
     form.SetPrompts(&prompts);
     QStringList& summaries = prompts.Summaries;
-    Find<TListViewDropFile>(form, "FileList")
+    Find<DropList>(form, "FileList")
         ->DropFiles({(root_ / "x/readme.txt").string(), (root_ / "y/readme.txt").string(),
                      (root_ / "big.bin").string()});
     Find<QLineEdit>(form, "Edit")->setText(QStringLiteral("1"));
@@ -87,7 +87,7 @@ TEST_F(WindowBuild, BuildsTheGroupsAndSumsUpTheClash)
 }
 
 // Drops the items, groups them by 1 Kb, and builds into out with the mode.
-void GroupAndBuild(TMainForm& form, const std::vector<std::string>& items, const fs::path& out,
+void GroupAndBuild(MainWindow& form, const std::vector<std::string>& items, const fs::path& out,
                    int mode)
 {
     form.DropPaths(items);
@@ -117,7 +117,7 @@ TEST_F(WindowBuild, AFinishedBuildSaysSoWithoutStoppingTheUser)
         std::ofstream(from / "b") << std::string(600, 'b');
         const fs::path out = root_ / "out" / from.filename();
         fs::create_directories(out);
-        TMainForm form;
+        MainWindow form;
         form.show();
         RecordingPrompts prompts;
         form.SetPrompts(&prompts);
@@ -155,7 +155,7 @@ TEST_F(WindowBuild, WhatWasNotBuiltShowsItsPathsWhole)
     fs::create_directories(deep);
     const fs::path item = deep / "gone.txt";
     std::ofstream(item) << "x";
-    TMainForm form;
+    MainWindow form;
     form.show();
     form.DropPaths({item.string()});
     Find<QLineEdit>(form, "Edit")->setText(QStringLiteral("1"));
@@ -195,7 +195,7 @@ TEST_F(WindowBuild, WhatWasNotBuiltShowsItsPathsWhole)
 
 TEST_F(WindowBuild, TargetThatIsNoFolderIsReplacedVisibly)
 {
-    TMainForm form;
+    MainWindow form;
     Find<OptionsPanel>(form, "Options")
         ->DefGroupPath->setText(QString::fromStdString((root_ / "missing").string()));
     Find<QToolButton>(form, "BtBuild")->click(); // no groups: only the path check happens

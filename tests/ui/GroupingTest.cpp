@@ -1,13 +1,13 @@
+#include "DropList.h"
 #include "FileListModel.h"
 #include "FindWidget.h"
+#include "GroupTreeView.h"
+#include "MainWindow.h"
 #include "OptionsPanel.h"
 #include "Pictures.h"
 #include "RecordingPrompts.h"
 #include "RunControl.h"
 #include "TempFolder.h"
-#include "TGroupTree.h"
-#include "TListViewDropFile.h"
-#include "TMainForm.h"
 #include "UserEvents.h"
 
 #include <QButtonGroup>
@@ -47,11 +47,11 @@ using sortiva::testing::FileUrls;
 using sortiva::testing::MouseDrag;
 
 // Items put straight into the window, as a drop would leave them.
-void Fill(TMainForm& form, const std::vector<std::pair<std::string, ByteCount>>& items)
+void Fill(MainWindow& form, const std::vector<std::pair<std::string, ByteCount>>& items)
 {
     std::vector<ItemIndex> rows;
     for (const auto& [path, size] : items) {
-        sortiva::TFileItem item;
+        sortiva::FileItem item;
         item.Path = path;
         item.Size = size;
         rows.push_back(static_cast<ItemIndex>(form.Document().Items.size()));
@@ -62,7 +62,7 @@ void Fill(TMainForm& form, const std::vector<std::pair<std::string, ByteCount>>&
 }
 
 // Bytes, no tolerance, no merging.
-void ExactBytes(TMainForm& form, const QString& size)
+void ExactBytes(MainWindow& form, const QString& size)
 {
     Find<QLineEdit>(form, "Edit")->setText(size);
     Find<QComboBox>(form, "CbUnit")->setCurrentIndex(0);
@@ -70,7 +70,7 @@ void ExactBytes(TMainForm& form, const QString& size)
     SelectItem(Find<OptionsPanel>(form, "Options")->DefSmallType, 2);
 }
 
-bool RunAndWait(TMainForm& form)
+bool RunAndWait(MainWindow& form)
 {
     QSignalSpy ended(Find<RunControl>(form, "Run"), &RunControl::RunEnded);
     Find<QToolButton>(form, "BtGroup")->click();
@@ -85,7 +85,7 @@ std::vector<ItemIndex> Groups(const sortiva::ItemTable& items)
     return groups;
 }
 
-QStringList Listed(TMainForm& form)
+QStringList Listed(MainWindow& form)
 {
     QStringList paths;
     for (int r = 0; r < Find<FileListModel>(form, "Rows")->rowCount(); ++r)
@@ -137,11 +137,11 @@ TEST(GroupingFromTheWindow, SameGroupsAsTheEngine)
         fs::create_directories((root / name).parent_path());
         std::ofstream(root / name) << std::string(bytes, 'x');
     }
-    TMainForm form;
+    MainWindow form;
     std::vector<std::string> drop;
     for (const char* name : {"a", "b", "c", "d", "e"})
         drop.push_back((root / name).string());
-    Find<TListViewDropFile>(form, "FileList")->DropFiles(drop);
+    Find<DropList>(form, "FileList")->DropFiles(drop);
     Find<QLineEdit>(form, "Edit")->setText(QStringLiteral("1"));
     Find<QComboBox>(form, "CbUnit")->setCurrentIndex(1); // 1 Kb, default tolerance and merging
 
@@ -156,14 +156,14 @@ TEST(GroupingFromTheWindow, SameGroupsAsTheEngine)
     ASSERT_TRUE(RunAndWait(form));
     EXPECT_EQ(form.Document().Items, engineTable);
     EXPECT_EQ(form.Document().NotGroupedNumber, engine.NotGroupedNumber);
-    ASSERT_EQ(Find<TGroupTree>(form, "TreeGroups")->topLevelItemCount(), 1);
-    QTreeWidgetItem* root0 = Find<TGroupTree>(form, "TreeGroups")->Root();
+    ASSERT_EQ(Find<GroupTreeView>(form, "TreeGroups")->topLevelItemCount(), 1);
+    QTreeWidgetItem* root0 = Find<GroupTreeView>(form, "TreeGroups")->Root();
     EXPECT_EQ(root0->text(0), QStringLiteral("Groups"));
     EXPECT_TRUE(root0->isExpanded());
     ASSERT_EQ(static_cast<std::size_t>(root0->childCount()), engine.Tree.Nodes.size() - 1);
     for (int i = 0; i < root0->childCount(); ++i) {
         EXPECT_EQ(root0->child(i)->text(0).toStdString(), engine.Tree.Nodes[i + 1].Caption);
-        EXPECT_EQ(TGroupTree::NodeTotal(root0->child(i)), engine.Tree.Nodes[i + 1].Data);
+        EXPECT_EQ(GroupTreeView::NodeTotal(root0->child(i)), engine.Tree.Nodes[i + 1].Data);
     }
     EXPECT_EQ(root0->child(root0->childCount() - 1)->text(0), QStringLiteral("Not grouped"));
     EXPECT_EQ(Find<FileListModel>(form, "Rows")->rowCount(), 0); // the list is emptied
@@ -173,7 +173,7 @@ TEST(GroupingFromTheWindow, SameGroupsAsTheEngine)
 
 TEST(GroupingFromTheWindow, StopEndsTheSearchAndRestoresTheTable)
 {
-    TMainForm form;
+    MainWindow form;
     // Packages of small files, an item above the group, and a search that
     // has to think: the hard mix without tolerance.
     Fill(form, {{"big", 5000},
@@ -201,7 +201,7 @@ TEST(GroupingFromTheWindow, StopEndsTheSearchAndRestoresTheTable)
     EXPECT_FALSE(Find<QToolButton>(form, "BtClear")->isEnabled());
     EXPECT_FALSE(Find<QToolButton>(form, "BtCancel")->isEnabled());
     EXPECT_FALSE(Find<QToolButton>(form, "BtQuit")->isEnabled());
-    EXPECT_FALSE(Find<TListViewDropFile>(form, "FileList")->DropsAllowed());
+    EXPECT_FALSE(Find<DropList>(form, "FileList")->DropsAllowed());
     EXPECT_FALSE(Find<QToolButton>(form, "BtBuild")->isEnabled());
     EXPECT_FALSE(form.close());                  // refused while the run goes on
     Find<QToolButton>(form, "BtGroup")->click(); // Stop
@@ -214,7 +214,7 @@ TEST(GroupingFromTheWindow, StopEndsTheSearchAndRestoresTheTable)
     ASSERT_EQ(form.Document().Items.size(), 9u);
     EXPECT_EQ(form.Document().Items.back().Path, "big");
     EXPECT_EQ(form.Document().Items.back().Group, form.Document().NotGroupedNumber);
-    EXPECT_EQ(Find<TGroupTree>(form, "TreeGroups")->Root()->child(0)->text(0),
+    EXPECT_EQ(Find<GroupTreeView>(form, "TreeGroups")->Root()->child(0)->text(0),
               QStringLiteral("Not grouped"));
     for (const auto& item : form.Document().Items) {
         EXPECT_EQ(item.Package, 0u); // packages split again
@@ -223,14 +223,14 @@ TEST(GroupingFromTheWindow, StopEndsTheSearchAndRestoresTheTable)
         }
     }
     // Selecting the root lists what the stop left in no group.
-    Find<TGroupTree>(form, "TreeGroups")
-        ->setCurrentItem(Find<TGroupTree>(form, "TreeGroups")->Root());
+    Find<GroupTreeView>(form, "TreeGroups")
+        ->setCurrentItem(Find<GroupTreeView>(form, "TreeGroups")->Root());
     EXPECT_EQ(Find<FileListModel>(form, "Rows")->rowCount(), 8);
 }
 
 TEST(GroupingFromTheWindow, TimeLimitWithAnInjectedClockCommitsTheBest)
 {
-    TMainForm form;
+    MainWindow form;
     Fill(form, {{"a", 70}, {"b", 45}, {"c", 28}, {"d", 25}, {"e", 24}});
     ExactBytes(form, QStringLiteral("100"));
     Find<OptionsPanel>(form, "Options")->DefTimeOut->setChecked(true);
@@ -257,7 +257,7 @@ TEST(GroupingFromTheWindow, TimeLimitWithAnInjectedClockCommitsTheBest)
 
 TEST(GroupingFromTheWindow, EmptyMinutesBecomeZeroAndBadSizesStartNoRun)
 {
-    TMainForm form;
+    MainWindow form;
     Fill(form, {{"a", 5}});
     RecordingPrompts prompts;
     form.SetPrompts(&prompts);
@@ -266,7 +266,7 @@ TEST(GroupingFromTheWindow, EmptyMinutesBecomeZeroAndBadSizesStartNoRun)
     EXPECT_FALSE(form.Busy());
     ASSERT_EQ(prompts.Informed.size(), 1);
     EXPECT_TRUE(prompts.Informed[0].contains(QStringLiteral("not a number")));
-    EXPECT_EQ(Find<TGroupTree>(form, "TreeGroups")->topLevelItemCount(), 0);
+    EXPECT_EQ(Find<GroupTreeView>(form, "TreeGroups")->topLevelItemCount(), 0);
 
     // An empty box is 0: everything with a size is set aside.
     Find<QLineEdit>(form, "Edit")->clear();
@@ -274,13 +274,13 @@ TEST(GroupingFromTheWindow, EmptyMinutesBecomeZeroAndBadSizesStartNoRun)
     ASSERT_TRUE(RunAndWait(form));
     EXPECT_EQ(Find<OptionsPanel>(form, "Options")->DefMaxTime->text(), QStringLiteral("0"));
     EXPECT_EQ(form.Document().Items[0].Group, 1u);
-    EXPECT_EQ(Find<TGroupTree>(form, "TreeGroups")->Root()->child(0)->text(0),
+    EXPECT_EQ(Find<GroupTreeView>(form, "TreeGroups")->Root()->child(0)->text(0),
               QStringLiteral("Not grouped"));
 }
 
 // A shown window with five files and 100-byte groups, whose run will wait
 // at `gate` once it has started.
-void PrepareHeldRun(TMainForm& form, Gate& gate)
+void PrepareHeldRun(MainWindow& form, Gate& gate)
 {
     form.show();
     Fill(form, {{"a", 70}, {"b", 45}, {"c", 28}, {"d", 25}, {"e", 24}});
@@ -302,7 +302,7 @@ TEST(GroupingFromTheWindow, DropsAreRefusedFromThePressOfGroup)
     };
     for (const Moment m :
          {Moment{"between the press and the start", false}, Moment{"during the run", true}}) {
-        TMainForm form;
+        MainWindow form;
         Gate gate;
         PrepareHeldRun(form, gate);
         QSignalSpy ended(Find<RunControl>(form, "Run"), &RunControl::RunEnded);
@@ -317,8 +317,8 @@ TEST(GroupingFromTheWindow, DropsAreRefusedFromThePressOfGroup)
             ASSERT_EQ(Find<QToolButton>(form, "BtGroup")->text(),
                       QStringLiteral("Group")); // the run has not started yet
 
-        const DragOutcome drop = DragAndDrop(Find<TListViewDropFile>(form, "FileList")->viewport(),
-                                             *files, QPoint(10, 10));
+        const DragOutcome drop =
+            DragAndDrop(Find<DropList>(form, "FileList")->viewport(), *files, QPoint(10, 10));
         EXPECT_FALSE(drop.Entered) << m.when; // the no-drop cursor
         EXPECT_FALSE(drop.Hovered) << m.when;
         EXPECT_FALSE(drop.Dropped) << m.when;
@@ -335,9 +335,9 @@ TEST(GroupingFromTheWindow, DropsAreRefusedFromThePressOfGroup)
             EXPECT_NE(item.Path, late) << m.when;
 
         // Once the result is in, the same drop is taken.
-        EXPECT_TRUE(DragAndDrop(Find<TListViewDropFile>(form, "FileList")->viewport(), *files,
-                                QPoint(10, 10))
-                        .Dropped)
+        EXPECT_TRUE(
+            DragAndDrop(Find<DropList>(form, "FileList")->viewport(), *files, QPoint(10, 10))
+                .Dropped)
             << m.when;
         ASSERT_EQ(form.Document().Items.size(), 6u) << m.when;
         EXPECT_EQ(form.Document().Items.back().Path, late);
@@ -349,7 +349,7 @@ TEST(GroupingFromTheWindow, DropsAreRefusedFromThePressOfGroup)
 // come back with the result.
 TEST(GroupingFromTheWindow, MenuEntriesOnTheGroupsRestDuringTheRun)
 {
-    TMainForm form;
+    MainWindow form;
     Gate gate;
     PrepareHeldRun(form, gate);
     QSignalSpy ended(Find<RunControl>(form, "Run"), &RunControl::RunEnded);
@@ -376,7 +376,7 @@ TEST(GroupingFromTheWindow, MenuEntriesOnTheGroupsRestDuringTheRun)
 
 TEST(GroupingFromTheWindow, EveryCaptionCanBeReadAtTheDesignSize)
 {
-    TMainForm form;
+    MainWindow form;
     form.show(); // 413 x 513, the tree pane 128 wide
     constexpr ByteCount Mb = ByteCount{1} << 20;
     Fill(form, {{"/data/a", 990 * Mb},
@@ -389,13 +389,13 @@ TEST(GroupingFromTheWindow, EveryCaptionCanBeReadAtTheDesignSize)
     Find<QComboBox>(form, "CbUnit")->setCurrentIndex(3); // 1 Gb
     ASSERT_TRUE(RunAndWait(form));
     QApplication::processEvents();
-    QTreeWidgetItem* root = Find<TGroupTree>(form, "TreeGroups")->Root();
+    QTreeWidgetItem* root = Find<GroupTreeView>(form, "TreeGroups")->Root();
     ASSERT_GE(root->childCount(), 3);
     ASSERT_EQ(root->child(root->childCount() - 1)->text(0), QStringLiteral("Not grouped"));
 
     // Nothing is cut: each node has the room its picture and caption need,
     // and the pane scrolls sideways to the widest.
-    QTreeWidget* tree = Find<TGroupTree>(form, "TreeGroups");
+    QTreeWidget* tree = Find<GroupTreeView>(form, "TreeGroups");
     const QModelIndex top = tree->model()->index(0, 0);
     std::vector<std::pair<QTreeWidgetItem*, QModelIndex>> nodes{{root, top}};
     for (int i = 0; i < root->childCount(); ++i)
@@ -414,38 +414,38 @@ TEST(GroupingFromTheWindow, EveryCaptionCanBeReadAtTheDesignSize)
 
 // The user's hand on the list and the tree.
 
-QPoint RowPoint(TMainForm& form, int row)
+QPoint RowPoint(MainWindow& form, int row)
 {
-    return Find<TListViewDropFile>(form, "FileList")
+    return Find<DropList>(form, "FileList")
         ->visualRect(Find<FileListModel>(form, "Rows")->index(row, 0))
         .center();
 }
 
 // Clicks the first of the named rows and Ctrl+clicks the others.
-void SelectRows(TMainForm& form, const QStringList& names)
+void SelectRows(MainWindow& form, const QStringList& names)
 {
     Qt::KeyboardModifiers modifiers = Qt::NoModifier;
     for (int r = 0; r < Find<FileListModel>(form, "Rows")->rowCount(); ++r) {
         if (!names.contains(Find<FileListModel>(form, "Rows")->index(r, 0).data().toString()))
             continue;
-        QTest::mouseClick(Find<TListViewDropFile>(form, "FileList")->viewport(), Qt::LeftButton,
-                          modifiers, RowPoint(form, r));
+        QTest::mouseClick(Find<DropList>(form, "FileList")->viewport(), Qt::LeftButton, modifiers,
+                          RowPoint(form, r));
         modifiers = Qt::ControlModifier;
     }
 }
 
-QStringList SelectedNames(TMainForm& form)
+QStringList SelectedNames(MainWindow& form)
 {
     QStringList names;
     for (int r = 0; r < Find<FileListModel>(form, "Rows")->rowCount(); ++r)
-        if (Find<TListViewDropFile>(form, "FileList")->selectionModel()->isRowSelected(r, {}))
+        if (Find<DropList>(form, "FileList")->selectionModel()->isRowSelected(r, {}))
             names << Find<FileListModel>(form, "Rows")->index(r, 0).data().toString();
     return names;
 }
 
-void ClickHeader(TMainForm& form, int column)
+void ClickHeader(MainWindow& form, int column)
 {
-    QHeaderView* header = Find<TListViewDropFile>(form, "FileList")->header();
+    QHeaderView* header = Find<DropList>(form, "FileList")->header();
     QTest::mouseClick(
         header->viewport(), Qt::LeftButton, Qt::NoModifier,
         QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
@@ -455,7 +455,7 @@ void ClickHeader(TMainForm& form, int column)
 // group 1 (100) lists 10, 20 and 70; group 2 holds 50. The window shows:
 // clicks and drags need its geometry.
 struct TwoGroups : ::testing::Test {
-    TMainForm form;
+    MainWindow form;
     void SetUp() override
     {
         form.show();
@@ -465,19 +465,19 @@ struct TwoGroups : ::testing::Test {
         ASSERT_EQ(Group(1)->text(0), QStringLiteral("1.  100"));
         ASSERT_EQ(Group(2)->text(0), QStringLiteral("2.  50"));
         ClickNode(Group(1));
-        ASSERT_EQ(Find<TGroupTree>(form, "TreeGroups")->currentItem(), Group(1));
+        ASSERT_EQ(Find<GroupTreeView>(form, "TreeGroups")->currentItem(), Group(1));
     }
     QTreeWidgetItem* Group(int n)
     {
-        return Find<TGroupTree>(form, "TreeGroups")->Root()->child(n - 1);
+        return Find<GroupTreeView>(form, "TreeGroups")->Root()->child(n - 1);
     }
     QPoint PointOf(QTreeWidgetItem* node)
     {
-        return Find<TGroupTree>(form, "TreeGroups")->visualItemRect(node).center();
+        return Find<GroupTreeView>(form, "TreeGroups")->visualItemRect(node).center();
     }
     void ClickNode(QTreeWidgetItem* node)
     {
-        QTest::mouseClick(Find<TGroupTree>(form, "TreeGroups")->viewport(), Qt::LeftButton,
+        QTest::mouseClick(Find<GroupTreeView>(form, "TreeGroups")->viewport(), Qt::LeftButton,
                           Qt::NoModifier, PointOf(node));
     }
     // What the list hands to the drag when the user pulls its selected rows.
@@ -485,13 +485,13 @@ struct TwoGroups : ::testing::Test {
     {
         QMimeData* rows =
             Find<FileListModel>(form, "Rows")
-                ->mimeData(
-                    Find<TListViewDropFile>(form, "FileList")->selectionModel()->selectedIndexes());
+                ->mimeData(Find<DropList>(form, "FileList")->selectionModel()->selectedIndexes());
         return std::unique_ptr<QMimeData>(rows ? rows : new QMimeData);
     }
     DragOutcome DragRowsTo(QPoint point)
     {
-        return DragAndDrop(Find<TGroupTree>(form, "TreeGroups")->viewport(), *DraggedRows(), point);
+        return DragAndDrop(Find<GroupTreeView>(form, "TreeGroups")->viewport(), *DraggedRows(),
+                           point);
     }
     DragOutcome DragRowsTo(QTreeWidgetItem* node) { return DragRowsTo(PointOf(node)); }
 };
@@ -507,15 +507,15 @@ TEST_F(TwoGroups, RowsDraggedOntoANodeMoveThere)
     EXPECT_FALSE(ontoItself.Hovered);
     EXPECT_FALSE(ontoItself.Dropped);
     EXPECT_FALSE(
-        DragRowsTo(QPoint(5, Find<TGroupTree>(form, "TreeGroups")->viewport()->height() - 2))
+        DragRowsTo(QPoint(5, Find<GroupTreeView>(form, "TreeGroups")->viewport()->height() - 2))
             .Dropped);
-    EXPECT_FALSE(DragAndDrop(Find<TGroupTree>(form, "TreeGroups")->viewport(), *FileUrls({"/tmp"}),
-                             PointOf(Group(2)))
+    EXPECT_FALSE(DragAndDrop(Find<GroupTreeView>(form, "TreeGroups")->viewport(),
+                             *FileUrls({"/tmp"}), PointOf(Group(2)))
                      .Entered);
     QMimeData foreign;
     foreign.setData(FileListModel::RowsFormat, QByteArray("1:1"));
     EXPECT_FALSE(
-        DragAndDrop(Find<TGroupTree>(form, "TreeGroups")->viewport(), foreign, PointOf(Group(2)))
+        DragAndDrop(Find<GroupTreeView>(form, "TreeGroups")->viewport(), foreign, PointOf(Group(2)))
             .Entered);
     EXPECT_EQ(Listed(form), (QStringList{"seventy", "twenty", "ten"}));
     EXPECT_EQ(Group(2)->text(0), QStringLiteral("2.  50"));
@@ -531,10 +531,10 @@ TEST_F(TwoGroups, RowsDraggedOntoANodeMoveThere)
 
     // Onto the root: group 0, and the root keeps its caption.
     SelectRows(form, {"seventy"});
-    EXPECT_TRUE(DragRowsTo(Find<TGroupTree>(form, "TreeGroups")->Root()).Dropped);
+    EXPECT_TRUE(DragRowsTo(Find<GroupTreeView>(form, "TreeGroups")->Root()).Dropped);
     EXPECT_EQ(form.Document().Items[0].Group, 0u);
-    EXPECT_EQ(Find<TGroupTree>(form, "TreeGroups")->Root()->text(0), QStringLiteral("Groups"));
-    EXPECT_EQ(TGroupTree::NodeTotal(Find<TGroupTree>(form, "TreeGroups")->Root()), 70u);
+    EXPECT_EQ(Find<GroupTreeView>(form, "TreeGroups")->Root()->text(0), QStringLiteral("Groups"));
+    EXPECT_EQ(GroupTreeView::NodeTotal(Find<GroupTreeView>(form, "TreeGroups")->Root()), 70u);
     EXPECT_EQ(Group(1)->text(0), QStringLiteral("1.  0 Kb"));
 }
 
@@ -583,7 +583,7 @@ TEST_F(TwoGroups, AGroupFilledPastTheGroupSizeShowsAWarning)
     EXPECT_FALSE(looksPlain(Group(2)));
     ClickNode(Group(2));
     SelectRows(form, {"seventy"});
-    QTest::keyClick(Find<TListViewDropFile>(form, "FileList"), Qt::Key_Delete);
+    QTest::keyClick(Find<DropList>(form, "FileList"), Qt::Key_Delete);
     EXPECT_TRUE(looksPlain(Group(2)));
     EXPECT_EQ(Group(2)->toolTip(0), QStringLiteral("2.  60"));
 }
@@ -595,7 +595,7 @@ struct DrawnBar {
     bool over = false;
 };
 
-DrawnBar BarOf(TGroupTree* tree, QTreeWidgetItem* node)
+DrawnBar BarOf(GroupTreeView* tree, QTreeWidgetItem* node)
 {
     const QImage image = tree->viewport()->grab().toImage();
     const QRect row = tree->visualItemRect(node);
@@ -603,9 +603,9 @@ DrawnBar BarOf(TGroupTree* tree, QTreeWidgetItem* node)
     DrawnBar bar;
     for (int x = row.left(); x <= row.right() && x < image.width(); ++x) {
         const QColor pixel = image.pixelColor(x, y);
-        if (pixel == TGroupTree::FillColor())
+        if (pixel == GroupTreeView::FillColor())
             ++bar.length;
-        else if (pixel == TGroupTree::OverfilledColor())
+        else if (pixel == GroupTreeView::OverfilledColor())
             ++bar.length, bar.over = true;
     }
     return bar;
@@ -613,7 +613,7 @@ DrawnBar BarOf(TGroupTree* tree, QTreeWidgetItem* node)
 
 TEST_F(TwoGroups, EachGroupShowsHowFullItIs)
 {
-    auto* tree = Find<TGroupTree>(form, "TreeGroups");
+    auto* tree = Find<GroupTreeView>(form, "TreeGroups");
     for (const QSize size : {QSize(413, 513), QSize(413, 300), QSize(1200, 800)}) {
         form.resize(size);
         QApplication::processEvents();
@@ -651,26 +651,25 @@ TEST_F(TwoGroups, DeleteAndSelectAllKeys)
         {Qt::Key_A, Qt::ControlModifier | Qt::AltModifier, 0},
     };
     for (const KeyCase& c : cases) {
-        Find<TListViewDropFile>(form, "FileList")->clearSelection();
-        QTest::keyClick(Find<TListViewDropFile>(form, "FileList"), c.key, c.modifiers);
-        EXPECT_EQ(
-            Find<TListViewDropFile>(form, "FileList")->selectionModel()->selectedRows().size(),
-            c.selectedAfter);
+        Find<DropList>(form, "FileList")->clearSelection();
+        QTest::keyClick(Find<DropList>(form, "FileList"), c.key, c.modifiers);
+        EXPECT_EQ(Find<DropList>(form, "FileList")->selectionModel()->selectedRows().size(),
+                  c.selectedAfter);
     }
     SelectRows(form, {"ten"});
-    QTest::keyClick(Find<TListViewDropFile>(form, "FileList"), Qt::Key_Delete, Qt::ShiftModifier);
+    QTest::keyClick(Find<DropList>(form, "FileList"), Qt::Key_Delete, Qt::ShiftModifier);
     EXPECT_EQ(Listed(form), (QStringList{"seventy", "twenty"}));
     EXPECT_TRUE(form.Document().Items[3].Removed);
     EXPECT_EQ(Group(1)->text(0), QStringLiteral("1.  90"));
     SelectRows(form, {"twenty"});
-    QTest::keyClick(Find<TListViewDropFile>(form, "FileList"), Qt::Key_Delete);
+    QTest::keyClick(Find<DropList>(form, "FileList"), Qt::Key_Delete);
     EXPECT_EQ(Listed(form), QStringList{"seventy"});
     EXPECT_EQ(Find<QLabel>(form, "StatusPanel1")->text(), QStringLiteral("1 file"));
     EXPECT_EQ(Group(1)->text(0), QStringLiteral("1.  70"));
 
     // Cancel lists every item that is not removed, in table order, in group 0.
     QTest::mouseClick(Find<QToolButton>(form, "BtCancel"), Qt::LeftButton);
-    EXPECT_EQ(Find<TGroupTree>(form, "TreeGroups")->topLevelItemCount(), 0);
+    EXPECT_EQ(Find<GroupTreeView>(form, "TreeGroups")->topLevelItemCount(), 0);
     EXPECT_EQ(Listed(form), (QStringList{"seventy", "fifty"}));
     EXPECT_EQ(form.Document().Items[0].Group, 0u);
     EXPECT_EQ(form.Document().Items[3].Group, 1u); // removed entries keep theirs
@@ -687,10 +686,10 @@ TEST_F(TwoGroups, DeleteAndSelectAllKeys)
 
 TEST(ListSorting, HeaderClicksSortAndTheSelectionStaysOnItsItems)
 {
-    TMainForm form;
+    MainWindow form;
     form.show();
     Fill(form, {{"beta", 5}, {"Alpha", 50}, {"_z", 500}, {"alpha2", 50}, {"B", 7}});
-    QHeaderView* header = Find<TListViewDropFile>(form, "FileList")->header();
+    QHeaderView* header = Find<DropList>(form, "FileList")->header();
     EXPECT_EQ(header->sortIndicatorSection(), -1); // not sorted yet: no arrow
     struct SortCase {
         int column;
@@ -718,7 +717,7 @@ TEST(ListSorting, HeaderClicksSortAndTheSelectionStaysOnItsItems)
     ClickHeader(form, 1);
     ASSERT_EQ(Listed(form), (QStringList{"_z", "alpha2", "Alpha", "B", "beta"}));
     EXPECT_EQ(SelectedNames(form), (QStringList{"_z", "beta"}));
-    QTest::keyClick(Find<TListViewDropFile>(form, "FileList"), Qt::Key_Delete);
+    QTest::keyClick(Find<DropList>(form, "FileList"), Qt::Key_Delete);
     EXPECT_EQ(Listed(form), (QStringList{"alpha2", "Alpha", "B"}));
     EXPECT_TRUE(form.Document().Items[0].Removed);
     EXPECT_TRUE(form.Document().Items[2].Removed);
@@ -762,11 +761,11 @@ TEST(Layout, ALongPathKeepsItsFileNameInSight)
     const std::string path = "/home/user/" + std::string(40, 'd') + "/" + std::string(40, 'e') +
                              "/holiday-2026-final.jpg";
     for (const SizeCase c : {SizeCase{"design", {413, 513}}, SizeCase{"large", {1200, 800}}}) {
-        TMainForm form;
+        MainWindow form;
         form.resize(c.window);
         form.show();
         Fill(form, {{path, 10}});
-        auto* list = Find<TListViewDropFile>(form, "FileList");
+        auto* list = Find<DropList>(form, "FileList");
         RowPainting style;
         list->setStyle(&style);
         QApplication::processEvents();
@@ -799,11 +798,11 @@ TEST(Layout, AnEmptyListSaysWhereFilesGo)
     sortiva::testing::TempFolder folder("hint");
     std::ofstream(folder.Path() / "one") << "x";
     for (const QSize size : {QSize(413, 513), QSize(413, 300), QSize(1200, 800)}) {
-        TMainForm form;
+        MainWindow form;
         form.resize(size);
         form.show();
         QApplication::processEvents();
-        auto* list = Find<TListViewDropFile>(form, "FileList");
+        auto* list = Find<DropList>(form, "FileList");
         EXPECT_TRUE(DrawnInTheMiddle(list->viewport())) << size.width() << "x" << size.height();
         EXPECT_FALSE(list->EmptyHint().isEmpty());
         ASSERT_TRUE(DragAndDrop(list->viewport(), *FileUrls({(folder.Path() / "one").string()}),
@@ -821,13 +820,13 @@ TEST(Layout, AnEmptyListSaysWhereFilesGo)
 
 TEST(Layout, ListColumnsFillTheListAndKeepTheirOrder)
 {
-    TMainForm form;
+    MainWindow form;
     form.show();
     form.resize(700, 500);
     QApplication::processEvents();
-    QHeaderView* header = Find<TListViewDropFile>(form, "FileList")->header();
+    QHeaderView* header = Find<DropList>(form, "FileList")->header();
     EXPECT_EQ(header->sectionSize(0) + header->sectionSize(1),
-              Find<TListViewDropFile>(form, "FileList")->viewport()->width());
+              Find<DropList>(form, "FileList")->viewport()->width());
     EXPECT_EQ(header->sectionSize(1), 60);
 
     // Either header pulled past the other: no column floats along with the
@@ -856,13 +855,13 @@ TEST(Layout, ListColumnsFillTheListAndKeepTheirOrder)
 
 TEST(Layout, BuildButtonFollowsTheTreePaneAtEverySplitterPosition)
 {
-    TMainForm form;
+    MainWindow form;
     form.show();
     QApplication::processEvents();
     const int windowWidth = form.width();
     const auto followsThePane = [&](const char* where) {
         QApplication::processEvents();
-        const int pane = Find<TGroupTree>(form, "TreeGroups")->width();
+        const int pane = Find<GroupTreeView>(form, "TreeGroups")->width();
         EXPECT_EQ(Find<QWidget>(form, "StatusPanel0")->width(), pane + 1) << where;
         EXPECT_EQ(Find<QToolButton>(form, "BtBuild")->width(), pane - 1) << where;
         // All of it shows: inside the status bar, under no other panel.
@@ -877,7 +876,7 @@ TEST(Layout, BuildButtonFollowsTheTreePaneAtEverySplitterPosition)
                 << where << " panel " << i;
         EXPECT_EQ(form.width(), windowWidth) << where; // the window did not grow
     };
-    EXPECT_EQ(Find<TGroupTree>(form, "TreeGroups")->width(), 128);
+    EXPECT_EQ(Find<GroupTreeView>(form, "TreeGroups")->width(), 128);
     followsThePane("design");
 
     struct Move {
@@ -896,8 +895,8 @@ TEST(Layout, BuildButtonFollowsTheTreePaneAtEverySplitterPosition)
         const QPoint grip = handle->rect().center();
         MouseDrag(handle, grip, grip + QPoint(m.by, 0));
         followsThePane(m.where);
-        EXPECT_GE(Find<TGroupTree>(form, "TreeGroups")->width(), m.least) << m.where;
-        EXPECT_LE(Find<TGroupTree>(form, "TreeGroups")->width(), m.most) << m.where;
+        EXPECT_GE(Find<GroupTreeView>(form, "TreeGroups")->width(), m.least) << m.where;
+        EXPECT_LE(Find<GroupTreeView>(form, "TreeGroups")->width(), m.most) << m.where;
     }
 
     // A wide pane in a window made narrower again: the splitter squeezes the
@@ -909,8 +908,8 @@ TEST(Layout, BuildButtonFollowsTheTreePaneAtEverySplitterPosition)
     QApplication::processEvents();
     form.resize(413, form.height());
     QApplication::processEvents();
-    ASSERT_LT(Find<TGroupTree>(form, "TreeGroups")->width(), 413);
-    const int pane = Find<TGroupTree>(form, "TreeGroups")->width();
+    ASSERT_LT(Find<GroupTreeView>(form, "TreeGroups")->width(), 413);
+    const int pane = Find<GroupTreeView>(form, "TreeGroups")->width();
     EXPECT_EQ(Find<QWidget>(form, "StatusPanel0")->width(), pane + 1);
     EXPECT_EQ(Find<QToolButton>(form, "BtBuild")->width(), pane - 1);
 }

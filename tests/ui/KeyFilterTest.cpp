@@ -1,7 +1,7 @@
 #include "KeyFilter.h"
 #include "FindWidget.h"
+#include "MainWindow.h"
 #include "OptionsPanel.h"
-#include "TMainForm.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -57,7 +57,7 @@ TEST(CheckInteger, OnlyDigitsThatStillReadAsAnInteger)
 
 TEST(KeyFilter, AppendsForTheTrialWhereverTheCaretIs)
 {
-    TMainForm form;
+    MainWindow form;
     QLineEdit* edit = Find<QLineEdit>(form, "Edit");
     edit->setText(QStringLiteral("5"));
     edit->setCursorPosition(0);

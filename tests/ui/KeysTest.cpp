@@ -2,15 +2,15 @@
 // radio group's chosen item, every menu command has a shortcut that works,
 // and Escape closes what those commands open.
 
+#include "AboutBox.h"
 #include "FindWidget.h"
+#include "HelpBox.h"
+#include "MainWindow.h"
 #include "MediumDialog.h"
 #include "OptionsPanel.h"
 #include "RecordingPrompts.h"
 #include "RunControl.h"
-#include "TAboutBox.h"
 #include "TempFolder.h"
-#include "THelpBox.h"
-#include "TMainForm.h"
 
 #include <QAction>
 #include <QApplication>
@@ -40,7 +40,7 @@ QString SizeName(QSize size)
     return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
 }
 
-void ShowActive(TMainForm& form, QSize size)
+void ShowActive(MainWindow& form, QSize size)
 {
     form.resize(size);
     form.show();
@@ -64,7 +64,7 @@ TEST_P(EnterKey, StartsTheRun)
     std::ofstream(folder.Path() / "a") << std::string(600, 'a');
     std::ofstream(folder.Path() / "b") << std::string(600, 'b');
     for (const QSize size : Sizes) {
-        TMainForm form;
+        MainWindow form;
         ShowActive(form, size);
         form.DropPaths({(folder.Path() / "a").string(), (folder.Path() / "b").string()});
         auto* edit = Find<QLineEdit>(form, "Edit");
@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The radio button that Tab (or Shift+Tab) lands on in that group, starting
 // from the Group button and going round the window.
-QAbstractButton* TabbedInto(TMainForm& form, QButtonGroup* group, bool backwards)
+QAbstractButton* TabbedInto(MainWindow& form, QButtonGroup* group, bool backwards)
 {
     Find<QToolButton>(form, "BtGroup")->setFocus(Qt::TabFocusReason);
     for (int k = 0; k < 80; ++k) {
@@ -111,7 +111,7 @@ QAbstractButton* TabbedInto(TMainForm& form, QButtonGroup* group, bool backwards
 TEST(Keys, TabReachesTheCheckedItemOfEachRadioGroup)
 {
     for (const QSize size : Sizes) {
-        TMainForm form;
+        MainWindow form;
         ShowActive(form, size);
         if (!form.OptionsUnfolded()) // the round before left them unfolded
             QTest::keyClick(&form, Qt::Key_O, Qt::ControlModifier);
@@ -161,7 +161,7 @@ void EscapeTheModal(QString& seen)
 
 TEST(Keys, EveryMenuCommandHasAWorkingShortcutAndEscapeClosesWhatItOpens)
 {
-    TMainForm form;
+    MainWindow form;
     RecordingPrompts prompts;
     form.SetPrompts(&prompts);
     ShowActive(form, Sizes[0]);
@@ -188,7 +188,7 @@ TEST(Keys, EveryMenuCommandHasAWorkingShortcutAndEscapeClosesWhatItOpens)
         const char* dialog;
     };
     for (const ModalCase c : {ModalCase{"mnMedium", "sortiva::MediumDialog"},
-                              ModalCase{"Apropos2", "sortiva::TAboutBox"}}) {
+                              ModalCase{"Apropos2", "sortiva::AboutBox"}}) {
         auto* action = Find<QAction>(form, c.action);
         QSignalSpy triggered(action, &QAction::triggered);
         QString seen;
@@ -210,7 +210,7 @@ TEST(Keys, EveryMenuCommandHasAWorkingShortcutAndEscapeClosesWhatItOpens)
 
     // F1 opens the help beside the window; Escape closes it.
     QTest::keyClick(&form, Qt::Key_F1);
-    auto* help = Find<THelpBox>(form, "HelpBox");
+    auto* help = Find<HelpBox>(form, "HelpBox");
     ASSERT_TRUE(help->isVisible());
     help->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(help));

@@ -1,13 +1,13 @@
+#include "AboutBox.h"
 #include "CommandLine.h"
+#include "DropList.h"
 #include "FileListModel.h"
 #include "FindWidget.h"
+#include "HelpBox.h"
+#include "MainWindow.h"
 #include "OptionsPanel.h"
 #include "RecordingPrompts.h"
-#include "TAboutBox.h"
 #include "TempFolder.h"
-#include "THelpBox.h"
-#include "TListViewDropFile.h"
-#include "TMainForm.h"
 #include "UserEvents.h"
 #include "Version.h"
 
@@ -43,7 +43,7 @@ using sortiva::testing::FileUrls;
 
 TEST(MainForm, StartsFoldedWithTheDefaults)
 {
-    TMainForm form;
+    MainWindow form;
     OptionsPanel& o = *Find<OptionsPanel>(form, "Options");
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Sortiva"));
     EXPECT_FALSE(form.OptionsUnfolded());
@@ -82,7 +82,7 @@ TEST(MainForm, StartsFoldedWithTheDefaults)
 
 TEST(MainForm, ModeRulesEnableTheChosenModesControls)
 {
-    TMainForm form;
+    MainWindow form;
     OptionsPanel& o = *Find<OptionsPanel>(form, "Options");
     struct Case {
         int item;
@@ -111,7 +111,7 @@ TEST(MainForm, ModeRulesEnableTheChosenModesControls)
 
 TEST(MainForm, CriticalPriorityAsksFirst)
 {
-    TMainForm form;
+    MainWindow form;
     OptionsPanel& o = *Find<OptionsPanel>(form, "Options");
     int asked = 0;
     o.AskCritical = [&] {
@@ -142,7 +142,7 @@ TEST(MainForm, CriticalPriorityAsksFirst)
 
 TEST(MainForm, SpellTheMinutes)
 {
-    TMainForm form;
+    MainWindow form;
     OptionsPanel& o = *Find<OptionsPanel>(form, "Options");
     const std::pair<const char*, const char*> cases[] = {
         {"", "minute"}, {"0", "minute"}, {"1", "minute"}, {"2", "minutes"}, {"999", "minutes"}};
@@ -159,7 +159,7 @@ TEST(MainForm, SpellTheMinutes)
 
 TEST(MainForm, FoldAndResetLeaveWhatTheyShould)
 {
-    TMainForm form;
+    MainWindow form;
     Find<QAction>(form, "mnOptions")->trigger();
     EXPECT_EQ(Find<QWidget>(form, "MainPanel")->height(), 268);
     EXPECT_TRUE(Find<QAction>(form, "mnOptions")->isChecked());
@@ -186,7 +186,7 @@ TEST(MainForm, FoldAndResetLeaveWhatTheyShould)
 // cancelled browser leaves the path as it was.
 TEST(MainForm, FolderButtonTakesTheBrowsersChoice)
 {
-    TMainForm form;
+    MainWindow form;
     RecordingPrompts prompts;
     form.SetPrompts(&prompts);
     auto* options = Find<OptionsPanel>(form, "Options");
@@ -210,11 +210,10 @@ TEST(MainForm, FolderButtonTakesTheBrowsersChoice)
 
 TEST(HelpBox, PagesHaveTheirHeightsAndStyledLines)
 {
-    THelpBox help;
-    const std::tuple<void (THelpBox::*)(), int, int> pages[] = {
-        {&THelpBox::DrawSortiva, 420, 28},
-        {&THelpBox::DrawOptions, 480, 32},
-        {&THelpBox::DrawPrinciple, 765, 51}};
+    HelpBox help;
+    const std::tuple<void (HelpBox::*)(), int, int> pages[] = {{&HelpBox::DrawSortiva, 420, 28},
+                                                               {&HelpBox::DrawOptions, 480, 32},
+                                                               {&HelpBox::DrawPrinciple, 765, 51}};
     for (auto [draw, height, lines] : pages) {
         (help.*draw)();
         EXPECT_EQ(help.PageHeight(), height);
@@ -249,18 +248,18 @@ TEST(HelpBox, PagesHaveTheirHeightsAndStyledLines)
 
 TEST(HelpBox, OpensBesideTheMainWindowOnItsFirstPage)
 {
-    TMainForm form;
+    MainWindow form;
     form.show();
-    Find<THelpBox>(form, "HelpBox")->btPrinciple->click();
+    Find<HelpBox>(form, "HelpBox")->btPrinciple->click();
     Find<QAction>(form, "Aide1")->trigger(); // Help > Help
     const QRect main = form.frameGeometry();
-    EXPECT_EQ(Find<THelpBox>(form, "HelpBox")->frameGeometry().left(), main.left() + main.width());
-    EXPECT_EQ(Find<THelpBox>(form, "HelpBox")->frameGeometry().top(), main.top());
-    EXPECT_TRUE(Find<THelpBox>(form, "HelpBox")->isVisible());
-    EXPECT_EQ(Find<THelpBox>(form, "HelpBox")->PageHeight(), 420);
-    EXPECT_TRUE(Find<THelpBox>(form, "HelpBox")->btSortiva->isChecked());
-    Find<THelpBox>(form, "HelpBox")->btOK->click();
-    EXPECT_FALSE(Find<THelpBox>(form, "HelpBox")->isVisible());
+    EXPECT_EQ(Find<HelpBox>(form, "HelpBox")->frameGeometry().left(), main.left() + main.width());
+    EXPECT_EQ(Find<HelpBox>(form, "HelpBox")->frameGeometry().top(), main.top());
+    EXPECT_TRUE(Find<HelpBox>(form, "HelpBox")->isVisible());
+    EXPECT_EQ(Find<HelpBox>(form, "HelpBox")->PageHeight(), 420);
+    EXPECT_TRUE(Find<HelpBox>(form, "HelpBox")->btSortiva->isChecked());
+    Find<HelpBox>(form, "HelpBox")->btOK->click();
+    EXPECT_FALSE(Find<HelpBox>(form, "HelpBox")->isVisible());
 }
 
 // A small tree for drops: a folder of 10 + hidden 20 bytes, an empty folder,
@@ -284,10 +283,10 @@ protected:
 
 TEST_F(Drops, OneItem)
 {
-    TMainForm form;
-    Find<TListViewDropFile>(form, "FileList")->DropFiles({P(odd_)});
+    MainWindow form;
+    Find<DropList>(form, "FileList")->DropFiles({P(odd_)});
     ASSERT_EQ(form.Document().Items.size(), 1u);
-    const sortiva::TFileItem& item = form.Document().Items[0];
+    const sortiva::FileItem& item = form.Document().Items[0];
     EXPECT_EQ(item.Path, P(odd_)); // the bytes, untouched
     EXPECT_EQ(item.Size, 1000u);
     EXPECT_EQ(item.Group, 0u);
@@ -306,8 +305,8 @@ TEST_F(Drops, OneItem)
 
 TEST_F(Drops, ThreeItemsArriveInReverseOrder)
 {
-    TMainForm form;
-    Find<TListViewDropFile>(form, "FileList")->DropFiles({P("folder"), P("empty"), P(odd_)});
+    MainWindow form;
+    Find<DropList>(form, "FileList")->DropFiles({P("folder"), P("empty"), P(odd_)});
     ASSERT_EQ(form.Document().Items.size(), 3u);
     EXPECT_EQ(form.Document().Items[0].Path, P(odd_));
     EXPECT_EQ(form.Document().Items[1].Path, P("empty"));
@@ -318,7 +317,7 @@ TEST_F(Drops, ThreeItemsArriveInReverseOrder)
     EXPECT_EQ(Find<QLabel>(form, "StatusPanel2")->text(), QStringLiteral("1 Kb"));
 
     // A later drop goes below; a path that is gone is listed with size 0.
-    Find<TListViewDropFile>(form, "FileList")->DropFiles({P("missing")});
+    Find<DropList>(form, "FileList")->DropFiles({P("missing")});
     ASSERT_EQ(form.Document().Items.size(), 4u);
     EXPECT_EQ(form.Document().Items[3].Path, P("missing"));
     EXPECT_EQ(form.Document().Items[3].Size, 0u);
@@ -330,21 +329,20 @@ TEST_F(Drops, ThreeItemsArriveInReverseOrder)
 
 TEST_F(Drops, PullProtocol)
 {
-    TListViewDropFile list;
+    DropList list;
     std::vector<std::string> seen;
     int passes = 0;
-    auto pull = QObject::connect(&list, &TListViewDropFile::FilesDropped, &list,
-                                 [&](TListViewDropFile* sender) {
-                                     EXPECT_EQ(sender->FileCount, 3);
-                                     EXPECT_EQ(sender->FileName, "c"); // fetched before the event
-                                     while (!sender->NoMoreFiles) {
-                                         seen.push_back(sender->FileName);
-                                         sender->NextFile();
-                                         ++passes;
-                                     }
-                                     EXPECT_EQ(sender->FileName, "");
-                                     EXPECT_EQ(sender->Remaining, -1);
-                                 });
+    auto pull = QObject::connect(&list, &DropList::FilesDropped, &list, [&](DropList* sender) {
+        EXPECT_EQ(sender->FileCount, 3);
+        EXPECT_EQ(sender->FileName, "c"); // fetched before the event
+        while (!sender->NoMoreFiles) {
+            seen.push_back(sender->FileName);
+            sender->NextFile();
+            ++passes;
+        }
+        EXPECT_EQ(sender->FileName, "");
+        EXPECT_EQ(sender->Remaining, -1);
+    });
     list.DropFiles({"a", "b", "c"});
     EXPECT_EQ(seen, (std::vector<std::string>{"c", "b", "a"}));
     EXPECT_EQ(passes, 3);
@@ -353,28 +351,27 @@ TEST_F(Drops, PullProtocol)
     const std::string longPath = "/" + std::string(300, 'p');
     QObject::disconnect(pull);
     int longPasses = 0;
-    QObject::connect(&list, &TListViewDropFile::FilesDropped, &list,
-                     [&](TListViewDropFile* sender) {
-                         EXPECT_EQ(sender->FileName, longPath);
-                         ++longPasses;
-                     });
+    QObject::connect(&list, &DropList::FilesDropped, &list, [&](DropList* sender) {
+        EXPECT_EQ(sender->FileName, longPath);
+        ++longPasses;
+    });
     list.DropFiles({longPath});
     EXPECT_EQ(longPasses, 1);
 }
 
 TEST_F(Drops, RealDropEventKeepsTheBytesAndIsRefusedDuringARun)
 {
-    TMainForm form;
+    MainWindow form;
     QMimeData data;
     QUrl url;
     url.setScheme(QStringLiteral("file"));
     url.setPath(QString::fromLatin1(QByteArray(P(odd_).c_str()).toPercentEncoding("/")),
                 QUrl::TolerantMode);
     data.setUrls({url, QUrl(QStringLiteral("https://example.org/x"))});
-    EXPECT_EQ(TListViewDropFile::LocalPaths(&data), (std::vector<std::string>{P(odd_)}));
+    EXPECT_EQ(DropList::LocalPaths(&data), (std::vector<std::string>{P(odd_)}));
 
     form.show();
-    QWidget* target = Find<TListViewDropFile>(form, "FileList")->viewport();
+    QWidget* target = Find<DropList>(form, "FileList")->viewport();
     const auto drag = [&] {
         QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton,
                               Qt::NoModifier);
@@ -383,11 +380,11 @@ TEST_F(Drops, RealDropEventKeepsTheBytesAndIsRefusedDuringARun)
         QApplication::sendEvent(target, &drop);
         return enter.isAccepted();
     };
-    Find<TListViewDropFile>(form, "FileList")->SetDropsAllowed(false);
+    Find<DropList>(form, "FileList")->SetDropsAllowed(false);
     EXPECT_FALSE(drag()); // the no-drop cursor
     EXPECT_TRUE(form.Document().Items.empty());
 
-    Find<TListViewDropFile>(form, "FileList")->SetDropsAllowed(true);
+    Find<DropList>(form, "FileList")->SetDropsAllowed(true);
     EXPECT_TRUE(drag());
     ASSERT_EQ(form.Document().Items.size(), 1u);
     EXPECT_EQ(form.Document().Items[0].Path, P(odd_));
@@ -397,10 +394,10 @@ TEST_F(Drops, RealDropEventKeepsTheBytesAndIsRefusedDuringARun)
 TEST_F(Drops, PathsGivenOnTheCommandLineArriveAsTheirDrop)
 {
     const std::vector<std::string> paths{P("folder"), P("empty"), P(odd_), P("missing")};
-    TMainForm dropped;
+    MainWindow dropped;
     dropped.show();
-    ASSERT_TRUE(DragAndDrop(Find<TListViewDropFile>(dropped, "FileList")->viewport(),
-                            *FileUrls(paths), QPoint(10, 10))
+    ASSERT_TRUE(DragAndDrop(Find<DropList>(dropped, "FileList")->viewport(), *FileUrls(paths),
+                            QPoint(10, 10))
                     .Dropped);
     ASSERT_EQ(dropped.Document().Items.size(), 4u);
 
@@ -409,7 +406,7 @@ TEST_F(Drops, PathsGivenOnTheCommandLineArriveAsTheirDrop)
         ReadCommandLine({"sortiva", "folder", "./empty", odd_, "missing/"}, root_.string());
     ASSERT_FALSE(line.Exit);
     EXPECT_EQ(line.Paths, paths);
-    TMainForm given;
+    MainWindow given;
     given.show();
     EXPECT_TRUE(given.DropPaths(line.Paths));
     EXPECT_EQ(given.Document().Items, dropped.Document().Items);
@@ -467,7 +464,7 @@ TEST(CommandLine, VersionHelpPathsAndStrayOptions)
 
 TEST(Look, BevelsStretchWithTheWindow)
 {
-    TMainForm form;
+    MainWindow form;
     form.show();
     Find<QAction>(form, "mnOptions")->trigger(); // both lines in sight
     for (int width : {700, 413, 1000, 520}) {
@@ -481,8 +478,8 @@ TEST(Look, BevelsStretchWithTheWindow)
 
 TEST(AboutBox, ShowsNameAndVersion)
 {
-    TMainForm form;
-    TAboutBox about(&form);
+    MainWindow form;
+    AboutBox about(&form);
     EXPECT_EQ(about.windowTitle(), QStringLiteral("About"));
     EXPECT_EQ(about.size(), QSize(233, 162));
     QStringList texts;

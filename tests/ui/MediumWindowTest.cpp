@@ -1,16 +1,16 @@
 // The window's medium and lists, driven through the Groups menu as a user
 // drives it: the menu's action, clicks in the modal dialogs, drops.
 
+#include "DropList.h"
 #include "ElidedLabel.h"
 #include "FileListModel.h"
 #include "FindWidget.h"
+#include "MainWindow.h"
 #include "MediumDialog.h"
 #include "MediumPresets.h"
 #include "RecordingPrompts.h"
 #include "RunControl.h"
 #include "TempFolder.h"
-#include "TListViewDropFile.h"
-#include "TMainForm.h"
 #include "UserEvents.h"
 
 #include <QAction>
@@ -85,7 +85,7 @@ protected:
     void TearDown() override { Forget(); }
     static void Forget()
     {
-        QSettings store = TMainForm::Store();
+        QSettings store = MainWindow::Store();
         for (const char* key : {"Medium", "MediumBlock", "MediumEntry", "MediumReserve"})
             store.remove(QLatin1String(key));
         store.sync();
@@ -97,8 +97,8 @@ protected:
 
 TEST_F(MediumWindow, PresetSetsTheSizeTheStatusAndTheMeasure)
 {
-    TMainForm form;
-    Find<TListViewDropFile>(form, "FileList")->DropFiles({P("big")});
+    MainWindow form;
+    Find<DropList>(form, "FileList")->DropFiles({P("big")});
     ASSERT_EQ(form.Document().Items.size(), 1u);
     EXPECT_EQ(form.Document().Items[0].Size, 5000u);
     EXPECT_TRUE(Find<ElidedLabel>(form, "MediumPanel")->FullText().isEmpty());
@@ -115,7 +115,7 @@ TEST_F(MediumWindow, PresetSetsTheSizeTheStatusAndTheMeasure)
     // The listed item was measured again for the disc.
     EXPECT_EQ(form.Document().Items[0].Size, FileOnMedium(cd.Figures, 5000, 3));
     // A drop measures with the medium in force: one byte takes a whole block.
-    Find<TListViewDropFile>(form, "FileList")->DropFiles({P("one")});
+    Find<DropList>(form, "FileList")->DropFiles({P("one")});
     ASSERT_EQ(form.Document().Items.size(), 2u);
     EXPECT_EQ(form.Document().Items[1].Size, FileOnMedium(cd.Figures, 1, 3));
     EXPECT_GE(form.Document().Items[1].Size, 2048u);
@@ -132,10 +132,10 @@ TEST_F(MediumWindow, PresetSetsTheSizeTheStatusAndTheMeasure)
 
 TEST_F(MediumWindow, RunFillsWhatTheReserveLeaves)
 {
-    TMainForm form;
+    MainWindow form;
     AnswerMediumDialog(Display("cd700"));
     Find<QAction>(form, "mnMedium")->trigger();
-    Find<TListViewDropFile>(form, "FileList")->DropFiles({P("one")});
+    Find<DropList>(form, "FileList")->DropFiles({P("one")});
     QSignalSpy ended(Find<RunControl>(form, "Run"), &RunControl::RunEnded);
     Find<QToolButton>(form, "BtGroup")->click();
     ASSERT_TRUE(ended.wait(20000));
@@ -147,23 +147,23 @@ TEST_F(MediumWindow, RunFillsWhatTheReserveLeaves)
 TEST_F(MediumWindow, MediumSurvivesARestart)
 {
     {
-        TMainForm form;
+        MainWindow form;
         AnswerMediumDialog(Display("dvd"));
         Find<QAction>(form, "mnMedium")->trigger();
     }
-    TMainForm again;
+    MainWindow again;
     EXPECT_EQ(Find<ElidedLabel>(again, "MediumPanel")->FullText(),
               QStringLiteral("Medium: ") + Display("dvd"));
-    Find<TListViewDropFile>(again, "FileList")->DropFiles({P("one")});
+    Find<DropList>(again, "FileList")->DropFiles({P("one")});
     EXPECT_EQ(again.Document().Items[0].Size, FileOnMedium(FindMediumPreset("dvd")->Figures, 1, 3));
 }
 
 TEST_F(MediumWindow, SaveListsWritesOneListPerGroup)
 {
-    TMainForm form;
+    MainWindow form;
     RecordingPrompts prompts;
     form.SetPrompts(&prompts);
-    Find<TListViewDropFile>(form, "FileList")->DropFiles({P("one"), P("big")});
+    Find<DropList>(form, "FileList")->DropFiles({P("one"), P("big")});
     Find<QLineEdit>(form, "Edit")->setText(QStringLiteral("6000"));
     QSignalSpy ended(Find<RunControl>(form, "Run"), &RunControl::RunEnded);
     Find<QToolButton>(form, "BtGroup")->click();
@@ -185,7 +185,7 @@ TEST_F(MediumWindow, SaveListsWritesOneListPerGroup)
     EXPECT_TRUE(prompts.Summaries.isEmpty()) << prompts.Summaries.join("\n").toStdString();
     // Both fit in one group of 6000 bytes, listed in the run's table order.
     std::string expected;
-    for (const TFileItem& item : form.Document().Items)
+    for (const FileItem& item : form.Document().Items)
         expected += item.Path + '\0';
     EXPECT_EQ(form.Document().Items.size(), 2u);
     EXPECT_EQ(Read(out.Path() / "Sortiva.1.list"), expected);
@@ -195,7 +195,7 @@ TEST_F(MediumWindow, SaveListsWritesOneListPerGroup)
 // Every status panel shows its whole text inside the bar, beside the Build
 // button, and the medium line shows the medium's name or, cut, holds it whole
 // in its tooltip.
-void ExpectRoomForEveryText(TMainForm& form, const QString& medium, const char* where)
+void ExpectRoomForEveryText(MainWindow& form, const QString& medium, const char* where)
 {
     QApplication::processEvents();
     QStatusBar* bar = form.statusBar();
@@ -228,7 +228,7 @@ TEST_F(MediumWindow, StatusTextsKeepTheirRoomWithTheLongestMedium)
         items.push_back(item.string());
     }
     for (const char* preset : {"cd700", "exfat-128k"}) {
-        TMainForm form;
+        MainWindow form;
         form.show();
         AnswerMediumDialog(Display(preset));
         Find<QAction>(form, "mnMedium")->trigger();
@@ -267,7 +267,7 @@ TEST_F(MediumWindow, DisketteGroupsKeepItsRootEntries)
             std::ofstream(file) << std::string(100, 'x');
             paths.push_back(file.string());
         }
-        TMainForm form;
+        MainWindow form;
         AnswerMediumDialog(Display("diskette"));
         Find<QAction>(form, "mnMedium")->trigger();
         ASSERT_TRUE(form.DropPaths(paths));

@@ -3,11 +3,11 @@
 
 #include "BuildWindow.h"
 #include "FindWidget.h"
+#include "MainWindow.h"
 #include "OptionsPanel.h"
 #include "RecordingPrompts.h"
 #include "RunControl.h"
 #include "TempFolder.h"
-#include "TMainForm.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -70,7 +70,7 @@ TEST_P(SessionEnding, DuringABuildCancelsItAndWritesTheSettings)
     const SignalCase& c = GetParam();
     const fs::path out = Folder().Path() / (std::string("out-") + c.label);
     fs::create_directories(out);
-    TMainForm form;
+    MainWindow form;
     RecordingPrompts prompts;
     form.SetPrompts(&prompts);
     std::vector<int> left;
@@ -111,8 +111,8 @@ TEST_P(SessionEnding, DuringABuildCancelsItAndWritesTheSettings)
             ++built;
     EXPECT_LT(built, 4000u);
     // The settings were written when the signal came, not only at the end.
-    EXPECT_EQ(TMainForm::Store().value("GroupSize").toString(), QStringLiteral("100"));
-    EXPECT_EQ(TMainForm::Store().value("GroupPath").toString(),
+    EXPECT_EQ(MainWindow::Store().value("GroupSize").toString(), QStringLiteral("100"));
+    EXPECT_EQ(MainWindow::Store().value("GroupPath").toString(),
               QString::fromStdString(out.string()));
 }
 
@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, SessionEnding,
 
 TEST(SessionEndIdle, WritesTheSettingsAndLeaves)
 {
-    TMainForm form;
+    MainWindow form;
     std::vector<int> left;
     form.LeaveProgram = [&left](int code) { left.push_back(code); };
     Find<QLineEdit>(form, "Edit")->setText(QStringLiteral("4,7"));
@@ -134,7 +134,7 @@ TEST(SessionEndIdle, WritesTheSettingsAndLeaves)
     for (int k = 0; k < 200 && left.empty(); ++k)
         QTest::qWait(10);
     ASSERT_EQ(left, std::vector<int>{143});
-    EXPECT_EQ(TMainForm::Store().value("GroupSize").toString(), QStringLiteral("4,7"));
+    EXPECT_EQ(MainWindow::Store().value("GroupSize").toString(), QStringLiteral("4,7"));
     std::raise(SIGHUP); // a second signal while leaving changes nothing
     QTest::qWait(50);
     EXPECT_EQ(left.size(), 1u);

@@ -1,6 +1,6 @@
 #include "FindWidget.h"
+#include "MainWindow.h"
 #include "OptionsPanel.h"
-#include "TMainForm.h"
 #include "UiTestHooks.h"
 
 #include <QAction>
@@ -29,7 +29,7 @@ namespace {
 
 void Store(const std::vector<std::pair<const char*, QVariant>>& values)
 {
-    QSettings store = TMainForm::Store();
+    QSettings store = MainWindow::Store();
     for (const auto& [name, value] : values)
         store.setValue(QLatin1String(name), value);
     store.sync();
@@ -37,7 +37,7 @@ void Store(const std::vector<std::pair<const char*, QVariant>>& values)
 
 QString SettingsPath()
 {
-    return TMainForm::Store().fileName();
+    return MainWindow::Store().fileName();
 }
 
 void WriteBytes(const QString& path, const QByteArray& bytes)
@@ -72,7 +72,7 @@ void RemoveCopies(const QString& path)
 TEST(Settings, FirstStartKeepsTheDefaultsAndTheEndWritesAll22)
 {
     {
-        TMainForm form;
+        MainWindow form;
         EXPECT_FALSE(form.OptionsUnfolded());
         EXPECT_EQ(Find<QComboBox>(form, "CbUnit")->currentText(), QStringLiteral("bytes"));
         EXPECT_EQ(Find<OptionsPanel>(form, "Options")->DefAcceptCoef->text(),
@@ -81,7 +81,7 @@ TEST(Settings, FirstStartKeepsTheDefaultsAndTheEndWritesAll22)
         EXPECT_EQ(form.pos(), QPoint(200, 101));
         EXPECT_TRUE(UiTestHooks::Errors.isEmpty());
     }
-    QSettings store = TMainForm::Store();
+    QSettings store = MainWindow::Store();
     const QStringList expected{"GroupSize",  "Unit",        "Options",   "AcceptType", "AcceptCoef",
                                "AcceptSize", "AcceptUnit",  "SmallCoef", "SmallType",  "SmallSize",
                                "SmallUnit",  "Priority",    "Top",       "Left",       "Width",
@@ -100,7 +100,7 @@ TEST(Settings, FirstStartKeepsTheDefaultsAndTheEndWritesAll22)
 TEST(Settings, OnlyGroupSizeAndUnitStored)
 {
     Store({{"GroupSize", QStringLiteral("1,44")}, {"Unit", 2}});
-    TMainForm form;
+    MainWindow form;
     EXPECT_EQ(Find<QLineEdit>(form, "Edit")->text(), QStringLiteral("1,44")); // kept as typed
     EXPECT_EQ(Find<QComboBox>(form, "CbUnit")->currentIndex(), 2);
     EXPECT_EQ(Find<OptionsPanel>(form, "Options")->DefAcceptCoef->text(), QStringLiteral("0.001"));
@@ -110,7 +110,7 @@ TEST(Settings, OnlyGroupSizeAndUnitStored)
 TEST(Settings, RoundTripOfEveryValue)
 {
     {
-        TMainForm form;
+        MainWindow form;
         Find<QLineEdit>(form, "Edit")->setText(QStringLiteral("1,44"));
         Find<QComboBox>(form, "CbUnit")->setCurrentIndex(2);
         Find<QAction>(form, "mnOptions")->trigger();
@@ -125,7 +125,7 @@ TEST(Settings, RoundTripOfEveryValue)
         form.move(150, 40); // a frame that lies on the test screen of 800 x 600
         form.resize(600, 520);
     }
-    TMainForm form;
+    MainWindow form;
     EXPECT_EQ(Find<QLineEdit>(form, "Edit")->text(), QStringLiteral("1,44"));
     EXPECT_EQ(Find<QComboBox>(form, "CbUnit")->currentIndex(), 2);
     EXPECT_TRUE(form.OptionsUnfolded());
@@ -157,7 +157,7 @@ TEST(Settings, OutOfRangeValuesAndTheCriticalQuestion)
            {"Width", 200},
            {"StayOnTop", 1}});
     UiTestHooks::CriticalAnswer = false;
-    TMainForm form;
+    MainWindow form;
     EXPECT_EQ(Find<QComboBox>(form, "CbUnit")->currentIndex(), -1);
     EXPECT_EQ(Find<OptionsPanel>(form, "Options")->DefAcceptType->checkedId(),
               2); // above the last: the last
@@ -253,7 +253,7 @@ TEST_P(SettingsFile, LoadsEveryReadableValueAndKeepsTheRest)
 
     qsizetype boxes = 0;
     {
-        TMainForm form;
+        MainWindow form;
         boxes = UiTestHooks::Errors.size();
     }
     // The loading reports in one box, and the end of the program, which
@@ -292,7 +292,7 @@ TEST_P(SettingsFile, LoadsEveryReadableValueAndKeepsTheRest)
 
     // And they load again without a word.
     UiTestHooks::Errors.clear();
-    TMainForm again;
+    MainWindow again;
     EXPECT_EQ(Find<OptionsPanel>(again, "Options")->DefGroupPath->text().toStdString(),
               expected["GroupPath"]);
     EXPECT_EQ(UiTestHooks::Errors.size(), c.reportedAgain ? 1 : 0)
@@ -499,7 +499,7 @@ TEST(Settings, ACopyAlreadyBesideIsNeverReplaced)
     const QByteArray damaged = QByteArray(Sound).replace("Top=50\n", "[\nTop=50\n");
     WriteBytes(path, damaged);
     {
-        TMainForm form;
+        MainWindow form;
         EXPECT_EQ(form.pos(), QPoint(60, 50));
     }
     ASSERT_EQ(UiTestHooks::Errors.size(), 1);
@@ -517,7 +517,7 @@ TEST(Settings, AFileDamagedWhileTheProgramRunsIsKeptBeforeTheEndWritesIt)
     const QByteArray damaged =
         QByteArray(Sound).replace("Top=50\n", "[\nTop=50\nSomethingElse=7\n");
     {
-        TMainForm form;
+        MainWindow form;
         Find<QLineEdit>(form, "Edit")->setText(QStringLiteral("700"));
         WriteBytes(path, damaged); // another copy of the program, an editor
     }
@@ -548,7 +548,7 @@ TEST(Settings, ALinkedDamagedFileIsWrittenThroughTheLink)
     QFile::remove(path);
     ASSERT_TRUE(QFile::link(target, path));
     {
-        TMainForm form;
+        MainWindow form;
         Find<QLineEdit>(form, "Edit")->setText(QStringLiteral("700"));
     }
     EXPECT_EQ(UiTestHooks::Errors.size(), 1); // the loading's, none at the end
@@ -579,11 +579,11 @@ TEST_P(StoredFrame, IsFittedToTheScreensPresent)
     Store({{"Left", c.left}, {"Top", c.top}, {"Width", c.width}, {"Height", c.height}});
     const QRect expected = c.expected(screen);
     {
-        TMainForm form;
+        MainWindow form;
         EXPECT_EQ(QRect(form.pos(), form.size()), expected);
     }
     // What is written at the end is the fitted frame, not the stored one again.
-    QSettings store = TMainForm::Store();
+    QSettings store = MainWindow::Store();
     EXPECT_EQ(QRect(store.value("Left").toInt(), store.value("Top").toInt(),
                     store.value("Width").toInt(), store.value("Height").toInt()),
               expected);
@@ -627,7 +627,7 @@ protected:
 TEST_F(BlockedFolder, TheSaveErrorGivesTheReason)
 {
     {
-        TMainForm form;
+        MainWindow form;
         EXPECT_TRUE(UiTestHooks::Errors.isEmpty()); // nothing stored: nothing to say
     }
     ASSERT_EQ(UiTestHooks::Errors.size(), 1);
@@ -664,7 +664,7 @@ TEST_P(DanglingLink, TheReasonIsGiven)
     QFile::remove(path);
     ASSERT_TRUE(QFile::link(target, path));
     {
-        TMainForm form;
+        MainWindow form;
         Find<QLineEdit>(form, "Edit")->setText(QStringLiteral("700"));
         EXPECT_TRUE(UiTestHooks::Errors.isEmpty()) << UiTestHooks::Errors.join('\n').toStdString();
     }

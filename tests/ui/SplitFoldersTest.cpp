@@ -1,10 +1,10 @@
+#include "DropList.h"
 #include "FileListModel.h"
 #include "FindWidget.h"
+#include "MainWindow.h"
 #include "OptionsPanel.h"
 #include "RunControl.h"
 #include "TempFolder.h"
-#include "TListViewDropFile.h"
-#include "TMainForm.h"
 #include "UserEvents.h"
 
 #include <QAction>
@@ -29,7 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // What the list shows in its path column, and its tooltips, sorted.
-std::pair<QStringList, QStringList> Shown(TMainForm& form)
+std::pair<QStringList, QStringList> Shown(MainWindow& form)
 {
     auto* rows = Find<FileListModel>(form, "Rows");
     QStringList shown, tips;
@@ -67,8 +67,8 @@ TEST(SplitFoldersFromTheWindow, TheTickedBoxTakesADroppedFolderApart)
     };
     for (const SplitDrop& c : cases) {
         SCOPED_TRACE(c.When);
-        TMainForm::Store().clear();
-        TMainForm form;
+        MainWindow::Store().clear();
+        MainWindow form;
         form.show();
         if (!form.OptionsUnfolded())
             Find<QAction>(form, "mnOptions")->trigger();
@@ -83,10 +83,9 @@ TEST(SplitFoldersFromTheWindow, TheTickedBoxTakesADroppedFolderApart)
         QTest::keyClicks(size, QStringLiteral("1000"));
 
         const auto urls = sortiva::testing::FileUrls({(root / "V").string()});
-        ASSERT_TRUE(
-            sortiva::testing::DragAndDrop(Find<TListViewDropFile>(form, "FileList")->viewport(),
-                                          *urls, QPoint(10, 10))
-                .Dropped);
+        ASSERT_TRUE(sortiva::testing::DragAndDrop(Find<DropList>(form, "FileList")->viewport(),
+                                                  *urls, QPoint(10, 10))
+                        .Dropped);
         EXPECT_EQ(Shown(form).first, c.Shown);
         if (c.Click) {
             // The tooltip names the source itself.
@@ -98,23 +97,23 @@ TEST(SplitFoldersFromTheWindow, TheTickedBoxTakesADroppedFolderApart)
         QTest::mouseClick(Find<QToolButton>(form, "BtGroup"), Qt::LeftButton);
         ASSERT_TRUE(ended.wait(20000));
         ASSERT_EQ(form.Document().Items.size(), static_cast<std::size_t>(c.Shown.size()));
-        for (const TFileItem& item : form.Document().Items) {
+        for (const FileItem& item : form.Document().Items) {
             EXPECT_EQ(item.Group == form.Document().NotGroupedNumber, !c.Click) << item.Path;
             EXPECT_EQ(item.Kept != 0, c.Click) << item.Path; // what a build keeps
         }
     }
     // The box is stored with the other options.
-    const TMainForm again;
+    const MainWindow again;
     EXPECT_FALSE(Find<OptionsPanel>(again, "Options")->SplitFolders->isChecked());
     {
-        TMainForm form;
+        MainWindow form;
         form.show();
         if (!form.OptionsUnfolded())
             Find<QAction>(form, "mnOptions")->trigger();
         auto* box = Find<OptionsPanel>(form, "Options")->SplitFolders;
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
     }
-    const TMainForm later;
+    const MainWindow later;
     EXPECT_TRUE(Find<OptionsPanel>(later, "Options")->SplitFolders->isChecked());
 }
 

@@ -3,7 +3,7 @@
 #include "UiTestHooks.h"
 
 #include "Dialogs.h"
-#include "TMainForm.h"
+#include "MainWindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -24,7 +24,7 @@ namespace {
 class FreshStore : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo&) override
     {
-        TMainForm::Store().clear();
+        MainWindow::Store().clear();
         UiTestHooks::Errors.clear();
         UiTestHooks::CriticalAnswer = false;
         UiTestHooks::CriticalAsked = 0;

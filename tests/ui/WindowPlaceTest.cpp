@@ -2,7 +2,7 @@
 // windows have frames, so a frame's height mistaken for a move shows.
 
 #include "FindWidget.h"
-#include "TMainForm.h"
+#include "MainWindow.h"
 #include "UiTestHooks.h"
 
 #include <QAction>
@@ -31,7 +31,7 @@ TEST_P(WindowPlace, EachStartPutsTheWindowWhereItWas)
     const PlaceCase& c = GetParam();
     QRect first;
     {
-        TMainForm form;
+        MainWindow form;
         form.resize(c.size);
         form.move(150, 60);
         form.show();
@@ -44,7 +44,7 @@ TEST_P(WindowPlace, EachStartPutsTheWindowWhereItWas)
         EXPECT_EQ(first.topLeft(), QPoint(150, 60)) << c.label;
     }
     for (int start = 2; start <= 4; ++start) {
-        TMainForm form;
+        MainWindow form;
         EXPECT_EQ(Find<QAction>(form, "mnStayOnTop")->isChecked(), c.stayOnTop);
         form.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(Settings, WindowPlace,
 
 TEST(WindowPlaceToggle, StayOnTopNeitherMovesNorResizesTheShownWindow)
 {
-    TMainForm form;
+    MainWindow form;
     form.move(120, 40);
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));

@@ -30,7 +30,7 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= static_cast<int>(rows_.size()))
         return {};
-    const TFileItem& item = items_[RowItem(index.row())];
+    const FileItem& item = items_[RowItem(index.row())];
     if (index.column() == 0) {
         switch (role) {
         case Qt::DisplayRole:

@@ -1,12 +1,12 @@
 #include "RunControl.h"
 
+#include "DropList.h"
 #include "FileListModel.h"
+#include "GroupTreeView.h"
 #include "OptionsPanel.h"
 #include "ParseDecimal.h"
 #include "Pictures.h"
 #include "RunLimits.h"
-#include "TGroupTree.h"
-#include "TListViewDropFile.h"
 
 #include <QAction>
 #include <QButtonGroup>

@@ -26,8 +26,8 @@ namespace sortiva {
 
 class FileListModel;
 class OptionsPanel;
-class TGroupTree;
-class TListViewDropFile;
+class GroupTreeView;
+class DropList;
 
 // The Group command and the running state: a run works on its own copy of
 // the item table on a worker thread at the chosen priority, while the window
@@ -47,9 +47,9 @@ public:
         QToolButton* groupButton = nullptr;   // becomes Stop while running
         std::vector<QWidget*> resting;        // disabled while running
         std::vector<QAction*> restingActions; // disabled while running
-        TListViewDropFile* list = nullptr;    // refuses drops while running
+        DropList* list = nullptr;             // refuses drops while running
         FileListModel* rows = nullptr;
-        TGroupTree* tree = nullptr;
+        GroupTreeView* tree = nullptr;
         QLabel* clock = nullptr;
     };
 

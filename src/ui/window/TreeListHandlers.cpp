@@ -1,16 +1,16 @@
 #include "TreeListHandlers.h"
 
+#include "DropList.h"
 #include "FileListModel.h"
+#include "GroupTreeView.h"
 #include "SessionEditing.h"
-#include "TGroupTree.h"
-#include "TListViewDropFile.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
 
 namespace sortiva {
 
-TreeListHandlers::TreeListHandlers(Session& session, TGroupTree* tree, TListViewDropFile* list,
+TreeListHandlers::TreeListHandlers(Session& session, GroupTreeView* tree, DropList* list,
                                    FileListModel* rows, QObject* parent)
     : QObject(parent), session_(session), tree_(tree), list_(list), rows_(rows)
 {
@@ -21,7 +21,7 @@ void TreeListHandlers::ShowFiles(QTreeWidgetItem* node)
     if (!node || busy_)
         return;
     rows_->Clear();
-    rows_->AppendRows(GroupMembers(session_.Items, TGroupTree::NodeNumber(node)));
+    rows_->AppendRows(GroupMembers(session_.Items, GroupTreeView::NodeNumber(node)));
     emit TotalsChanged();
 }
 
@@ -46,12 +46,12 @@ std::vector<ItemIndex> TreeListHandlers::TakeSelectedRows()
 ItemIndex TreeListHandlers::ShownNode() const
 {
     const QTreeWidgetItem* selected = tree_->currentItem();
-    return selected ? TGroupTree::NodeNumber(selected) : NoNode;
+    return selected ? GroupTreeView::NodeNumber(selected) : NoNode;
 }
 
 void TreeListHandlers::ShowNodeTotal(QTreeWidgetItem* node)
 {
-    const ItemIndex number = TGroupTree::NodeNumber(node);
+    const ItemIndex number = GroupTreeView::NodeNumber(node);
     if (number < session_.GroupTotals.size())
         tree_->SetNodeTotal(node, session_.GroupTotals[number]);
 }
@@ -61,7 +61,7 @@ void TreeListHandlers::MoveFiles(QTreeWidgetItem* target)
     if (!target || busy_)
         return;
     const std::vector<ItemIndex> taken = TakeSelectedRows();
-    MoveItems(session_, taken, rows_->Rows(), ShownNode(), TGroupTree::NodeNumber(target));
+    MoveItems(session_, taken, rows_->Rows(), ShownNode(), GroupTreeView::NodeNumber(target));
     emit TotalsChanged();
     if (QTreeWidgetItem* selected = tree_->currentItem())
         ShowNodeTotal(selected);

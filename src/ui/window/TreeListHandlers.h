@@ -11,8 +11,8 @@ class QTreeWidgetItem;
 namespace sortiva {
 
 class FileListModel;
-class TGroupTree;
-class TListViewDropFile;
+class GroupTreeView;
+class DropList;
 
 // What the user does with the result of a run: listing a group, moving rows
 // to another group, deleting rows, selecting all, sorting, dissolving the
@@ -26,7 +26,7 @@ class TreeListHandlers : public QObject {
     Q_DISABLE_COPY_MOVE(TreeListHandlers)
 
 public:
-    TreeListHandlers(sortiva::Session& session, TGroupTree* tree, TListViewDropFile* list,
+    TreeListHandlers(sortiva::Session& session, GroupTreeView* tree, DropList* list,
                      FileListModel* rows, QObject* parent);
 
     void ShowFiles(QTreeWidgetItem* node);
@@ -56,8 +56,8 @@ private:
     void ShowNodeTotal(QTreeWidgetItem* node);
 
     sortiva::Session& session_;
-    TGroupTree* tree_;
-    TListViewDropFile* list_;
+    GroupTreeView* tree_;
+    DropList* list_;
     FileListModel* rows_;
     bool busy_ = false;
 };

@@ -1,4 +1,4 @@
-#include "TGroupTree.h"
+#include "GroupTreeView.h"
 
 #include "FileListModel.h"
 #include "Pictures.h"
@@ -19,7 +19,7 @@ namespace {
 constexpr int TotalRole = Qt::UserRole;
 constexpr int ImageRole = Qt::UserRole + 1;
 
-QTreeWidgetItem* MakeNode(const TGroupNode& from)
+QTreeWidgetItem* MakeNode(const GroupTreeNode& from)
 {
     auto* node = new QTreeWidgetItem({QString::fromStdString(from.Caption)});
     node->setData(0, TotalRole, QVariant::fromValue<qulonglong>(from.Data));
@@ -29,7 +29,7 @@ QTreeWidgetItem* MakeNode(const TGroupNode& from)
 // Draws a node as usual, and a group's fill bar along the bottom of its row.
 class FillBarDelegate : public QStyledItemDelegate {
 public:
-    explicit FillBarDelegate(TGroupTree* tree) : QStyledItemDelegate(tree), tree_(tree) {}
+    explicit FillBarDelegate(GroupTreeView* tree) : QStyledItemDelegate(tree), tree_(tree) {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override
@@ -40,35 +40,37 @@ public:
             return;
         const QRect row = option.rect;
         const int width = static_cast<int>(std::lround(row.width() * std::min(*fill, 1.0)));
-        const QColor colour = *fill > 1.0 ? TGroupTree::OverfilledColor() : TGroupTree::FillColor();
-        painter->fillRect(QRect(row.left(), row.bottom() - TGroupTree::FillBarHeight + 1, width,
-                                TGroupTree::FillBarHeight),
+        const QColor colour =
+            *fill > 1.0 ? GroupTreeView::OverfilledColor() : GroupTreeView::FillColor();
+        painter->fillRect(QRect(row.left(), row.bottom() - GroupTreeView::FillBarHeight + 1, width,
+                                GroupTreeView::FillBarHeight),
                           colour);
     }
     [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem& option,
                                  const QModelIndex& index) const override
     {
         // Room for the bar below the caption's text.
-        return QStyledItemDelegate::sizeHint(option, index) + QSize(0, TGroupTree::FillBarHeight);
+        return QStyledItemDelegate::sizeHint(option, index) +
+               QSize(0, GroupTreeView::FillBarHeight);
     }
 
 private:
-    TGroupTree* tree_;
+    GroupTreeView* tree_;
 };
 
 } // namespace
 
-QColor TGroupTree::FillColor()
+QColor GroupTreeView::FillColor()
 {
     return {46, 139, 87};
 }
 
-QColor TGroupTree::OverfilledColor()
+QColor GroupTreeView::OverfilledColor()
 {
     return {230, 110, 0}; // the over-size warning's orange
 }
 
-std::optional<double> TGroupTree::Fill(const QTreeWidgetItem* node) const
+std::optional<double> GroupTreeView::Fill(const QTreeWidgetItem* node) const
 {
     if (!node || !node->parent() || node->data(0, ImageRole).toInt() != ImageGroup ||
         groupSize_ == 0)
@@ -76,7 +78,7 @@ std::optional<double> TGroupTree::Fill(const QTreeWidgetItem* node) const
     return static_cast<double>(NodeTotal(node)) / static_cast<double>(groupSize_);
 }
 
-TGroupTree::TGroupTree(QWidget* parent) : QTreeWidget(parent)
+GroupTreeView::GroupTreeView(QWidget* parent) : QTreeWidget(parent)
 {
     setItemDelegate(new FillBarDelegate(this));
     for (int image = 0; image < 3; ++image)
@@ -98,7 +100,7 @@ TGroupTree::TGroupTree(QWidget* parent) : QTreeWidget(parent)
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
 }
 
-void TGroupTree::Fill(const GroupTree& tree, ByteCount groupSize, char separator)
+void GroupTreeView::Fill(const GroupTree& tree, ByteCount groupSize, char separator)
 {
     const QSignalBlocker quiet(this); // no node is selected by filling
     clear();
@@ -119,7 +121,7 @@ void TGroupTree::Fill(const GroupTree& tree, ByteCount groupSize, char separator
     setCurrentItem(nullptr);
 }
 
-ItemIndex TGroupTree::NodeNumber(const QTreeWidgetItem* node)
+ItemIndex GroupTreeView::NodeNumber(const QTreeWidgetItem* node)
 {
     if (!node || !node->parent())
         return 0;
@@ -127,12 +129,12 @@ ItemIndex TGroupTree::NodeNumber(const QTreeWidgetItem* node)
                                   1);
 }
 
-ByteCount TGroupTree::NodeTotal(const QTreeWidgetItem* node)
+ByteCount GroupTreeView::NodeTotal(const QTreeWidgetItem* node)
 {
     return node ? node->data(0, TotalRole).toULongLong() : 0;
 }
 
-void TGroupTree::SetNodeTotal(QTreeWidgetItem* node, ByteCount total)
+void GroupTreeView::SetNodeTotal(QTreeWidgetItem* node, ByteCount total)
 {
     node->setData(0, TotalRole, QVariant::fromValue<qulonglong>(total));
     if (node->parent())
@@ -140,13 +142,13 @@ void TGroupTree::SetNodeTotal(QTreeWidgetItem* node, ByteCount total)
     ShowState(node);
 }
 
-bool TGroupTree::Overfilled(const QTreeWidgetItem* node) const
+bool GroupTreeView::Overfilled(const QTreeWidgetItem* node) const
 {
     return node && node->parent() && node->data(0, ImageRole).toInt() == ImageGroup &&
            NodeTotal(node) > groupSize_;
 }
 
-void TGroupTree::ShowState(QTreeWidgetItem* node) const
+void GroupTreeView::ShowState(QTreeWidgetItem* node) const
 {
     QString tip = node->text(0);
     if (Overfilled(node)) {
@@ -164,13 +166,13 @@ void TGroupTree::ShowState(QTreeWidgetItem* node) const
     node->setToolTip(0, tip);
 }
 
-bool TGroupTree::FromRows(const QDropEvent* event) const
+bool GroupTreeView::FromRows(const QDropEvent* event) const
 {
     const QMimeData* data = event->mimeData();
     return !RowsTag.isEmpty() && data && data->data(FileListModel::RowsFormat) == RowsTag;
 }
 
-void TGroupTree::dragEnterEvent(QDragEnterEvent* event)
+void GroupTreeView::dragEnterEvent(QDragEnterEvent* event)
 {
     if (FromRows(event))
         event->acceptProposedAction(); // where it may land is decided on the move
@@ -178,13 +180,13 @@ void TGroupTree::dragEnterEvent(QDragEnterEvent* event)
         event->ignore();
 }
 
-bool TGroupTree::AcceptsRowsAt(QPoint point) const
+bool GroupTreeView::AcceptsRowsAt(QPoint point) const
 {
     const QTreeWidgetItem* node = NodeAt(point);
     return rowsAccepted_ && node && node != currentItem();
 }
 
-void TGroupTree::dragMoveEvent(QDragMoveEvent* event)
+void GroupTreeView::dragMoveEvent(QDragMoveEvent* event)
 {
     if (FromRows(event) && AcceptsRowsAt(event->position().toPoint()))
         event->accept();
@@ -192,7 +194,7 @@ void TGroupTree::dragMoveEvent(QDragMoveEvent* event)
         event->ignore();
 }
 
-void TGroupTree::dropEvent(QDropEvent* event)
+void GroupTreeView::dropEvent(QDropEvent* event)
 {
     const QPoint point = event->position().toPoint();
     if (!FromRows(event) || !AcceptsRowsAt(point)) {
@@ -204,7 +206,7 @@ void TGroupTree::dropEvent(QDropEvent* event)
     emit RowsDropped(NodeAt(point));
 }
 
-void TGroupTree::resizeEvent(QResizeEvent* event)
+void GroupTreeView::resizeEvent(QResizeEvent* event)
 {
     QTreeWidget::resizeEvent(event);
     emit Resized();

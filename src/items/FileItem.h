@@ -9,7 +9,7 @@ namespace sortiva {
 
 // One entry of the item table: a dropped file or folder, or, between the merge
 // and the split of one grouping run, a package of small files.
-struct TFileItem {
+struct FileItem {
     // The operating system's own bytes, never re-encoded, so that names that are
     // not valid UTF-8 survive from intake to build. In a package entry: the
     // package number as decimal text.
@@ -27,7 +27,7 @@ struct TFileItem {
     // there); 0: the item stands there under its last name alone.
     std::uint32_t Kept = 0;
 
-    friend bool operator==(const TFileItem&, const TFileItem&) = default;
+    friend bool operator==(const FileItem&, const FileItem&) = default;
 };
 
 } // namespace sortiva

@@ -18,12 +18,12 @@ namespace sortiva {
 // caption a thin bar shows how full it is against the run's group size; a
 // group whose total passes it (rows moved in by hand) shows a warning and a
 // full bar in the warning's colour.
-class TGroupTree : public QTreeWidget {
+class GroupTreeView : public QTreeWidget {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(TGroupTree)
+    Q_DISABLE_COPY_MOVE(GroupTreeView)
 
 public:
-    explicit TGroupTree(QWidget* parent = nullptr);
+    explicit GroupTreeView(QWidget* parent = nullptr);
 
     QByteArray RowsTag; // the drag tag of the only rows the tree takes (FileListModel::DragTag)
 

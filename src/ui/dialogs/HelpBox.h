@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TDataText.h"
+#include "HelpPageText.h"
 
 #include <QDialog>
 
@@ -15,18 +15,18 @@ namespace sortiva {
 // The help window: three pages of text, chosen by three exclusive buttons,
 // drawn onto a fresh picture inside a vertically scrolling box. Closing it
 // hides it; it lives as long as the program.
-class THelpBox : public QDialog {
+class HelpBox : public QDialog {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(THelpBox)
+    Q_DISABLE_COPY_MOVE(HelpBox)
 
 public:
-    explicit THelpBox(QWidget* parent = nullptr);
+    explicit HelpBox(QWidget* parent = nullptr);
 
     void ShowFirstPage();
     void DrawSortiva();
     void DrawOptions();
     void DrawPrinciple();
-    void RenderPage(const TDataText& text);
+    void RenderPage(const HelpPageText& text);
 
     // The page drawn last: its height and its lines as drawn (for tests).
     [[nodiscard]] int PageHeight() const;
@@ -38,9 +38,9 @@ public:
     QToolButton* btOptions = nullptr;
     QToolButton* btPrinciple = nullptr;
     QToolButton* btOK = nullptr;
-    TDataText* TextSortiva = nullptr;
-    TDataText* TextOptions = nullptr;
-    TDataText* TextPrinciple = nullptr;
+    HelpPageText* TextSortiva = nullptr;
+    HelpPageText* TextOptions = nullptr;
+    HelpPageText* TextPrinciple = nullptr;
 
 private:
     void ResetPage();

@@ -1,4 +1,4 @@
-#include "TDataText.h"
+#include "HelpPageText.h"
 
 namespace sortiva {
 

@@ -16,12 +16,12 @@ namespace sortiva {
 // Paths are the operating system's own bytes, whole, however long. Long
 // texts are cut in the middle, so that a path keeps its file name in sight.
 // An empty list says where files go.
-class TListViewDropFile : public QTreeView {
+class DropList : public QTreeView {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(TListViewDropFile)
+    Q_DISABLE_COPY_MOVE(DropList)
 
 public:
-    explicit TListViewDropFile(QWidget* parent = nullptr);
+    explicit DropList(QWidget* parent = nullptr);
 
     int Remaining = 0;
     int FileCount = 0;
@@ -46,7 +46,7 @@ public:
 signals:
     // One drop to take: the receiver pulls its names (FileName, NextFile)
     // before it returns. Without a receiver the list refuses drops.
-    void FilesDropped(TListViewDropFile* sender);
+    void FilesDropped(DropList* sender);
     // The local paths of a drop event, for the owner, which takes them as a
     // drop (DropFiles) when it may; without a receiver the list takes them
     // itself.

@@ -8,12 +8,12 @@ namespace sortiva {
 // The text of one help page: a list of lines. A line holding the marker
 // "\u00a4" is styled: the letters before the first marker ("B" bold, "U"
 // underline) set the style of the text after it.
-class TDataText : public QObject {
+class HelpPageText : public QObject {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(TDataText)
+    Q_DISABLE_COPY_MOVE(HelpPageText)
 
 public:
-    explicit TDataText(QStringList lines, QObject* owner = nullptr)
+    explicit HelpPageText(QStringList lines, QObject* owner = nullptr)
         : QObject(owner), Lines(std::move(lines))
     {
     }

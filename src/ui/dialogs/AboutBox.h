@@ -5,12 +5,12 @@
 namespace sortiva {
 
 // The About window: the program's name and version. Made for each showing.
-class TAboutBox : public QDialog {
+class AboutBox : public QDialog {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(TAboutBox)
+    Q_DISABLE_COPY_MOVE(AboutBox)
 
 public:
-    explicit TAboutBox(QWidget* owner);
+    explicit AboutBox(QWidget* owner);
 };
 
 } // namespace sortiva

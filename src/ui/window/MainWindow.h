@@ -32,20 +32,20 @@ class RunControl;
 namespace SettingsStore {
 struct Controls;
 }
-class TGroupTree;
-class TListViewDropFile;
-class THelpBox;
+class GroupTreeView;
+class DropList;
+class HelpBox;
 class TreeListHandlers;
 
 // The main window: the command strip with the foldable options panel, the
 // group tree, the file list that takes drops, and the status bar.
-class TMainForm : public QMainWindow {
+class MainWindow : public QMainWindow {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(TMainForm)
+    Q_DISABLE_COPY_MOVE(MainWindow)
 
 public:
-    explicit TMainForm(QWidget* parent = nullptr);
-    ~TMainForm() override;
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // How the window tells and asks the user: its own boxes and folder
     // browser unless another is set (tests). Not owned; nullptr = its own.
@@ -95,7 +95,7 @@ private:
     void Quit();
     void SelectDir();
     void BuildGroups();
-    void DropFromExplorer(TListViewDropFile* sender);
+    void DropFromExplorer(DropList* sender);
     void ShowTotalSize(sortiva::ByteCount total);
     // Groups > Medium...: asks for the medium and puts it in force.
     void ChooseMedium();
@@ -136,8 +136,8 @@ private:
     QToolButton* quitButton_ = nullptr;
     OptionsPanel* options_ = nullptr;
     QSplitter* splitter_ = nullptr;
-    TGroupTree* tree_ = nullptr;
-    TListViewDropFile* list_ = nullptr;
+    GroupTreeView* tree_ = nullptr;
+    DropList* list_ = nullptr;
     FileListModel* rows_ = nullptr;
     QToolButton* buildButton_ = nullptr;
     QWidget* buildPanel_ = nullptr; // carries the Build button
@@ -150,7 +150,7 @@ private:
     ElidedLabel* mediumPanel_ = nullptr; // which medium is in force
     QAction* helpAction_ = nullptr;
     QAction* aboutAction_ = nullptr;
-    THelpBox* helpBox_ = nullptr;
+    HelpBox* helpBox_ = nullptr;
     TreeListHandlers* handlers_ = nullptr;
     RunControl* run_ = nullptr;
     BuildWindow* building_ = nullptr; // the build in progress, if any

@@ -1,4 +1,4 @@
-#include "THelpBox.h"
+#include "HelpBox.h"
 
 #include "HelpPages.h"
 #include "Pictures.h"
@@ -31,15 +31,15 @@ QToolButton* PageButton(QWidget* parent, const QString& caption, QRect geometry)
 
 } // namespace
 
-THelpBox::THelpBox(QWidget* parent) : QDialog(parent)
+HelpBox::HelpBox(QWidget* parent) : QDialog(parent)
 {
     UseSystemMenuFrame(*this, Qt::Dialog, QStringLiteral("Help"));
     setFont(DialogFont(font(), 8)); // also keeps the page's lines within its width
     setFixedSize(353, 478);
 
-    TextSortiva = new TDataText(HelpPages::Sortiva(), this);
-    TextOptions = new TDataText(HelpPages::Options(), this);
-    TextPrinciple = new TDataText(HelpPages::Principle(), this);
+    TextSortiva = new HelpPageText(HelpPages::Sortiva(), this);
+    TextOptions = new HelpPageText(HelpPages::Options(), this);
+    TextPrinciple = new HelpPageText(HelpPages::Principle(), this);
 
     ScrollBox = new QScrollArea(this);
     ScrollBox->setGeometry(2, 3, PageWidth, 437);
@@ -59,9 +59,9 @@ THelpBox::THelpBox(QWidget* parent) : QDialog(parent)
     pages->setExclusive(true);
     for (QToolButton* b : {btSortiva, btOptions, btPrinciple})
         pages->addButton(b);
-    connect(btSortiva, &QToolButton::clicked, this, &THelpBox::DrawSortiva);
-    connect(btOptions, &QToolButton::clicked, this, &THelpBox::DrawOptions);
-    connect(btPrinciple, &QToolButton::clicked, this, &THelpBox::DrawPrinciple);
+    connect(btSortiva, &QToolButton::clicked, this, &HelpBox::DrawSortiva);
+    connect(btOptions, &QToolButton::clicked, this, &HelpBox::DrawOptions);
+    connect(btPrinciple, &QToolButton::clicked, this, &HelpBox::DrawPrinciple);
 
     btOK = new QToolButton(this);
     btOK->setText(QStringLiteral("OK"));
@@ -71,24 +71,24 @@ THelpBox::THelpBox(QWidget* parent) : QDialog(parent)
     connect(btOK, &QToolButton::clicked, this, &QDialog::hide);
 }
 
-void THelpBox::ShowFirstPage()
+void HelpBox::ShowFirstPage()
 {
     // Opening shows the general page with its button down, whichever was left down.
     btSortiva->setChecked(true);
     DrawSortiva();
 }
 
-void THelpBox::DrawSortiva()
+void HelpBox::DrawSortiva()
 {
     RenderPage(*TextSortiva);
 }
 
-void THelpBox::DrawOptions()
+void HelpBox::DrawOptions()
 {
     RenderPage(*TextOptions);
 }
 
-void THelpBox::DrawPrinciple()
+void HelpBox::DrawPrinciple()
 {
     RenderPage(*TextPrinciple);
     const qreal dpr = page_.devicePixelRatio();
@@ -99,7 +99,7 @@ void THelpBox::DrawPrinciple()
     PageImage->setPixmap(page_);
 }
 
-void THelpBox::ResetPage()
+void HelpBox::ResetPage()
 {
     delete PageImage;
     PageImage = new QLabel;
@@ -110,7 +110,7 @@ void THelpBox::ResetPage()
     PageImage->show();
 }
 
-void THelpBox::RenderPage(const TDataText& text)
+void HelpBox::RenderPage(const HelpPageText& text)
 {
     ResetPage();
     const int height = static_cast<int>(text.Lines.size()) * LineHeight;
@@ -138,7 +138,7 @@ void THelpBox::RenderPage(const TDataText& text)
     PageImage->resize(PageWidth, height);
 }
 
-int THelpBox::PageHeight() const
+int HelpBox::PageHeight() const
 {
     return PageImage ? PageImage->height() : 0;
 }

@@ -1,4 +1,4 @@
-#include "TListViewDropFile.h"
+#include "DropList.h"
 
 #include "PathDelegate.h"
 
@@ -13,7 +13,7 @@
 
 namespace sortiva {
 
-TListViewDropFile::TListViewDropFile(QWidget* parent) : QTreeView(parent)
+DropList::DropList(QWidget* parent) : QTreeView(parent)
 {
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
@@ -24,31 +24,31 @@ TListViewDropFile::TListViewDropFile(QWidget* parent) : QTreeView(parent)
     setItemDelegateForColumn(0, new PathDelegate(this));
 }
 
-QString TListViewDropFile::EmptyHint()
+QString DropList::EmptyHint()
 {
     return QStringLiteral("Drop files and folders here");
 }
 
-std::string TListViewDropFile::GetFile() const
+std::string DropList::GetFile() const
 {
     if (Remaining <= 0 || static_cast<std::size_t>(Remaining) > drop_.size())
         return {};
     return drop_[static_cast<std::size_t>(Remaining - 1)];
 }
 
-void TListViewDropFile::NextFile()
+void DropList::NextFile()
 {
     FileName = GetFile();
     --Remaining;
     NoMoreFiles = Remaining < 0;
 }
 
-bool TListViewDropFile::Owned() const
+bool DropList::Owned() const
 {
-    return isSignalConnected(QMetaMethod::fromSignal(&TListViewDropFile::FilesDropped));
+    return isSignalConnected(QMetaMethod::fromSignal(&DropList::FilesDropped));
 }
 
-void TListViewDropFile::DropFiles(std::vector<std::string> names)
+void DropList::DropFiles(std::vector<std::string> names)
 {
     if (!Owned())
         return;
@@ -59,7 +59,7 @@ void TListViewDropFile::DropFiles(std::vector<std::string> names)
     drop_.clear(); // the drop lives only for the event
 }
 
-std::vector<std::string> TListViewDropFile::LocalPaths(const QMimeData* data)
+std::vector<std::string> DropList::LocalPaths(const QMimeData* data)
 {
     std::vector<std::string> paths;
     if (!data || !data->hasUrls())
@@ -77,7 +77,7 @@ std::vector<std::string> TListViewDropFile::LocalPaths(const QMimeData* data)
     return paths;
 }
 
-bool TListViewDropFile::Acceptable(const QMimeData* data) const
+bool DropList::Acceptable(const QMimeData* data) const
 {
     if (!dropsAllowed_ || !Owned() || !data || !data->hasUrls())
         return false;
@@ -89,7 +89,7 @@ bool TListViewDropFile::Acceptable(const QMimeData* data) const
     });
 }
 
-void TListViewDropFile::dragEnterEvent(QDragEnterEvent* event)
+void DropList::dragEnterEvent(QDragEnterEvent* event)
 {
     if (event->source() == this) { // rows dragged out towards the tree
         QTreeView::dragEnterEvent(event);
@@ -98,7 +98,7 @@ void TListViewDropFile::dragEnterEvent(QDragEnterEvent* event)
     dragMoveEvent(event); // entering is judged as every move is
 }
 
-void TListViewDropFile::dragMoveEvent(QDragMoveEvent* event)
+void DropList::dragMoveEvent(QDragMoveEvent* event)
 {
     if (event->source() != this && Acceptable(event->mimeData()))
         event->acceptProposedAction();
@@ -106,7 +106,7 @@ void TListViewDropFile::dragMoveEvent(QDragMoveEvent* event)
         event->ignore();
 }
 
-void TListViewDropFile::dropEvent(QDropEvent* event)
+void DropList::dropEvent(QDropEvent* event)
 {
     std::vector<std::string> paths;
     if (event->source() != this && dropsAllowed_ && Owned())
@@ -116,19 +116,19 @@ void TListViewDropFile::dropEvent(QDropEvent* event)
         return;
     }
     event->acceptProposedAction();
-    if (isSignalConnected(QMetaMethod::fromSignal(&TListViewDropFile::PathsDropped)))
+    if (isSignalConnected(QMetaMethod::fromSignal(&DropList::PathsDropped)))
         emit PathsDropped(paths);
     else
         DropFiles(std::move(paths));
 }
 
-void TListViewDropFile::keyPressEvent(QKeyEvent* event)
+void DropList::keyPressEvent(QKeyEvent* event)
 {
     emit KeyPressed(event->key(), event->modifiers());
     QTreeView::keyPressEvent(event);
 }
 
-void TListViewDropFile::paintEvent(QPaintEvent* event)
+void DropList::paintEvent(QPaintEvent* event)
 {
     QTreeView::paintEvent(event);
     if (model() && model()->rowCount() > 0)
@@ -139,7 +139,7 @@ void TListViewDropFile::paintEvent(QPaintEvent* event)
     painter.drawText(room, Qt::AlignCenter | Qt::TextWordWrap, EmptyHint());
 }
 
-void TListViewDropFile::resizeEvent(QResizeEvent* event)
+void DropList::resizeEvent(QResizeEvent* event)
 {
     QTreeView::resizeEvent(event);
     emit Resized();

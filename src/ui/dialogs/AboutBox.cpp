@@ -1,4 +1,4 @@
-#include "TAboutBox.h"
+#include "AboutBox.h"
 
 #include "Pictures.h"
 #include "Version.h"
@@ -22,7 +22,7 @@ QLabel* Label(QWidget* parent, const QString& text, QPoint at, int points, bool 
 
 } // namespace
 
-TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner)
+AboutBox::AboutBox(QWidget* owner) : QDialog(owner)
 {
     UseSystemMenuFrame(*this, Qt::Dialog, QStringLiteral("About"));
     setFixedSize(233, 162);

@@ -1,12 +1,16 @@
-#include "TMainForm.h"
+#include "MainWindow.h"
 
+#include "AboutBox.h"
 #include "BuildWindow.h"
 #include "Dialogs.h"
+#include "DropList.h"
 #include "ElidedLabel.h"
 #include "FileListModel.h"
 #include "FolderSplit.h"
 #include "GroupBuilder.h"
 #include "GroupListWriter.h"
+#include "GroupTreeView.h"
+#include "HelpBox.h"
 #include "IntakeMeasure.h"
 #include "KeyFilter.h"
 #include "MediumDialog.h"
@@ -19,10 +23,6 @@
 #include "SettingsStore.h"
 #include "SizeText.h"
 #include "SummaryBox.h"
-#include "TAboutBox.h"
-#include "TGroupTree.h"
-#include "THelpBox.h"
-#include "TListViewDropFile.h"
 #include "TreeListHandlers.h"
 #include "Units.h"
 #include "WindowStyle.h"
@@ -94,7 +94,7 @@ QString IncompleteLine(const std::string& path, const ItemMeasure& measure)
 
 } // namespace
 
-TMainForm::TMainForm(QWidget* parent)
+MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent), ownPrompts_(std::make_unique<Prompts>()), prompts_(ownPrompts_.get()),
       separator_(LocaleSeparator())
 {
@@ -110,13 +110,13 @@ TMainForm::TMainForm(QWidget* parent)
     column->addWidget(mainPanel_);
     BuildCommandStrip();
     options_ = new OptionsPanel(mainPanel_, separator_);
-    connect(options_->SpeedButton1, &QToolButton::clicked, this, &TMainForm::SelectDir);
+    connect(options_->SpeedButton1, &QToolButton::clicked, this, &MainWindow::SelectDir);
 
     splitter_ = new QSplitter(Qt::Horizontal, central);
     splitter_->setHandleWidth(3);
     splitter_->setChildrenCollapsible(false);
-    tree_ = new TGroupTree(splitter_);
-    list_ = new TListViewDropFile(splitter_);
+    tree_ = new GroupTreeView(splitter_);
+    list_ = new DropList(splitter_);
     rows_ = new FileListModel(session_.Items, list_);
     rows_->SetDecimalSeparator(separator_);
     list_->setModel(rows_);
@@ -134,8 +134,8 @@ TMainForm::TMainForm(QWidget* parent)
     // A click on a column sorts by it; the columns keep their order.
     list_->header()->setSectionsClickable(true);
     list_->header()->setSectionsMovable(false);
-    connect(list_, &TListViewDropFile::FilesDropped, this, &TMainForm::DropFromExplorer);
-    connect(list_, &TListViewDropFile::PathsDropped, this,
+    connect(list_, &DropList::FilesDropped, this, &MainWindow::DropFromExplorer);
+    connect(list_, &DropList::PathsDropped, this,
             [this](const std::vector<std::string>& paths) { DropPaths(paths); });
     splitter_->addWidget(tree_);
     splitter_->addWidget(list_);
@@ -154,10 +154,10 @@ TMainForm::TMainForm(QWidget* parent)
     BuildStatusBar();
     list_->setMinimumWidth(StatusRoom() - 2); // the splitter's handle and the panel's border
 
-    connect(buildButton_, &QToolButton::clicked, this, &TMainForm::BuildGroups);
-    connect(buildAction_, &QAction::triggered, this, &TMainForm::BuildGroups);
+    connect(buildButton_, &QToolButton::clicked, this, &MainWindow::BuildGroups);
+    connect(buildAction_, &QAction::triggered, this, &MainWindow::BuildGroups);
     handlers_ = new TreeListHandlers(session_, tree_, list_, rows_, this);
-    connect(handlers_, &TreeListHandlers::TotalsChanged, this, &TMainForm::ShowTotals);
+    connect(handlers_, &TreeListHandlers::TotalsChanged, this, &MainWindow::ShowTotals);
     RunControl::Widgets runWidgets;
     runWidgets.groupSize = groupSizeEdit_;
     runWidgets.unit = unitBox_;
@@ -172,8 +172,8 @@ TMainForm::TMainForm(QWidget* parent)
     run_ = new RunControl(session_, std::move(runWidgets), separator_, this);
     connect(run_, &RunControl::Starting, handlers_, &TreeListHandlers::Cancel);
     connect(run_, &RunControl::BusyChanged, handlers_, &TreeListHandlers::SetBusy);
-    connect(run_, &RunControl::TotalsChanged, this, &TMainForm::ShowTotals);
-    connect(run_, &RunControl::Problem, this, &TMainForm::Inform);
+    connect(run_, &RunControl::TotalsChanged, this, &MainWindow::ShowTotals);
+    connect(run_, &RunControl::Problem, this, &MainWindow::Inform);
     connect(groupButton_, &QToolButton::clicked, run_, &RunControl::Sortiva);
     connect(cancelButton_, &QToolButton::clicked, handlers_, &TreeListHandlers::Cancel);
     connect(flushButton_, &QToolButton::clicked, handlers_, &TreeListHandlers::Clear);
@@ -181,26 +181,26 @@ TMainForm::TMainForm(QWidget* parent)
     tree_->RowsTag = rows_->DragTag();
     // The Build button and its status panel stay as wide as the tree pane,
     // whether the splitter or a narrower window changed it.
-    connect(tree_, &TGroupTree::Resized, this, [this] { SplitMoved(tree_->width()); });
-    connect(tree_, &TGroupTree::RowsDropped, handlers_, &TreeListHandlers::MoveFiles);
-    connect(list_, &TListViewDropFile::KeyPressed, handlers_, &TreeListHandlers::ProcessKey);
-    connect(list_, &TListViewDropFile::Resized, handlers_, &TreeListHandlers::ListResize);
+    connect(tree_, &GroupTreeView::Resized, this, [this] { SplitMoved(tree_->width()); });
+    connect(tree_, &GroupTreeView::RowsDropped, handlers_, &TreeListHandlers::MoveFiles);
+    connect(list_, &DropList::KeyPressed, handlers_, &TreeListHandlers::ProcessKey);
+    connect(list_, &DropList::Resized, handlers_, &TreeListHandlers::ListResize);
     connect(list_->header(), &QHeaderView::sectionClicked, handlers_,
             &TreeListHandlers::SortColumn);
     // The header shows the sort column and direction while the rows stand in
     // that order; the header's own flip on a click is overruled.
     list_->header()->setSortIndicatorShown(true);
-    connect(list_->header(), &QHeaderView::sectionClicked, this, &TMainForm::ShowSortIndicator);
-    connect(rows_, &FileListModel::OrderChanged, this, &TMainForm::ShowSortIndicator);
+    connect(list_->header(), &QHeaderView::sectionClicked, this, &MainWindow::ShowSortIndicator);
+    connect(rows_, &FileListModel::OrderChanged, this, &MainWindow::ShowSortIndicator);
     ShowSortIndicator();
-    connect(splitter_, &QSplitter::splitterMoved, this, &TMainForm::SplitMoved);
+    connect(splitter_, &QSplitter::splitterMoved, this, &MainWindow::SplitMoved);
 
     setMinimumWidth(DesignWidth);
     resize(DesignWidth, 513);
     move(200, 101);
 
     LeaveProgram = [](int code) { QCoreApplication::exit(code); };
-    connect(new SessionEnd(this), &SessionEnd::Ending, this, &TMainForm::EndSession);
+    connect(new SessionEnd(this), &SessionEnd::Ending, this, &MainWindow::EndSession);
     // A logout asks first: the settings are kept then, as the session may end
     // the program without another word.
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { SaveSettings(); });
@@ -210,13 +210,13 @@ TMainForm::TMainForm(QWidget* parent)
     LoadSettings();
 
     mainPanel_->installEventFilter(this);
-    helpBox_ = new THelpBox(this);
+    helpBox_ = new HelpBox(this);
     helpBox_->hide();
     NameControls();
     ShowTotals();
 }
 
-TMainForm::~TMainForm()
+MainWindow::~MainWindow()
 {
     SaveSettings();
     // The list's rows read the item table: they go before the table does,
@@ -224,7 +224,7 @@ TMainForm::~TMainForm()
     delete takeCentralWidget();
 }
 
-void TMainForm::BuildCommandStrip()
+void MainWindow::BuildCommandStrip()
 {
     topLine_ = Bevel(mainPanel_, 0);
     flushButton_ =
@@ -255,38 +255,40 @@ void TMainForm::BuildCommandStrip()
     groupButton_->installEventFilter(this); // Enter presses it, as Space does
     quitButton_ =
         StripButton(mainPanel_, QStringLiteral("Quit"), Pictures::QuitIcon(), {355, 7, 44, 42});
-    connect(quitButton_, &QToolButton::clicked, this, &TMainForm::Quit);
+    connect(quitButton_, &QToolButton::clicked, this, &MainWindow::Quit);
     bottomLine_ = Bevel(mainPanel_, 56);
 }
 
-void TMainForm::BuildMenu()
+void MainWindow::BuildMenu()
 {
     QMenu* groups = menuBar()->addMenu(QStringLiteral("&Groups"));
     optionsAction_ =
-        groups->addAction(QStringLiteral("&Options ..."), this, &TMainForm::ShowOptions);
+        groups->addAction(QStringLiteral("&Options ..."), this, &MainWindow::ShowOptions);
     optionsAction_->setCheckable(true);
     optionsAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     stayOnTopAction_ =
-        groups->addAction(QStringLiteral("&Stay on top"), this, &TMainForm::StayOnTop);
+        groups->addAction(QStringLiteral("&Stay on top"), this, &MainWindow::StayOnTop);
     stayOnTopAction_->setCheckable(true);
     stayOnTopAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
     groups->addSeparator();
     buildAction_ = groups->addAction(Pictures::ListIcon(Pictures::Build), QStringLiteral("&Build"));
     buildAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
     groups->addSeparator();
-    mediumAction_ = groups->addAction(QStringLiteral("&Medium..."), this, &TMainForm::ChooseMedium);
+    mediumAction_ =
+        groups->addAction(QStringLiteral("&Medium..."), this, &MainWindow::ChooseMedium);
     mediumAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
-    listsAction_ = groups->addAction(QStringLiteral("Save &lists..."), this, &TMainForm::SaveLists);
+    listsAction_ =
+        groups->addAction(QStringLiteral("Save &lists..."), this, &MainWindow::SaveLists);
     listsAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-    helpAction_ = help->addAction(QStringLiteral("Help"), this, &TMainForm::ShowHelp);
+    helpAction_ = help->addAction(QStringLiteral("Help"), this, &MainWindow::ShowHelp);
     helpAction_->setShortcut(QKeySequence(Qt::Key_F1));
     help->addSeparator();
-    aboutAction_ = help->addAction(QStringLiteral("&About"), this, &TMainForm::About);
+    aboutAction_ = help->addAction(QStringLiteral("&About"), this, &MainWindow::About);
     aboutAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F1));
 }
 
-void TMainForm::BuildStatusBar()
+void MainWindow::BuildStatusBar()
 {
     QStatusBar* bar = statusBar();
     bar->setSizeGripEnabled(true);
@@ -325,7 +327,7 @@ void TMainForm::BuildStatusBar()
     }
 }
 
-int TMainForm::StatusRoom() const
+int MainWindow::StatusRoom() const
 {
     // The panels, the bar's spacing between them and the size grip's corner.
     constexpr int Spacing = 6;
@@ -336,7 +338,7 @@ int TMainForm::StatusRoom() const
     return room;
 }
 
-bool TMainForm::eventFilter(QObject* watched, QEvent* event)
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if ((watched == groupSizeEdit_ || watched == groupButton_) &&
         event->type() == QEvent::KeyPress) {
@@ -357,12 +359,12 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-bool TMainForm::Busy() const
+bool MainWindow::Busy() const
 {
     return run_ && run_->Busy();
 }
 
-void TMainForm::closeEvent(QCloseEvent* event)
+void MainWindow::closeEvent(QCloseEvent* event)
 {
     if (Busy()) // a run must end (or be stopped) first
         event->ignore();
@@ -370,18 +372,18 @@ void TMainForm::closeEvent(QCloseEvent* event)
         QMainWindow::closeEvent(event);
 }
 
-bool TMainForm::OptionsUnfolded() const
+bool MainWindow::OptionsUnfolded() const
 {
     return mainPanel_->height() == UnfoldedHeight;
 }
 
-void TMainForm::ShowOptions()
+void MainWindow::ShowOptions()
 {
     // The check mark flips with the click; the panel follows it.
     mainPanel_->setFixedHeight(optionsAction_->isChecked() ? UnfoldedHeight : FoldedHeight);
 }
 
-void TMainForm::StayOnTop()
+void MainWindow::StayOnTop()
 {
     // The frame stays where it is: move() places the frame, as the stored
     // place is the frame's, where setGeometry() would place the inside there
@@ -396,7 +398,7 @@ void TMainForm::StayOnTop()
         show();
 }
 
-void TMainForm::ShowHelp()
+void MainWindow::ShowHelp()
 {
     const QRect main = frameGeometry();
     helpBox_->move(main.left() + main.width(), main.top());
@@ -405,9 +407,9 @@ void TMainForm::ShowHelp()
     helpBox_->raise();
 }
 
-void TMainForm::About()
+void MainWindow::About()
 {
-    TAboutBox about(this);
+    AboutBox about(this);
     about.adjustSize();
     const QRect main = frameGeometry();
     const QSize own = about.frameGeometry().size();
@@ -416,7 +418,7 @@ void TMainForm::About()
     about.exec();
 }
 
-void TMainForm::EndSession(int signal)
+void MainWindow::EndSession(int signal)
 {
     if (ending_)
         return;
@@ -429,12 +431,12 @@ void TMainForm::EndSession(int signal)
     LeaveProgram(128 + signal);
 }
 
-void TMainForm::Quit()
+void MainWindow::Quit()
 {
     close();
 }
 
-void TMainForm::SelectDir()
+void MainWindow::SelectDir()
 {
     const QString chosen = prompts_->BrowseForDirectory(this, QStringLiteral("Groups directory"),
                                                         options_->DefGroupPath->text());
@@ -442,7 +444,7 @@ void TMainForm::SelectDir()
         options_->DefGroupPath->setText(QDir::toNativeSeparators(chosen));
 }
 
-void TMainForm::BuildGroups()
+void MainWindow::BuildGroups()
 {
     if (Busy())
         return; // the run owns the table and the tree until it ends
@@ -482,7 +484,7 @@ void TMainForm::BuildGroups()
         prompts_->Summary(this, built + QLatin1Char('\n') + summary);
 }
 
-void TMainForm::NoteUnstorable(const std::string& path, const ItemMeasure& measure)
+void MainWindow::NoteUnstorable(const std::string& path, const ItemMeasure& measure)
 {
     if (medium_.Figures.MaxFileLength != 0 && !measure.LargeFiles.empty())
         run_->Unstorable.insert(path);
@@ -490,7 +492,7 @@ void TMainForm::NoteUnstorable(const std::string& path, const ItemMeasure& measu
         run_->Unstorable.erase(path);
 }
 
-void TMainForm::ShowNote(const QString& text)
+void MainWindow::ShowNote(const QString& text)
 {
     // Not modal: the user goes on at once and closes it when it suits.
     if (auto* old = findChild<QMessageBox*>(QStringLiteral("BuiltNote")))
@@ -503,7 +505,7 @@ void TMainForm::ShowNote(const QString& text)
     note->show();
 }
 
-bool TMainForm::DropPaths(std::vector<std::string> paths)
+bool MainWindow::DropPaths(std::vector<std::string> paths)
 {
     if (Busy() || !list_->DropsAllowed())
         return false;
@@ -511,7 +513,7 @@ bool TMainForm::DropPaths(std::vector<std::string> paths)
     return true;
 }
 
-void TMainForm::DropFromExplorer(TListViewDropFile* sender)
+void MainWindow::DropFromExplorer(DropList* sender)
 {
     if (Busy())
         return; // the run's result is about to replace the table
@@ -540,7 +542,7 @@ void TMainForm::DropFromExplorer(TListViewDropFile* sender)
     QStringList incomplete;
     for (const std::vector<ItemPiece>& dropped : pieces)
         for (const ItemPiece& piece : dropped) {
-            TFileItem item;
+            FileItem item;
             item.Path = piece.Path;
             item.Size = piece.Measure.OnMedium;
             item.Kept = piece.Kept;
@@ -559,7 +561,7 @@ void TMainForm::DropFromExplorer(TListViewDropFile* sender)
         ReportIncomplete(incomplete);
 }
 
-void TMainForm::ChooseMedium()
+void MainWindow::ChooseMedium()
 {
     if (Busy())
         return; // the run's table is about to replace this one
@@ -569,7 +571,7 @@ void TMainForm::ChooseMedium()
     }
 }
 
-void TMainForm::ApplyMedium(const MediumChoice& choice, bool takeCapacity)
+void MainWindow::ApplyMedium(const MediumChoice& choice, bool takeCapacity)
 {
     const bool changed = !(choice.Figures == medium_.Figures);
     medium_ = choice;
@@ -604,7 +606,7 @@ void TMainForm::ApplyMedium(const MediumChoice& choice, bool takeCapacity)
     std::vector<ItemIndex> measured;
     std::vector<std::string> paths;
     for (std::size_t k = 0; k < session_.Items.size(); ++k) {
-        const TFileItem& item = session_.Items[k];
+        const FileItem& item = session_.Items[k];
         if (!item.Removed && item.Package == 0) {
             measured.push_back(static_cast<ItemIndex>(k));
             paths.push_back(item.Path);
@@ -617,7 +619,7 @@ void TMainForm::ApplyMedium(const MediumChoice& choice, bool takeCapacity)
     const std::vector<ItemMeasure> measures = measuring.Measure(paths, medium_.Figures);
     QStringList incomplete;
     for (std::size_t k = 0; k < measured.size(); ++k) {
-        TFileItem& item = session_.Items[measured[k]];
+        FileItem& item = session_.Items[measured[k]];
         // A piece of a split folder also counts the folders it is built in.
         const ByteCount folders =
             item.Kept == 0 || item.Kept > item.Path.size()
@@ -638,7 +640,7 @@ void TMainForm::ApplyMedium(const MediumChoice& choice, bool takeCapacity)
         ReportIncomplete(incomplete);
 }
 
-void TMainForm::SaveLists()
+void MainWindow::SaveLists()
 {
     if (Busy())
         return;
@@ -688,7 +690,7 @@ void TMainForm::SaveLists()
         ShowNote(QStringLiteral("%1 lists written in %2.").arg(report.Written.size()).arg(folder));
 }
 
-void TMainForm::ReportIncomplete(const QStringList& items)
+void MainWindow::ReportIncomplete(const QStringList& items)
 {
     SummaryBox::Show(
         this, windowTitle(),
@@ -697,7 +699,7 @@ void TMainForm::ReportIncomplete(const QStringList& items)
         items.join(QLatin1Char('\n')));
 }
 
-ByteCount TMainForm::ShowTotals()
+ByteCount MainWindow::ShowTotals()
 {
     const int count = rows_->rowCount();
     statusPanels_[1]->setText(QString::number(count) + QStringLiteral(" file") +
@@ -707,18 +709,18 @@ ByteCount TMainForm::ShowTotals()
     return total;
 }
 
-void TMainForm::ShowTotalSize(ByteCount total)
+void MainWindow::ShowTotalSize(ByteCount total)
 {
     statusPanels_[2]->setText(QString::fromStdString(SizeToText(total, separator_)));
 }
 
-QSettings TMainForm::Store()
+QSettings MainWindow::Store()
 {
     return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Baltrine"),
                      QStringLiteral("Sortiva"));
 }
 
-void TMainForm::LoadSettings()
+void MainWindow::LoadSettings()
 {
     // Whether or not anything is stored: folded, and the unit list on "bytes".
     unitBox_->setCurrentIndex(0);
@@ -732,29 +734,29 @@ void TMainForm::LoadSettings()
     ApplyMedium(medium.choice, false);
 }
 
-void TMainForm::SaveSettings()
+void MainWindow::SaveSettings()
 {
     QSettings store = Store();
     if (SettingsStore::Save(SettingsControls(), store))
         MediumSettings::Save(store, medium_, keepStoredMedium_);
 }
 
-SettingsStore::Controls TMainForm::SettingsControls()
+SettingsStore::Controls MainWindow::SettingsControls()
 {
     return {this, groupSizeEdit_, unitBox_, optionsAction_, stayOnTopAction_, options_, prompts_};
 }
 
-void TMainForm::SetPrompts(Prompts* prompts)
+void MainWindow::SetPrompts(Prompts* prompts)
 {
     prompts_ = prompts ? prompts : ownPrompts_.get();
 }
 
-void TMainForm::Inform(const QString& message)
+void MainWindow::Inform(const QString& message)
 {
     prompts_->Inform(this, message);
 }
 
-void TMainForm::ShowSortIndicator()
+void MainWindow::ShowSortIndicator()
 {
     QHeaderView* header = list_->header();
     const int column = handlers_->SortedColumn;
@@ -767,13 +769,13 @@ void TMainForm::ShowSortIndicator()
     header->setSortIndicator(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
-void TMainForm::SplitMoved(int left)
+void MainWindow::SplitMoved(int left)
 {
     buildPanel_->setFixedWidth(left + 1);
     buildButton_->setFixedWidth(left - 1);
 }
 
-void TMainForm::NameControls()
+void MainWindow::NameControls()
 {
     const auto name = [](QObject* object, const char* design) {
         object->setObjectName(QLatin1String(design));
