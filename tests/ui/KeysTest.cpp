@@ -167,8 +167,9 @@ TEST(Keys, EveryMenuCommandHasAWorkingShortcutAndEscapeClosesWhatItOpens)
     ShowActive(form, Sizes[0]);
     for (QAction* menu : form.menuBar()->actions())
         for (QAction* command : menu->menu()->actions())
-            if (!command->isSeparator())
+            if (!command->isSeparator()) {
                 EXPECT_FALSE(command->shortcut().isEmpty()) << command->text().toStdString();
+            }
 
     // The fold and the stay-on-top state flip with their keys.
     QTest::keyClick(&form, Qt::Key_O, Qt::ControlModifier);

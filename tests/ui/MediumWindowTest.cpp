@@ -215,8 +215,9 @@ void ExpectRoomForEveryText(MainWindow& form, const QString& medium, const char*
     EXPECT_EQ(line->toolTip(), medium) << where;
     EXPECT_LE(line->fontMetrics().horizontalAdvance(line->text()), line->contentsRect().width())
         << where;
-    if (line->fontMetrics().horizontalAdvance(medium) <= line->contentsRect().width())
+    if (line->fontMetrics().horizontalAdvance(medium) <= line->contentsRect().width()) {
         EXPECT_EQ(line->text(), medium) << where;
+    }
 }
 
 TEST_F(MediumWindow, StatusTextsKeepTheirRoomWithTheLongestMedium)
@@ -263,7 +264,8 @@ TEST_F(MediumWindow, DisketteGroupsKeepItsRootEntries)
         sortiva::testing::TempFolder root{"root-entries"};
         std::vector<std::string> paths;
         for (int i = 0; i < c.files; ++i) {
-            const fs::path file = root.Path() / ("F" + std::to_string(1000 + i) + ".TXT");
+            const fs::path file =
+                root.Path() / fs::path("F").concat(std::to_string(1000 + i)).concat(".TXT");
             std::ofstream(file) << std::string(100, 'x');
             paths.push_back(file.string());
         }

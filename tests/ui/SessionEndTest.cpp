@@ -44,7 +44,8 @@ protected:
         // interrupted between two of them.
         fs::create_directories(Source());
         for (int k = 0; k < 4000; ++k)
-            std::ofstream(Source() / ("f" + std::to_string(k))) << std::string(4096, 'x');
+            std::ofstream(Source() / fs::path("f").concat(std::to_string(k)))
+                << std::string(4096, 'x');
     }
     static void TearDownTestSuite() { fs::remove_all(Folder().Path()); }
     static sortiva::testing::TempFolder& Folder()

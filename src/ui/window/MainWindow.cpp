@@ -531,11 +531,11 @@ void MainWindow::DropFromExplorer(DropList* sender)
     }
     // Folders that do not fit are taken apart for the size typed now; a
     // size that is no size yet takes nothing apart.
-    const std::optional<ByteCount> groupSize =
-        options_->SplitFolders->isChecked() ? run_->GroupSizeNow() : std::nullopt;
+    const ByteCount groupSize =
+        options_->SplitFolders->isChecked() ? run_->GroupSizeNow().value_or(0) : 0;
     IntakeMeasure measuring(this);
     const std::vector<std::vector<ItemPiece>> pieces =
-        measuring.Pieces(paths, groupSize.value_or(0) > 0, groupSize.value_or(0), medium_.Figures);
+        measuring.Pieces(paths, groupSize > 0, groupSize, medium_.Figures);
 
     // Every entry is filled before any row appears, so none stays blank.
     std::vector<ItemIndex> added;
