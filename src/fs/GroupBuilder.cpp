@@ -209,6 +209,12 @@ public:
             }
             BuildGroup(n, groups[n]);
         }
+        // A cancelled build takes back the group folders it made and left
+        // empty; rmdir leaves any that hold something.
+        if (report_.Cancelled && targetFolder_)
+            for (const ItemIndex n : made_)
+                (void)unlinkat(targetFolder_.Get(), ("Sortiva." + std::to_string(n)).c_str(),
+                               AT_REMOVEDIR);
         if (!lost_.empty()) {
             std::string kinds;
             for (const std::string& kind : lost_)
@@ -332,7 +338,9 @@ private:
             return {};
         }
         const std::string name = "Sortiva." + std::to_string(n);
-        if (mkdirat(targetFolder_.Get(), name.c_str(), 0777) != 0 && errno != EEXIST) {
+        if (mkdirat(targetFolder_.Get(), name.c_str(), 0777) == 0) {
+            made_.insert(n);
+        } else if (errno != EEXIST) {
             why = std::strerror(errno);
             return {};
         }
@@ -574,6 +582,7 @@ private:
     FileCalls& calls_;
     std::string target_;
     FileHandle targetFolder_;
+    mutable std::set<ItemIndex> made_; // group folders this build made
     int targetError_ = 0;
     ItemIndex group_ = 0;
     ByteCount total_ = 0;

@@ -217,6 +217,21 @@ TEST_F(GroupBuilderTest, CancelStopsBetweenFilesAndSaysWhatWasNotBuilt)
     EXPECT_TRUE(fs::exists(Out("Sortiva.1/a")));
     EXPECT_FALSE(fs::exists(Out("Sortiva.2/b")));
     EXPECT_EQ(report.Problems.size(), 2u); // b and c
+    // The folders made for groups it never reached are taken back.
+    EXPECT_FALSE(fs::exists(Out("Sortiva.2")));
+    EXPECT_FALSE(fs::exists(Out("Sortiva.3")));
+}
+
+TEST_F(GroupBuilderTest, CancelKeepsGroupFoldersItDidNotMakeOrThatHoldSomething)
+{
+    fs::create_directories(Out("Sortiva.3"));
+    const ItemTable items = {Item(Src("a"), 1), Item(Src("b"), 2), Item(Src("c"), 3)};
+    CancelAfter cancel(1);
+    const BuildReport report = BuildGroups(items, Request(4), &cancel);
+    EXPECT_TRUE(report.Cancelled);
+    EXPECT_TRUE(fs::exists(Out("Sortiva.1/a")));
+    EXPECT_FALSE(fs::exists(Out("Sortiva.2")));
+    EXPECT_TRUE(fs::is_directory(Out("Sortiva.3"))); // the user's, though empty
 }
 
 } // namespace
