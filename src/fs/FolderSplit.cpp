@@ -108,6 +108,13 @@ ByteCount KeptFoldersOnMedium(const Medium& medium, std::string_view kept)
     return room;
 }
 
+ByteCount KeptFoldersOnMedium(const Medium& medium, std::string_view path, std::uint32_t kept)
+{
+    return kept == 0 || kept > path.size()
+               ? 0
+               : KeptFoldersOnMedium(medium, path.substr(path.size() - kept));
+}
+
 std::vector<ItemPiece> SplitItem(const std::string& path, bool split, ByteCount groupSize,
                                  const Medium& medium, MeasureProgress* progress)
 {

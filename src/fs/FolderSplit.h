@@ -30,6 +30,10 @@ struct ItemPiece {
 // Room the folders of a piece's kept path ("Videos/trip/a.mkv": Videos and
 // trip) take on medium, one entry and one directory each.
 [[nodiscard]] ByteCount KeptFoldersOnMedium(const Medium& medium, std::string_view kept);
+// The same for an item of the table: its path and the bytes of it kept (0
+// for a whole item, which makes no folders).
+[[nodiscard]] ByteCount KeptFoldersOnMedium(const Medium& medium, std::string_view path,
+                                            std::uint32_t kept);
 
 // The items a dropped path stands for. Without split, or when it fits the
 // group size, the path itself, measured. A folder that does not fit stands

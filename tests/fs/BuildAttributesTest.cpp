@@ -23,12 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-enum class Mode { Copy, Move, MoveAcross };
-
-const char* ModeName(Mode mode)
-{
-    return mode == Mode::Copy ? "Copy" : mode == Mode::Move ? "Move" : "MoveAcross";
-}
+using testing::Mode;
+using testing::ModeName;
 
 // A POSIX ACL as the kernel stores it: user 1234 may read.
 std::string AccessAcl()

@@ -14,6 +14,15 @@
 
 namespace sortiva::testing {
 
+// How a build table's row runs: a copy, a move within one file system, or a
+// move across two (the sources on another file system than the target).
+enum class Mode { Copy, Move, MoveAcross };
+
+inline const char* ModeName(Mode mode)
+{
+    return mode == Mode::Copy ? "Copy" : mode == Mode::Move ? "Move" : "MoveAcross";
+}
+
 namespace fs = std::filesystem;
 
 // A temporary folder with a source folder "src" and a target "out", and

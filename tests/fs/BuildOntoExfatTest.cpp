@@ -19,12 +19,8 @@ namespace fs = std::filesystem;
 
 // Move: the sources lie on the exFAT file system too; MoveAcross: on the
 // test's own, as Copy.
-enum class Mode { Copy, Move, MoveAcross };
-
-const char* ModeName(Mode mode)
-{
-    return mode == Mode::Copy ? "Copy" : mode == Mode::Move ? "Move" : "MoveAcross";
-}
+using testing::Mode;
+using testing::ModeName;
 
 struct ExfatCase {
     const char* Name;

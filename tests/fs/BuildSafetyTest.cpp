@@ -22,12 +22,8 @@ using testing::FaultyFileCalls;
 
 // Across file systems is a rename that fails with EXDEV, put in by the
 // test: it also runs where /tmp and /dev/shm are one file system.
-enum class Mode { Copy, Move, MoveAcross };
-
-const char* ModeName(Mode mode)
-{
-    return mode == Mode::Copy ? "Copy" : mode == Mode::Move ? "Move" : "MoveAcross";
-}
+using testing::Mode;
+using testing::ModeName;
 
 using Expectations = std::vector<std::pair<std::string, std::string>>; // path under the root:
                                                                        // testing::BuildFixture::At

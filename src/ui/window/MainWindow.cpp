@@ -621,12 +621,8 @@ void MainWindow::ApplyMedium(const MediumChoice& choice, bool takeCapacity)
     for (std::size_t k = 0; k < measured.size(); ++k) {
         FileItem& item = session_.Items[measured[k]];
         // A piece of a split folder also counts the folders it is built in.
-        const ByteCount folders =
-            item.Kept == 0 || item.Kept > item.Path.size()
-                ? 0
-                : KeptFoldersOnMedium(medium_.Figures, std::string_view(item.Path).substr(
-                                                           item.Path.size() - item.Kept));
-        item.Size = SaturatingAdd(measures[k].OnMedium, folders);
+        item.Size = SaturatingAdd(measures[k].OnMedium,
+                                  KeptFoldersOnMedium(medium_.Figures, item.Path, item.Kept));
         NoteUnstorable(paths[k], measures[k]);
         if (!measures[k].Complete)
             incomplete << IncompleteLine(paths[k], measures[k]);
