@@ -57,18 +57,13 @@ public:
             piece.Measure = ItemSize(piece.Path, medium_, progress_);
             piece.Measure.OnMedium =
                 SaturatingAdd(piece.Measure.OnMedium, KeptFoldersOnMedium(medium_, keptPath));
-            if (SplitsFolder(piece.Measure.Folder, Used(piece.Measure), groupSize_)) {
+            if (SplitsFolder(piece.Measure, groupSize_, medium_)) {
                 const std::string inside = piece.Path; // piece is moved below
                 Split(inside, keptPath, std::move(piece));
             } else {
                 Pieces.push_back(std::move(piece));
             }
         }
-    }
-
-    [[nodiscard]] ByteCount Used(const ItemMeasure& measure) const
-    {
-        return medium_.IsNone() ? measure.Size : measure.OnMedium;
     }
 
     std::vector<ItemPiece> Pieces;
@@ -99,6 +94,13 @@ std::string Named(const std::string& path)
 
 } // namespace
 
+bool SplitsFolder(const ItemMeasure& measure, ByteCount groupSize, const Medium& medium)
+{
+    const ByteCount used = medium.IsNone() ? measure.Size : measure.OnMedium;
+    const bool unstorable = medium.MaxFileLength != 0 && !measure.LargeFiles.empty();
+    return measure.Folder && (used > groupSize || unstorable);
+}
+
 ByteCount KeptFoldersOnMedium(const Medium& medium, std::string_view kept)
 {
     ByteCount room = 0;
@@ -121,8 +123,7 @@ std::vector<ItemPiece> SplitItem(const std::string& path, bool split, ByteCount 
     ItemPiece whole{path, 0, ItemSize(path, medium, progress)};
     Splitter splitter(groupSize, medium, progress);
     const std::string named = split ? Named(path) : std::string();
-    if (named.empty() ||
-        !SplitsFolder(whole.Measure.Folder, splitter.Used(whole.Measure), groupSize))
+    if (named.empty() || !SplitsFolder(whole.Measure, groupSize, medium))
         return {std::move(whole)};
     splitter.Split(named, BaseName(named), std::move(whole));
     return std::move(splitter.Pieces);

@@ -20,12 +20,12 @@ struct ItemPiece {
     ItemMeasure Measure;
 };
 
-// Whether an item that measures `size` (on the medium when there is one)
-// is taken apart: a folder larger than the group size.
-[[nodiscard]] inline bool SplitsFolder(bool folder, ByteCount size, ByteCount groupSize)
-{
-    return folder && size > groupSize;
-}
+// Whether a measured item is taken apart: a folder larger than the group
+// size (its room on the medium when there is one), or one holding a file the
+// medium cannot store (4 GiB or more on FAT32), which would otherwise keep
+// the whole folder out of the groups.
+[[nodiscard]] bool SplitsFolder(const ItemMeasure& measure, ByteCount groupSize,
+                                const Medium& medium);
 
 // Room the folders of a piece's kept path ("Videos/trip/a.mkv": Videos and
 // trip) take on medium, one entry and one directory each.
@@ -36,13 +36,15 @@ struct ItemPiece {
                                             std::uint32_t kept);
 
 // The items a dropped path stands for. Without split, or when it fits the
-// group size, the path itself, measured. A folder that does not fit stands
-// for its entries instead, level by level, until every piece fits or is a
-// file (a file larger than the group size stays one piece, and the run sets
-// it aside); each piece keeps its path from the dropped folder's name on
-// ("Videos/holiday-1.mkv"). A folder that cannot be read, or is empty, is
-// kept whole. Entries come in byte order of their names; links are pieces,
-// never followed. The medium is the default (none) when sizes are plain.
+// group size, the path itself, measured. A folder that does not fit, or
+// holds a file the medium cannot store, stands for its entries instead,
+// level by level, until every piece fits or is a file (a file larger than
+// the group size, or too long for the medium, stays one piece, and the run
+// sets it aside, alone); each piece keeps its path from the dropped folder's
+// name on ("Videos/holiday-1.mkv"). A folder that cannot be read, or is
+// empty, is kept whole. Entries come in byte order of their names; links are
+// pieces, never followed. The medium is the default (none) when sizes are
+// plain.
 [[nodiscard]] std::vector<ItemPiece> SplitItem(const std::string& path, bool split,
                                                ByteCount groupSize, const Medium& medium,
                                                MeasureProgress* progress = nullptr);

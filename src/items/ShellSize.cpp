@@ -13,7 +13,8 @@ namespace {
 __extension__ typedef unsigned __int128 Wide;
 
 constexpr std::string_view kAccepted =
-    "K M G T P E or KiB MiB GiB TiB PiB EiB (powers of 1024), KB MB GB TB PB EB (powers of 1000)";
+    "K M G T P E, KiB MiB GiB TiB PiB EiB or Kb Mb Gb Tb (powers of 1024), KB MB GB TB PB EB "
+    "(powers of 1000)";
 
 [[noreturn]] void Refuse(std::string_view text, const std::string& why)
 {
@@ -34,7 +35,10 @@ Wide UnitValue(std::string_view unit)
         return 0;
     const std::string_view rest = unit.substr(1);
     Wide value = 1;
-    if (rest.empty() || rest == "iB") {
+    // "Kb", "Mb", "Gb" and "Tb" exactly as the listing and the window print
+    // them: powers of 1024.
+    const bool printed = rest == "b" && unit[0] != 'k' && power <= 3;
+    if (rest.empty() || rest == "iB" || printed) {
         if (unit[0] == 'k' && !rest.empty())
             return 0; // "kiB" is no one's spelling
         for (std::size_t i = 0; i <= power; ++i)
@@ -92,7 +96,8 @@ ShellSize ParseShellSize(std::string_view text)
     std::string_view unit = rest.substr(i);
     while (!unit.empty() && unit.front() == ' ')
         unit.remove_prefix(1);
-    if (!unit.empty() && unit.back() == 'b' && unit.size() <= 3)
+    const bool printed = unit == "Kb" || unit == "Mb" || unit == "Gb" || unit == "Tb";
+    if (!printed && !unit.empty() && unit.back() == 'b' && unit.size() <= 3)
         Refuse(text, "is ambiguous: write " + std::string(kAccepted));
     const Wide factor = UnitValue(unit);
     if (factor == 0)

@@ -81,10 +81,12 @@ TEST_F(FolderSplitTest, AFolderThatDoesNotFitStandsForItsContentsLevelByLevel)
         const std::vector<ItemPiece> pieces =
             SplitItem((root_ / c.Dropped).string(), c.Split, c.GroupSize, medium);
         EXPECT_EQ(Kept(pieces), c.Kept);
-        for (const ItemPiece& piece : pieces)
-            if (piece.Kept != 0)
+        for (const ItemPiece& piece : pieces) {
+            if (piece.Kept != 0) {
                 EXPECT_EQ(piece.Path,
                           (root_ / piece.Path.substr(piece.Path.size() - piece.Kept)).string());
+            }
+        }
         ByteCount total = 0;
         for (const ItemPiece& piece : pieces)
             total += piece.Measure.Size;
@@ -117,6 +119,52 @@ TEST_F(FolderSplitTest, ALinkIsAPieceNeverFollowed)
     EXPECT_NE(std::find(kept.begin(), kept.end(), "V/link"), kept.end());
     for (const std::string& k : kept)
         EXPECT_EQ(k.find("V/link/"), std::string::npos) << k;
+}
+
+// A project of a few megabytes holding one disk image of 4 GiB, which FAT32
+// cannot store, far below the group size: with the medium's file limit the
+// folders on the image's way stand for their contents, so only the image is
+// left out and everything else keeps its layout. The image is sparse.
+TEST_F(FolderSplitTest, AFolderHoldingAFileTheMediumCannotStoreStandsForItsContents)
+{
+    fs::create_directories(root_ / "P/vm");
+    std::ofstream(root_ / "P/vm/disk.img") << "";
+    fs::resize_file(root_ / "P/vm/disk.img", LargeFileLength);
+    std::ofstream(root_ / "P/vm/notes.txt") << "n";
+    fs::create_directories(root_ / "P/src");
+    std::ofstream(root_ / "P/src/main.c") << "int main;";
+    std::ofstream(root_ / "P/README") << "r";
+
+    Medium fat;
+    fat.AllocationUnit = 32768;
+    fat.MaxFileLength = LargeFileLength - 1;
+    Medium noLimit = fat;
+    noLimit.MaxFileLength = 0;
+    const ByteCount groupSize = ByteCount{30} << 30; // far more than P
+    const struct {
+        const char* Name;
+        const char* Dropped;
+        bool Split;
+        const Medium& On;
+        std::vector<std::string> Kept;
+    } cases[] = {
+        {"split: only the image is left", "P", true, fat, {"P/README", "P/src", "P/vm/disk.img",
+                                                            "P/vm/notes.txt"}},
+        {"without the option the project stays whole", "P", false, fat, {"<whole>"}},
+        {"a medium without the limit keeps it whole", "P", true, noLimit, {"<whole>"}},
+        {"the image's own folder dropped", "P/vm", true, fat, {"vm/disk.img", "vm/notes.txt"}},
+        {"the image itself stays one piece", "P/vm/disk.img", true, fat, {"<whole>"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::vector<ItemPiece> pieces =
+            SplitItem((root_ / c.Dropped).string(), c.Split, groupSize, c.On);
+        EXPECT_EQ(Kept(pieces), c.Kept);
+        for (const ItemPiece& piece : pieces) {
+            const bool image = piece.Path.ends_with("disk.img");
+            EXPECT_EQ(piece.Measure.LargeFiles.empty(), !image && c.Kept.size() > 1) << piece.Path;
+        }
+    }
 }
 
 } // namespace

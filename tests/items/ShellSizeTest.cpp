@@ -39,6 +39,10 @@ INSTANTIATE_TEST_SUITE_P(
         ShellSizeCase{"2T", 2ull << 40, true}, ShellSizeCase{"3TB", 3000000000000, true},
         ShellSizeCase{" 5 M ", 5ull << 20, true}, ShellSizeCase{"+8", 8, false},
         ShellSizeCase{".5K", 512, true},
+        // The units the listing and the window print are theirs: powers of 1024.
+        ShellSizeCase{"4.4Gb", 4724464025, true}, ShellSizeCase{"700Mb", 700ull << 20, true},
+        ShellSizeCase{"1.4 Mb", 1468006, true}, ShellSizeCase{"500Kb", 512000, true},
+        ShellSizeCase{"2Tb", 2ull << 40, true},
         // The largest count there is, and the largest unit.
         ShellSizeCase{"18446744073709551615", 18446744073709551615ull, false},
         ShellSizeCase{"15E", 15ull << 60, true},
@@ -71,8 +75,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"abc", "is not a size"}, RefusedCase{"1.4.4", "unknown unit '.4'"},
         RefusedCase{"-3", "is negative"}, RefusedCase{"-1G", "is negative"},
         // Bits, or this program's own Kb (1024): either way not what coreutils means.
-        RefusedCase{"700Mb", "is ambiguous: write K M G"}, RefusedCase{"1.44mb", "is ambiguous"},
+        RefusedCase{"700mb", "is ambiguous: write K M G"}, RefusedCase{"1.44mb", "is ambiguous"},
         RefusedCase{"4b", "is ambiguous"}, RefusedCase{"4Kib", "is ambiguous"},
+        RefusedCase{"4kb", "Kb Mb Gb Tb (powers of 1024)"}, RefusedCase{"4Pb", "is ambiguous"},
         RefusedCase{"4X", "unknown unit 'X'"}, RefusedCase{"4kiB", "unknown unit 'kiB'"},
         RefusedCase{"4MiBs", "unknown unit 'MiBs'"}, RefusedCase{"4 G B", "unknown unit 'G B'"},
         RefusedCase{"1e9", "unknown unit 'e9'"}, RefusedCase{"1.5", "fraction of a byte"},
