@@ -13,6 +13,7 @@
 #include "ItemListReader.h"
 #include "ItemSize.h"
 #include "ListRecord.h"
+#include "MediumPresets.h"
 #include "OutputBuffer.h"
 #include "ParseDecimal.h"
 #include "PathStore.h"
@@ -89,6 +90,110 @@ void NameEach(std::ostream& err, const std::string& head, const std::vector<std:
         err << "sortiva-cli: " << head << path << "\n";
 }
 
+// An output folder given to `option` that is there must be a folder; one
+// that is missing is made later, by MakeOutputFolder. Empty when fine, else
+// why not.
+std::string CheckOutputFolder(const char* option, const std::string& path)
+{
+    struct stat state = {};
+    if (::stat(path.c_str(), &state) == 0 && !S_ISDIR(state.st_mode))
+        return std::string(option) + ": '" + path + "' is not a folder";
+    return {};
+}
+
+// Makes the output folder when it is missing, as mkdir makes it: the folder
+// itself, never a parent (a missing parent is more often a typing error or a
+// medium not mounted than a wish for a new tree). Says what it made unless
+// quiet. Empty when the folder is there, else why not.
+std::string MakeOutputFolder(const char* option, const std::string& path, bool quiet,
+                             std::ostream& err)
+{
+    if (::mkdir(path.c_str(), 0777) == 0) {
+        if (!quiet)
+            err << "sortiva-cli: note: made the folder '" << path << "' (" << option << ")\n";
+        return {};
+    }
+    const int error = errno;
+    struct stat state = {};
+    if (error == EEXIST && ::stat(path.c_str(), &state) == 0 && S_ISDIR(state.st_mode))
+        return {};
+    std::string why = std::string(option) + ": cannot make '" + path + "': " + std::strerror(error);
+    if (error == ENOENT)
+        why += " (the folder it goes in must exist)";
+    return why;
+}
+
+// A group size typed as a disc's or diskette's label in binary units
+// ("4.7G", "1.44M", "25 GiB") is more than that medium holds: groups of that
+// size would not fit on one. Says so and names the preset that fits. Only
+// without a medium, which counts the room files take on it besides.
+void WarnAboveAPreset(const CliOptions& options, ByteCount groupSize, std::ostream& err)
+{
+    constexpr std::pair<std::string_view, std::string_view> labels[] = {
+        {"diskette", "1.44"}, {"cd650", "650"}, {"cd700", "700"}, {"dvd", "4.7"},
+        {"dvd-dl", "8.5"},    {"bd25", "25"},   {"bd50", "50"}};
+    std::string number;
+    for (const char c : options.GroupSizeTyped) {
+        if ((c < '0' || c > '9') && c != '.' && c != ',')
+            break;
+        number += c == ',' ? '.' : c;
+    }
+    for (const auto& [name, label] : labels) {
+        const MediumPreset* preset = FindMediumPreset(name);
+        if (!preset || number != label || groupSize <= preset->Capacity)
+            continue;
+        err << "sortiva-cli: warning: the group size " << options.GroupSizeTyped << " is "
+            << Bytes(groupSize) << ", more than a " << preset->DisplayName << " holds ("
+            << preset->Capacity << " bytes): -m " << preset->Name
+            << " groups for that medium, counting the room files take on it\n";
+    }
+}
+
+// Every item larger than the group size: nothing can be grouped. A size
+// without a unit is bytes, which is rarely what was meant.
+void WarnSmallerThanEveryItem(const CliOptions& options, const RunResult& result,
+                              const std::vector<ResultItem>& items, std::ostream& err)
+{
+    if (items.empty())
+        return;
+    ByteCount smallest = ByteCountMax;
+    for (const ResultItem& item : items)
+        smallest = std::min(smallest, item.Size);
+    const ByteCount groupSize = result.Limits.GroupSize;
+    if (smallest <= groupSize)
+        return;
+    err << "sortiva-cli: warning: the group size, " << Bytes(groupSize)
+        << ", is smaller than every item (the smallest takes " << Bytes(smallest)
+        << "): nothing is grouped";
+    if (options.GroupSizeBare && groupSize != 0)
+        err << "; a size without a unit is in bytes (" << options.GroupSizeTyped << "M is "
+            << options.GroupSizeTyped << " MiB)";
+    err << "\n";
+}
+
+// Items the run left in no group: "Not grouped", or never reached.
+std::size_t LeftOut(const RunResult& result, const std::vector<ResultItem>& items)
+{
+    const std::size_t nodes = result.Tree.Nodes.size();
+    std::size_t count = 0;
+    for (const ResultItem& item : items)
+        if (!InGroupNode(item.Group, nodes) ||
+            (result.NotGroupedNumber != 0 && item.Group == result.NotGroupedNumber))
+            ++count;
+    return count;
+}
+
+// What a finished build made, as the window's note says it.
+void SayBuilt(const BuildReport& report, const std::string& target, bool move, std::ostream& err)
+{
+    const std::size_t folders = report.Folders.size();
+    err << "sortiva-cli: built " << folders << " group folder" << (folders == 1 ? "" : "s")
+        << " in " << target << " (items " << (move ? "moved" : "copied") << ")";
+    if (!report.Problems.empty())
+        err << "; " << report.Problems.size() << " not built, named above";
+    err << "\n";
+}
+
 } // namespace
 
 int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
@@ -126,6 +231,7 @@ int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
     // Pieces of split folders: what of their paths a build keeps, by number.
     std::unordered_map<std::size_t, std::uint32_t> kept;
     PathStore paths;
+    std::string keepPrefix; // listed items keep their path after it
     std::optional<CliProgress> progress;
     const auto listName = [&] {
         return options.ItemsFile && *options.ItemsFile != "-" ? *options.ItemsFile
@@ -149,16 +255,19 @@ int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
         medium = ResolveCliMedium(options);
         progress.emplace(err, errIsTerminal && !options.Quiet, options.Verbose);
         (void)ReadRunLimits(options.Settings);
-        if (options.BuildPath && !FolderExists(*options.BuildPath))
-            return fail("--build-path: '" + *options.BuildPath + "' is not an existing folder");
-        // A lists folder that is missing is made once the input has been read.
-        struct stat listsState = {};
-        if (options.ListsPath && ::stat(options.ListsPath->c_str(), &listsState) == 0 &&
-            !S_ISDIR(listsState.st_mode))
-            return fail("--lists: '" + *options.ListsPath + "' is not a folder");
+        // Output folders that are missing are made once the input has been read.
+        for (const auto& [option, path] :
+             {std::pair{"--build-path", options.BuildPath}, std::pair{"--lists", options.ListsPath}})
+            if (path)
+                if (const std::string why = CheckOutputFolder(option, *path); !why.empty())
+                    return fail(why);
+        if (!medium && options.GroupSizeGiven)
+            WarnAboveAPreset(options, ComputeGroupSize(options.Settings), err);
         ListMedium listMedium;
         if (medium)
-            listMedium = {&medium->Figures, &lengths, &tooLarge};
+            listMedium = {&medium->Figures, &lengths, &tooLarge, {}};
+        if (options.KeepPathsFrom)
+            listMedium.KeepFrom = keepPrefix = KeepPrefix(*options.KeepPathsFrom);
         if (options.ItemsFile) {
             const char lineEnd = options.ItemsNul ? '\0' : '\n';
             if (*options.ItemsFile == "-") {
@@ -216,9 +325,12 @@ int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
             }
         }
         progress->Clear();
-        if (options.ListsPath && ::mkdir(options.ListsPath->c_str(), 0777) != 0 && errno != EEXIST)
-            return fail("--lists: cannot make '" + *options.ListsPath +
-                        "': " + std::strerror(errno));
+        for (const auto& [option, path] :
+             {std::pair{"--build-path", options.BuildPath}, std::pair{"--lists", options.ListsPath}})
+            if (path)
+                if (const std::string why = MakeOutputFolder(option, *path, options.Quiet, err);
+                    !why.empty())
+                    return fail(why);
     } catch (const UsageError& e) {
         return e.Hint() ? usage(e.what()) : fail(e.what());
     } catch (const ItemListError& e) {
@@ -296,6 +408,7 @@ int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
         }
         for (const MediumProblem& problem : mediumProblems)
             err << MediumProblemText(problem);
+        WarnSmallerThanEveryItem(options, result, listed, err);
         // An item that fits the size but not the medium was named just above.
         for (const ResultItem& item : listed)
             if (item.Group == result.NotGroupedNumber && result.NotGroupedNumber != 0 &&
@@ -331,6 +444,10 @@ int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
                 items[i].Path.assign(paths.Path(number));
                 if (const auto piece = kept.find(number); piece != kept.end())
                     items[i].Kept = piece->second;
+                // The reader checked that each listed path goes on past the prefix.
+                if (!keepPrefix.empty() && number < firstMeasured)
+                    items[i].Kept = static_cast<std::uint32_t>(items[i].Path.size() -
+                                                               keepPrefix.size());
             }
         if (options.ListsPath) {
             ListRequest request;
@@ -345,6 +462,10 @@ int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
                 NameEach(err, "note: an earlier run's list, of no group of this run, removed: ",
                          earlierLists.Ours);
             lists = WriteGroupLists(items, request);
+            if (!options.Quiet && lists->Problems.empty())
+                err << "sortiva-cli: wrote " << lists->Written.size() << " list"
+                    << (lists->Written.size() == 1 ? "" : "s") << " in " << *options.ListsPath
+                    << "\n";
             if (std::string why; !RecordLists(*options.ListsPath, lists->Written, why))
                 err << "sortiva-cli: warning: " << *options.ListsPath << "/" << kListRecordName
                     << ": " << why << "; a later run will not remove these lists\n";
@@ -394,6 +515,8 @@ int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
                 err << "sortiva-cli: " << signals.Message() << "\n";
                 return finish(signals.ExitStatus());
             }
+            if (!options.Quiet)
+                SayBuilt(*built, *options.BuildPath, options.BuildMove, err);
         }
         ItemTable().swap(items);
     } catch (const PathStoreError& e) {
@@ -409,10 +532,11 @@ int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
         extras.MediumProblems = &mediumProblems;
         WriteRunJson(output, result, listed, paths, extras);
     }
-    // Anything not built or not listed is a failure, never reported as success.
+    // Anything not built or not listed is a failure, never reported as success;
+    // items left out of the groups have a status of their own.
     const bool failed = (built && !built->Problems.empty()) ||
                         (lists && !lists->Problems.empty()) || !removeProblems.empty();
-    return finish(failed ? 1 : 0);
+    return finish(failed ? 1 : LeftOut(result, listed) != 0 ? kLeftOutStatus : 0);
 }
 
 } // namespace sortiva

@@ -72,6 +72,7 @@ constexpr OptionName kOptions[] = {
     {"--build-path", 'o', true},   {"--build-mode", 0, true},     {"--medium", 'm', true},
     {"--block-size", 0, true},     {"--entry-overhead", 0, true}, {"--reserve", 0, true},
     {"--lists", 'l', true},        {"--list-format", 0, true},    {"--split-folders", 'S', false},
+    {"--keep-paths-from", 0, true},
 };
 
 const OptionName* FindLong(std::string_view name)
@@ -137,9 +138,16 @@ void OptionReader::Take(const OptionName& option, const std::string& value)
             throw UsageError("--items can be given only once", true);
         options_.ItemsFile = value;
         options_.ItemsNul = name == "--items0";
+    } else if (name == "--keep-paths-from") {
+        if (options_.KeepPathsFrom)
+            throw UsageError("--keep-paths-from can be given only once", true);
+        if (value.empty())
+            throw UsageError("--keep-paths-from: the folder is empty");
+        options_.KeepPathsFrom = value;
     } else if (name == "--group-size") {
         groupSize_ = value;
         options_.GroupSizeGiven = true;
+        options_.GroupSizeTyped = value;
     } else if (name == "--unit") {
         s.Unit = ReadUnit(name, value);
         unitGiven_ = true;
@@ -212,9 +220,12 @@ void OptionReader::Finish()
                 throw UsageError("--group-size: '" + *groupSize_ +
                                  "' has a unit of its own; --unit is for a plain number");
             s.GroupSizeText = ReadNumber("--group-size", *groupSize_);
+            options_.GroupSizeTyped = *groupSize_ + " " + std::string(UnitNames[static_cast<std::size_t>(s.Unit)]);
         } else {
             try {
-                s.GroupSizeText = std::to_string(ParseShellSize(*groupSize_).Bytes);
+                const ShellSize size = ParseShellSize(*groupSize_);
+                s.GroupSizeText = std::to_string(size.Bytes);
+                options_.GroupSizeBare = !size.Suffix;
             } catch (const ShellSizeError& e) {
                 throw UsageError(std::string("--group-size: ") + e.what());
             }
@@ -229,6 +240,8 @@ void OptionReader::Finish()
         throw UsageError("--build-mode needs --build-path", true);
     if (listFormatGiven_ && !options_.ListsPath)
         throw UsageError("--list-format needs --lists", true);
+    if (options_.KeepPathsFrom && !options_.ItemsFile)
+        throw UsageError("--keep-paths-from needs --items or --items0", true);
     // The lists name the items where they are: after a move, nowhere.
     if (options_.ListsPath && options_.BuildMove)
         throw UsageError("--lists cannot be combined with --build-mode move", true);
@@ -299,11 +312,12 @@ const char* CliUsage()
            "  or:  sortiva-cli -m MEDIUM [OPTION]... [--items FILE] [--] [PATH]...\n"
            "Splits files and folders into groups whose totals come as close as possible\n"
            "to the group size, then lists them, writes one list per group or builds one\n"
-           "folder per group.\n"
+           "folder per group.  sortiva-cli -S -m dvd -o discs -- ~/*\n"
            "\n"
            "What to group:\n"
            "  PATH...                  files and folders, measured as they are now\n"
-           "  -S, --split-folders      a folder PATH larger than the group size stands\n"
+           "  -S, --split-folders      a folder PATH larger than the group size, or\n"
+           "                           holding a file the medium cannot store, stands\n"
            "                           for its contents, level by level, until each\n"
            "                           piece fits; pieces keep their path from the\n"
            "                           folder's name on (Videos/holiday-1.mkv)\n"
@@ -313,11 +327,13 @@ const char* CliUsage()
            "                           ('-' = standard input), before the PATHs\n"
            "  -0, --items0 FILE        the same with NUL after each item, as\n"
            "                           du -0 -sb and find -printf '%s\\t%p\\0' write it\n"
+           "      --keep-paths-from DIR  build each listed item under its path below\n"
+           "                           DIR (DIR/Photos/a.jpg as Sortiva.N/Photos/a.jpg)\n"
            "\n"
            "Group size:\n"
-           "  -s, --group-size SIZE    bytes, or with a unit: K M G T or KiB MiB GiB TiB\n"
-           "                           (powers of 1024), KB MB GB TB (powers of 1000):\n"
-           "                           700M, 4.7GB, 650MiB, 25000000\n"
+           "  -s, --group-size SIZE    bytes, or with a unit: K M G T, KiB MiB GiB TiB\n"
+           "                           or Kb Mb Gb Tb (powers of 1024), KB MB GB TB\n"
+           "                           (powers of 1000): 700M, 4.4Gb, 4.7GB, 25000000\n"
            "      --unit UNIT          makes SIZE a plain number in bytes, Kb, Mb or Gb\n"
            "  -m, --medium NAME        size items as they lie on this medium (cd700, dvd,\n"
            "                           diskette, fat32-32k...; 'list' shows them): the\n"
@@ -342,12 +358,13 @@ const char* CliUsage()
            "      --time-limit MINUTES  take the best groups found by then\n"
            "\n"
            "Output:\n"
-           "  -o, --build-path DIR     build one folder per group in DIR (Sortiva.1, ...)\n"
+           "  -o, --build-path DIR     build one folder per group in DIR (Sortiva.1, ...),\n"
+           "                           made if missing (its parent must exist)\n"
            "      --build-mode MODE    copy (default) or move the items into them\n"
            "                           (across file systems: copied, flushed to disk,\n"
            "                           then the sources removed)\n"
            "  -l, --lists DIR          write one list per group into DIR (Sortiva.1.list,\n"
-           "                           ...), made if missing\n"
+           "                           ...), made if missing (its parent must exist)\n"
            "      --list-format FORMAT  plain (one path a line, default), nul or graft\n"
            "                           (for xorriso -as mkisofs -graft-points -path-list)\n"
            "  -j, --json               print one JSON object instead of the listing\n"
@@ -365,8 +382,15 @@ const char* CliUsage()
            "Sortiva.N folders are refused. SIGINT, SIGTERM or SIGHUP cancel a build\n"
            "(exit 130, 143, 129) and leave no partial file.\n"
            "\n"
-           "Exit status: 0 done; 1 something was not built or listed, or the output\n"
-           "could not be written; 2 bad input (nothing was built or written).\n";
+           "Exit status:\n"
+           "  0  done: every item is in a group, built or listed when asked\n"
+           "  1  something was not built or listed, or the output could not be written\n"
+           "  2  bad input (nothing was built or written)\n"
+           "  3  done, but items were left out of the groups (\"Not grouped\": larger\n"
+           "     than the group size, or holding a file the medium cannot store);\n"
+           "     each is named on standard error\n"
+           "  130, 143, 129  cancelled by SIGINT, SIGTERM, SIGHUP\n"
+           "When several apply, the first of 130/143/129, 2, 1, 3 is given.\n";
 }
 
 } // namespace sortiva

@@ -29,8 +29,12 @@ private:
 struct CliOptions {
     RunSettings Settings;
     bool GroupSizeGiven = false;
+    std::string GroupSizeTyped; // --group-size as typed
+    bool GroupSizeBare = false; // a number without a unit: bytes
     std::optional<std::string> ItemsFile; // "-" = standard input
     bool ItemsNul = false;                // its records end in NUL, not LF
+    // Each listed item is built under its path below this folder.
+    std::optional<std::string> KeepPathsFrom;
     std::vector<std::string> Paths;       // to be measured
     bool SplitFolders = false;            // folders that do not fit stand for their contents
     bool TimeOut = false;                 // --time-limit given
@@ -62,8 +66,8 @@ struct CliOptions {
 // and for what it would otherwise have to ignore: a second item list or build
 // folder, a build mode without a build folder, a list format without
 // --lists, lists of paths that a move takes away, --unit beside a size with
-// its own unit. --group-size is required unless a preset medium gives the
-// capacity.
+// its own unit, --keep-paths-from without an item list. --group-size is
+// required unless a preset medium gives the capacity.
 [[nodiscard]] CliOptions ParseCliOptions(const std::vector<std::string>& args);
 
 [[nodiscard]] const char* CliUsage();

@@ -21,6 +21,7 @@ struct ItemLine {
     std::string_view Path; // within the line
     // Why the line is refused ("the path holds a NUL byte"); null when it is fine.
     const char* Problem = nullptr;
+    bool WrongShape = false; // refused for not being a byte count, a separator and a path
 };
 
 // Reads one line, given without its end (LF, or NUL when `lineEnd` is NUL).

@@ -1,6 +1,7 @@
 #include "ItemListReader.h"
 
 #include "ContentHash.h"
+#include "FolderSplit.h"
 #include "ItemLine.h"
 #include "ItemSize.h"
 #include "LineBlocks.h"
@@ -18,6 +19,50 @@ namespace sortiva {
 
 namespace {
 
+// What the list's lines should look like, said after a line that does not.
+const char* ExpectedShape(char lineEnd)
+{
+    return lineEnd == '\0'
+               ? "; -0 expects each item as SIZE<TAB>PATH ended by a NUL byte, as "
+                 "find -printf '%s\\t%p\\0' and du -0 -sb write it"
+               : "; --items expects one item a line: SIZE<TAB>PATH, as "
+                 "find -printf '%s\\t%p\\n' and du -sb write it";
+}
+
+// Whether a NUL-ended item holds a line end followed by a byte count and a
+// tab or space: the lines of a list meant for --items, read with -0.
+bool HoldsAnotherLine(std::string_view path)
+{
+    for (std::size_t lf = path.find('\n'); lf != std::string_view::npos;
+         lf = path.find('\n', lf + 1)) {
+        std::size_t i = lf + 1;
+        while (i < path.size() && path[i] >= '0' && path[i] <= '9')
+            ++i;
+        if (i > lf + 1 && i < path.size() && (path[i] == '\t' || path[i] == ' '))
+            return true;
+    }
+    return false;
+}
+
+// The path below the prefix, when it is one a build can make under a group
+// folder: no empty, "." or ".." name. Empty when it is not.
+std::string_view KeptPart(std::string_view path, std::string_view prefix)
+{
+    if (path.size() <= prefix.size() || path.substr(0, prefix.size()) != prefix)
+        return {};
+    const std::string_view kept = path.substr(prefix.size());
+    for (std::size_t start = 0; start <= kept.size();) {
+        std::size_t slash = kept.find('/', start);
+        if (slash == std::string_view::npos)
+            slash = kept.size();
+        const std::string_view name = kept.substr(start, slash - start);
+        if (name.empty() || name == "." || name == "..")
+            return {};
+        start = slash + 1;
+    }
+    return kept;
+}
+
 // Checks and records one line at a time.
 class LineParser {
 public:
@@ -34,12 +79,29 @@ public:
         ++number_;
         const ItemLine line = ParseItemLine(text, lineEnd_);
         if (line.Problem)
-            Fail(number_, line.Problem);
+            Fail(number_, line.WrongShape ? line.Problem + std::string(ExpectedShape(lineEnd_))
+                                          : std::string(line.Problem));
         if (line.Blank)
             return;
+        if (lineEnd_ == '\0' && HoldsAnotherLine(line.Path))
+            Fail(number_, "the path holds a line end followed by another size and path, as a "
+                          "list of lines would" +
+                              std::string(ExpectedShape(lineEnd_)) +
+                              "; a list of lines is read with --items");
+        std::string_view kept;
+        if (!medium_.KeepFrom.empty()) {
+            kept = KeptPart(line.Path, medium_.KeepFrom);
+            if (kept.empty())
+                Fail(number_, "'" + std::string(line.Path) +
+                                  "' is not a path below the --keep-paths-from folder '" +
+                                  std::string(medium_.KeepFrom) +
+                                  "' (nor one that names no '.', '..' or empty folder)");
+        }
         ByteCount size = line.Size;
         if (medium_.Figures) {
-            size = ListedItemOnMedium(*medium_.Figures, std::string(line.Path), line.Size);
+            size = SaturatingAdd(
+                ListedItemOnMedium(*medium_.Figures, std::string(line.Path), line.Size),
+                KeptFoldersOnMedium(*medium_.Figures, kept));
             if (FileTooLarge(*medium_.Figures, line.Size) && medium_.TooLarge)
                 medium_.TooLarge->push_back(sizes_.size());
         }
@@ -66,9 +128,11 @@ public:
     [[nodiscard]] std::uint64_t PathBytes() const { return pathBytes_; }
 
 private:
-    [[noreturn]] static void Fail(std::uint64_t number, const char* why)
+    [[noreturn]] void Fail(std::uint64_t number, const std::string& why) const
     {
-        throw ItemListError("line " + std::to_string(number) + ": " + why);
+        // A NUL-ended list has no lines: its items are counted instead.
+        throw ItemListError((lineEnd_ == '\0' ? "item " : "line ") + std::to_string(number) +
+                            ": " + why);
     }
 
     std::vector<ByteCount>& sizes_;
@@ -87,6 +151,15 @@ private:
 }
 
 } // namespace
+
+std::string KeepPrefix(std::string_view folder)
+{
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.remove_suffix(1);
+    if (folder.empty())
+        return {};
+    return folder == "/" ? std::string("/") : std::string(folder) + "/";
+}
 
 void ReadItemList(std::istream& in, std::vector<ByteCount>& sizes, PathStore& paths,
                   const ListMedium& medium, char lineEnd)

@@ -325,20 +325,22 @@ TEST(CliFatProof, WhatFatCannotHoldIsNamedBeforeTheBuild)
     std::vector<std::string> paths;
     for (const char* name : {"Photos", "notes.txt", "NOTES.TXT", "draft.", "latest", "videos"})
         paths.push_back((tree / name).string());
-    const auto run = [&](const std::vector<std::string>& medium, const fs::path& err) {
+    const auto run = [&](const std::vector<std::string>& medium, const fs::path& err,
+                         int status) {
         std::vector<std::string> args{SORTIVA_CLI, "--build-path", (root / "out").string(),
                                       "--json"};
         args.insert(args.end(), medium.begin(), medium.end());
         args.emplace_back("--");
         args.insert(args.end(), paths.begin(), paths.end());
         const fs::path json = root / "run.json";
-        EXPECT_EQ(RunTool(args, json, err), 0) << ReadAll(err);
+        EXPECT_EQ(RunTool(args, json, err), status) << ReadAll(err);
         return nlohmann::json::parse(ReadAll(json));
     };
     fs::create_directories(root / "out");
 
     const fs::path err = root / "fat.err";
-    const auto fat = run({"--medium", "fat32-4k"}, err);
+    // The folder with the large file is left out: exit status 3.
+    const auto fat = run({"--medium", "fat32-4k"}, err, 3);
     const std::string said = ReadAll(err);
     // Of two names differing in case, either may be the one named.
     struct Expected {
@@ -375,10 +377,12 @@ TEST(CliFatProof, WhatFatCannotHoldIsNamedBeforeTheBuild)
     fs::remove_all(root / "out");
     fs::create_directories(root / "out");
     const fs::path plainErr = root / "plain.err";
-    const auto plain = run({"--group-size", "8", "--unit", "Gb"}, plainErr);
+    const auto plain = run({"--group-size", "8", "--unit", "Gb"}, plainErr, 0);
     EXPECT_FALSE(plain.contains("medium_problems"));
     EXPECT_TRUE(plain["not_grouped"].is_null());
-    EXPECT_EQ(ReadAll(plainErr), "");
+    EXPECT_EQ(ReadAll(plainErr),
+              "sortiva-cli: built 1 group folder in " + (root / "out").string() +
+                  " (items copied)\n");
 }
 
 } // namespace

@@ -52,7 +52,8 @@ TEST(CliMedium, BadMediumOptionsAreOneLineAndExitStatus2)
         {{"--medium", "cd700", "--lists", "/", "--build-path", "/tmp", "--build-mode", "move"},
          "--lists cannot be combined with --build-mode move"},
         {{"--medium", "cd700", "--lists", "/no/such/folder"},
-         "--lists: cannot make '/no/such/folder': No such file or directory"},
+         "--lists: cannot make '/no/such/folder': No such file or directory (the folder it goes "
+         "in must exist)"},
     };
     for (const auto& [args, message] : cases) {
         std::vector<std::string> all = args;
@@ -191,7 +192,7 @@ TEST_F(CliMediumFiles, FilesTooLargeForTheMediumAreNotGrouped)
 {
     const std::string lines = "4294967295 /x/fits\n4294967296 /x/too-large\n";
     const CliRun fat = Cli({"--medium", "fat32-32k", "--items", "-"}, lines);
-    EXPECT_EQ(fat.status, 0);
+    EXPECT_EQ(fat.status, kLeftOutStatus);
     EXPECT_EQ(fat.err, "sortiva-cli: warning: /x/too-large: a file of 4 GiB or more, which the "
                        "medium cannot hold: not grouped\n");
     // Though smaller than the group, it is in no group; the file beside it is.
@@ -231,7 +232,7 @@ TEST_F(CliMediumFiles, ListsInEachFormat)
             Cli({"--group-size", "1", "--unit", "Kb", "--merge", "none", "--tolerance", "none",
                  "--items", "-", "--lists", lists.string(), "--list-format", c.format, "--json"},
                 lines);
-        ASSERT_EQ(run.status, 0) << run.err;
+        ASSERT_EQ(run.status, kLeftOutStatus) << run.err; // huge is not grouped
         EXPECT_EQ(Read(lists / "Sortiva.1.list"), c.first) << c.format;
         EXPECT_EQ(Read(lists / "Sortiva.2.list"), c.second) << c.format;
         // No list for what is not grouped.
@@ -246,7 +247,7 @@ TEST_F(CliMediumFiles, ListsInEachFormat)
                    "--items", "-", "--lists", P("default")},
                   lines)
                   .status,
-              0);
+              kLeftOutStatus);
     EXPECT_EQ(Read(root_ / "default/Sortiva.1.list"), "/e/big\n");
 }
 

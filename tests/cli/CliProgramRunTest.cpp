@@ -69,7 +69,7 @@ TEST_F(CliProgramRun, ItemsNotGroupedAreNamedOnStandardError)
 {
     EXPECT_EQ(Run({"-s", "1K", "--merge", "none", P("in/photos"), P("in/b.txt"), P("in/huge.iso"),
                    P("in/c.bin")}),
-              0);
+              kLeftOutStatus);
     // One line each, with the item's size and the group size; the listing
     // on standard output is unchanged.
     EXPECT_EQ(err_, "sortiva-cli: not grouped: " + P("in/huge.iso") +
@@ -99,13 +99,15 @@ TEST_F(CliProgramRun, GroupsAreListedBeforeTheBuild)
 
 TEST_F(CliProgramRun, MissingListsFolderIsMade)
 {
-    // Made one level deep, as mkdir makes it.
+    // Made one level deep, as mkdir makes it, and said.
     EXPECT_EQ(Run({"-s", "1K", "-l", P("lists"), P("in/b.txt"), P("in/c.bin")}), 0) << err_;
+    EXPECT_EQ(err_, "sortiva-cli: note: made the folder '" + P("lists") +
+                        "' (--lists)\nsortiva-cli: wrote 2 lists in " + P("lists") + "\n");
     EXPECT_EQ(ReadAll(root_ / "lists/Sortiva.1.list"), P("in/c.bin") + "\n");
     EXPECT_EQ(ReadAll(root_ / "lists/Sortiva.2.list"), P("in/b.txt") + "\n");
     EXPECT_EQ(Run({"-s", "1K", "-l", P("no/lists"), P("in/b.txt")}), 2);
     EXPECT_EQ(err_, "sortiva-cli: --lists: cannot make '" + P("no/lists") +
-                        "': No such file or directory\n");
+                        "': No such file or directory (the folder it goes in must exist)\n");
     std::ofstream(root_ / "file") << "x";
     EXPECT_EQ(Run({"-s", "1K", "-l", P("file"), P("in/b.txt")}), 2);
     EXPECT_EQ(err_, "sortiva-cli: --lists: '" + P("file") + "' is not a folder\n");
@@ -147,7 +149,8 @@ TEST_F(CliProgramRun, EarlierListsGoOnlyWhenTheProgramWroteThem)
             EXPECT_EQ(ReadAll(root_ / "lists/Sortiva.1.list"), P("in/photos") + "\n") << c.name;
             EXPECT_EQ(err_, "sortiva-cli: note: an earlier run's list, of no group of this run, "
                             "removed: " +
-                                P("lists/Sortiva.2.list") + "\n")
+                                P("lists/Sortiva.2.list") + "\nsortiva-cli: wrote 1 list in " +
+                                P("lists") + "\n")
                 << c.name;
         } else {
             EXPECT_EQ(status, 2) << c.name;
@@ -182,8 +185,9 @@ TEST_F(CliProgramRun, EarlierGroupFoldersAreNamedAndLeftAlone)
     std::ofstream(root_ / "out/Sortiva.7/old.txt") << "old";
     fs::create_directories(root_ / "out/Sortiva.07"); // not a name a build gives
     EXPECT_EQ(Run({"-s", "1K", "-o", P("out"), P("in/b.txt")}), 0) << err_;
-    EXPECT_EQ(err_,
-              "sortiva-cli: warning: not of this run, left as it is: " + P("out/Sortiva.7") + "\n");
+    EXPECT_EQ(err_, "sortiva-cli: warning: not of this run, left as it is: " + P("out/Sortiva.7") +
+                        "\nsortiva-cli: built 1 group folder in " + P("out") +
+                        " (items copied)\n");
     EXPECT_TRUE(fs::exists(root_ / "out/Sortiva.1/b.txt"));
     EXPECT_EQ(ReadAll(root_ / "out/Sortiva.7/old.txt"), "old");
 }
@@ -221,8 +225,11 @@ TEST_F(CliProgramRun, ProgressOnlyOnATerminal)
     const std::string shown = err.str();
     EXPECT_NE(shown.find("\rMeasuring 1 of 2: "), std::string::npos) << shown;
     EXPECT_NE(shown.find("\rBuilding 1 group: 0 of 900, 0 files"), std::string::npos) << shown;
-    // The line is taken away at the end: the prompt comes on a clean line.
-    EXPECT_EQ(shown.substr(shown.size() - 4), "\r\033[K") << shown;
+    // The line is taken away before the closing note, which ends on a clean
+    // line for the prompt.
+    const std::string built = "sortiva-cli: built 1 group folder in " + P("out") + " (items copied)\n";
+    ASSERT_GE(shown.size(), built.size() + 4);
+    EXPECT_EQ(shown.substr(shown.size() - built.size() - 4), "\r\033[K" + built) << shown;
 
     std::vector<std::string> quiet = args;
     quiet.push_back("-q");
@@ -231,7 +238,7 @@ TEST_F(CliProgramRun, ProgressOnlyOnATerminal)
     EXPECT_EQ(err2.str(), "");
     std::ostringstream out3, err3;
     EXPECT_EQ(RunCli(args, in, out3, err3, false), 0);
-    EXPECT_EQ(err3.str(), "");
+    EXPECT_EQ(err3.str(), built);
 }
 
 } // namespace

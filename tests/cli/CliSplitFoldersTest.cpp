@@ -85,7 +85,7 @@ TEST_F(CliSplitFolders, AHomeFolderOntoDvdsEveryFileOnce)
     ASSERT_EQ(Run({"-S", "-m", "dvd", "-o", out.string(), "-l", lists.string(), "--list-format",
                    "graft", "--", home_.string()},
                   root_ / "listing"),
-              0)
+              3) // the capture is left out
         << ReadAll(log_);
     EXPECT_NE(ReadAll(log_).find("not grouped: " + (home_ / "Videos/raw-capture.dv").string()),
               std::string::npos)
@@ -129,7 +129,7 @@ TEST_F(CliSplitFolders, AHomeFolderOntoDvdsEveryFileOnce)
 TEST_F(CliSplitFolders, WithoutTheOptionTheHomeFolderIsOneItemThatFitsNowhere)
 {
     const fs::path lists = root_ / "lists";
-    ASSERT_EQ(Run({"-m", "dvd", "-l", lists.string(), "--", home_.string()}, root_ / "listing"), 0)
+    ASSERT_EQ(Run({"-m", "dvd", "-l", lists.string(), "--", home_.string()}, root_ / "listing"), 3)
         << ReadAll(log_);
     EXPECT_NE(ReadAll(log_).find("not grouped: " + home_.string() + ":"), std::string::npos)
         << ReadAll(log_);

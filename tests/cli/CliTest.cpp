@@ -25,8 +25,9 @@ TEST(SortivaCli, JsonDescribesTheWholeRun)
         Cli({"--items", "-", "--group-size", "100", "--unit", "bytes", "--tolerance", "fixed",
              "--tolerance-size", "20", "--tolerance-unit", "bytes", "--merge", "none", "--json"},
             "50\ta\n45 b\n40\tc d\n35\t e\n2\tf\n1\tg\n150\th\n");
-    ASSERT_EQ(run.status, 0) << run.err;
-    // What is left out is said where a script's user sees it.
+    // What is left out is said where a script's user sees it, and in the
+    // exit status.
+    ASSERT_EQ(run.status, kLeftOutStatus) << run.err;
     EXPECT_EQ(run.err,
               "sortiva-cli: not grouped: h: 150 bytes, more than the group size, 100 bytes\n");
     const auto json = nlohmann::json::parse(run.out);
@@ -81,7 +82,7 @@ TEST(SortivaCli, ListingShowsGroupsAndTheirFiles)
 {
     const CliRun run = Cli({"--items", "-", "--group-size", "1", "--unit", "Kb", "--merge", "none"},
                            "700 big\n300 small\n2048 huge\n");
-    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(run.status, kLeftOutStatus) << run.err;
     EXPECT_NE(run.out.find("1.  1000\n    700\tbig\n    300\tsmall\n"), std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find("Not grouped  2 Kb (larger than the group size)\n    2 Kb\thuge\n"),
@@ -102,8 +103,8 @@ TEST(SortivaCli, BadInputIsOneLineAndExitStatus2)
         {{"--group-size", "abc", "--unit", "Mb"}, "--group-size: 'abc' is not a number"},
         {{"--group-size", "-3", "--unit", "Mb"}, "the group size must not be negative"},
         {{"--group-size", "1.4.4"},
-         "--group-size: '1.4.4' has an unknown unit '.4': write K M G T P E or KiB MiB GiB TiB "
-         "PiB EiB (powers of 1024), KB MB GB TB PB EB (powers of 1000)"},
+         "--group-size: '1.4.4' has an unknown unit '.4': write K M G T P E, KiB MiB GiB TiB "
+         "PiB EiB or Kb Mb Gb Tb (powers of 1024), KB MB GB TB PB EB (powers of 1000)"},
         {{"--group-size", "abc"},
          "--group-size: 'abc' is not a size (a number of bytes, or one with a unit: 700M, 4.7GB, "
          "650MiB)"},
@@ -119,7 +120,9 @@ TEST(SortivaCli, BadInputIsOneLineAndExitStatus2)
         {{"--group-size", "1", "--time-limit", "1.5"},
          "--time-limit: '1.5' is not a whole number of minutes"},
         {{"--group-size", "1", "--items", missing}, "cannot read the items file '" + missing + "'"},
-        {{"--group-size", "1", "--items", "-"}, "items: line 2: does not start with a byte count"},
+        {{"--group-size", "1", "--items", "-"},
+         "items: line 2: does not start with a byte count" "; --items expects one item a line: SIZE<TAB>PATH, as find -printf '%s\\t%p\\n' and du -sb write it"},
+
     };
     for (const auto& [args, message] : cases) {
         const CliRun run = Cli(args, "10 a\nten b\n");
@@ -133,6 +136,8 @@ TEST(SortivaCli, MisusedOptionsPointAtHelp)
 {
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{"--group-size", "1", "--frobnicate"}, "unknown option '--frobnicate'"},
+        {{"--group-size", "1", "--keep-paths-from", "/home", "/home/a"},
+         "--keep-paths-from needs --items or --items0"},
         {{"-s", "1", "-x"}, "unknown option '-x'"},
         {{"-s1", "-jx"}, "unknown option '-x'"},
         {{"--unit", "Mb"}, "--group-size is required"},
@@ -221,7 +226,8 @@ TEST(SortivaCli, VersionAndHelp)
     EXPECT_EQ(version.out, std::string("sortiva-cli (Sortiva) ") + kVersion + "\n");
     const CliRun help = Cli({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("Exit status: 0 done; 1 something was not built"), std::string::npos);
+    EXPECT_NE(help.out.find("Exit status:\n  0  done"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("  3  done, but items were left out"), std::string::npos) << help.out;
     // Within 80 columns, as a terminal shows it, without tabs that widen it.
     std::istringstream lines(help.out);
     for (std::string line; std::getline(lines, line);) {
@@ -332,7 +338,7 @@ TEST_F(CliBuild, BadInputBuildsNothing)
          "items: line 2: longer than 64 KiB"},
         {{"--items", "-"},
          "300.5 " + b + "\n",
-         "items: line 1: the size must be a whole number of bytes"},
+         "items: line 1: the size must be a whole number of bytes" "; --items expects one item a line: SIZE<TAB>PATH, as find -printf '%s\\t%p\\n' and du -sb write it"},
         {{"--items", list, "--items", "-"},
          "",
          "--items can be given only once\nTry 'sortiva-cli --help' for more information."},
@@ -367,19 +373,26 @@ TEST_F(CliBuild, CrLfListsBuildTheNamedFiles)
                             "--build-path", P("out")},
                            "300 " + P("in/b.txt") + "\r\n600\t" + P("in/photos") + "\r\n");
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, "sortiva-cli: built 1 group folder in " + P("out") + " (items copied)\n");
     EXPECT_TRUE(std::filesystem::exists(root_ / "out/Sortiva.1/b.txt"));
     EXPECT_TRUE(std::filesystem::exists(root_ / "out/Sortiva.1/photos/a.jpg"));
 }
 
 TEST_F(CliBuild, FailuresAreNotSuccess)
 {
-    const CliRun missing =
-        Cli({"--group-size", "1", "--unit", "Kb", "--build-path", P("nowhere"), P("in/b.txt")});
+    // A build folder is made as mkdir makes it, never its parent.
+    const CliRun missing = Cli({"--group-size", "1", "--unit", "Kb", "--build-path",
+                                P("no/where"), P("in/b.txt")});
     EXPECT_EQ(missing.status, 2);
     EXPECT_EQ(missing.out, "");
-    EXPECT_EQ(missing.err,
-              "sortiva-cli: --build-path: '" + P("nowhere") + "' is not an existing folder\n");
+    EXPECT_EQ(missing.err, "sortiva-cli: --build-path: cannot make '" + P("no/where") +
+                               "': No such file or directory (the folder it goes in must exist)\n");
+    EXPECT_FALSE(std::filesystem::exists(root_ / "no"));
+    std::ofstream(root_ / "file") << "x";
+    const CliRun file =
+        Cli({"--group-size", "1", "--unit", "Kb", "--build-path", P("file"), P("in/b.txt")});
+    EXPECT_EQ(file.status, 2);
+    EXPECT_EQ(file.err, "sortiva-cli: --build-path: '" + P("file") + "' is not a folder\n");
 
     const CliRun mode = Cli({"--group-size", "1", "--build-mode", "link"});
     EXPECT_EQ(mode.status, 2);

@@ -57,19 +57,22 @@ TEST_P(ItemListSource, BadLinesAreRefusedWithTheirNumber)
 {
     using namespace std::string_literals;
     const std::string longPath(65535, 'p'); // "1 " + this = 65537 bytes: one over
+    // A line of the wrong shape is followed by the shape expected.
+    const std::string shape = "; --items expects one item a line: SIZE<TAB>PATH, as find "
+                              "-printf '%s\\t%p\\n' and du -sb write it";
     const std::pair<std::string, std::string> cases[] = {
-        {"12\n", "line 1: expected one tab or space after the byte count, then the path"},
-        {"12 \n", "line 1: the path is missing"},
-        {"12 \r\n", "line 1: the path is missing"},
-        {"1 a\n\n-5 b\n", "line 3: does not start with a byte count"},
+        {"12\n", "line 1: expected one tab or space after the byte count, then the path" + shape},
+        {"12 \n", "line 1: the path is missing" + shape},
+        {"12 \r\n", "line 1: the path is missing" + shape},
+        {"1 a\n\n-5 b\n", "line 3: does not start with a byte count" + shape},
         {"99999999999999999999 a\n", "line 1: the byte count is too large"},
         {"18446744073709551615 a\n1 b\n", "line 2: the sizes add up to more than 16 EiB"},
-        {"12x a\n", "line 1: expected one tab or space after the byte count, then the path"},
+        {"12x a\n", "line 1: expected one tab or space after the byte count, then the path" + shape},
         // Cut at the NUL, the path would name another file ("a").
         {"1 ok\n3 a\0x\n"s, "line 2: the path holds a NUL byte"},
         {"3 \0\n"s, "line 1: the path holds a NUL byte"},
-        {"1.5 a\n", "line 1: the size must be a whole number of bytes"},
-        {"1 a\n1,5 b\n", "line 2: the size must be a whole number of bytes"},
+        {"1.5 a\n", "line 1: the size must be a whole number of bytes" + shape},
+        {"1 a\n1,5 b\n", "line 2: the size must be a whole number of bytes" + shape},
         {"1 a\n1 " + longPath + "\n2 b\n", "line 2: longer than 64 KiB"},
         // Without a line end the line is refused before it is read whole.
         {"1 a\n\n1 " + longPath, "line 3: longer than 64 KiB"},
@@ -81,6 +84,35 @@ TEST_P(ItemListSource, BadLinesAreRefusedWithTheirNumber)
         EXPECT_EQ(run.out, "") << message;
         EXPECT_EQ(run.err, "sortiva-cli: " + Name() + ": " + message + "\n");
     }
+}
+
+// -0 given what other commands write: the message counts items, not lines,
+// and says what the list should look like.
+TEST(NulEndedItemList, WrongInputSaysTheShapeExpected)
+{
+    using namespace std::string_literals;
+    const std::string shape = "; -0 expects each item as SIZE<TAB>PATH ended by a NUL byte, as "
+                              "find -printf '%s\\t%p\\0' and du -0 -sb write it";
+    const std::pair<std::string, std::string> cases[] = {
+        // find -print0: paths without sizes
+        {"/home/a/x.jpg\0/home/a/y.jpg\0"s, "item 1: does not start with a byte count" + shape},
+        // find -printf '%s\t%p\n' or du -sb: lines, without a NUL anywhere
+        {"600\t/home/a/x.jpg\n400\t/home/a/y.jpg\n",
+         "item 1: the path holds a line end followed by another size and path, as a list of "
+         "lines would" +
+             shape + "; a list of lines is read with --items"},
+        {"12\0"s, "item 1: expected one tab or space after the byte count, then the path" + shape},
+    };
+    for (const auto& [list, message] : cases) {
+        const CliRun run = Cli({"--group-size", "1", "-0", "-"}, list);
+        EXPECT_EQ(run.status, 2) << message;
+        EXPECT_EQ(run.out, "") << message;
+        EXPECT_EQ(run.err, "sortiva-cli: items: " + message + "\n");
+    }
+    // A name may still hold a line end that no size follows.
+    const CliRun odd = Cli({"--group-size", "1K", "-0", "-", "--json"}, "5\ttwo\nlines\0"s);
+    EXPECT_EQ(odd.status, 0) << odd.err;
+    EXPECT_EQ(nlohmann::json::parse(odd.out)["items"][0]["path"], "two\nlines");
 }
 
 TEST_P(ItemListSource, LineEndsAndTheLengthBound)
@@ -194,15 +226,16 @@ TEST(ItemListSources, LongPipeListsComeBackWhole)
     auto fromPipe = options;
     fromPipe.push_back("-");
 
+    // One byte a group leaves nearly every item out.
     const CliRun filed = Cli(fromFile);
-    ASSERT_EQ(filed.status, 0) << filed.err;
+    ASSERT_EQ(filed.status, kLeftOutStatus) << filed.err;
     EXPECT_EQ(nlohmann::json::parse(filed.out)["items"].size(), 40000u);
     const char* before = std::getenv("TMPDIR");
     const std::string saved = before ? before : "";
     for (const char* tmp : {folder.Path().c_str(), "/nonexistent/folder"}) {
         ::setenv("TMPDIR", tmp, 1);
         const CliRun piped = Cli(fromPipe, list);
-        EXPECT_EQ(piped.status, 0) << piped.err;
+        EXPECT_EQ(piped.status, kLeftOutStatus) << piped.err;
         EXPECT_TRUE(piped.out == filed.out) << "TMPDIR=" << tmp;
     }
     if (before)
