@@ -390,7 +390,7 @@ const char* CliUsage()
            "     than the group size, or holding a file the medium cannot store);\n"
            "     each is named on standard error\n"
            "  130, 143, 129  cancelled by SIGINT, SIGTERM, SIGHUP\n"
-           "When several apply, the first of 130/143/129, 2, 1, 3 is given.\n";
+           "A signal's status comes before 1, and 1 before 3.\n";
 }
 
 } // namespace sortiva

@@ -117,4 +117,48 @@ TEST(SplitFoldersFromTheWindow, TheTickedBoxTakesADroppedFolderApart)
     EXPECT_TRUE(Find<OptionsPanel>(later, "Options")->SplitFolders->isChecked());
 }
 
+// On a FAT32 stick a project holding a 4 GiB disk image would be "Not
+// grouped" whole; with the box ticked the drop takes its folders apart down
+// to the image, which alone is left out. The image is sparse.
+TEST(SplitFoldersFromTheWindow, OnlyAFileTheMediumCannotStoreIsLeftOut)
+{
+    const sortiva::testing::TempFolder folder("split-window-fat");
+    const fs::path& root = folder.Path();
+    fs::create_directories(root / "P/vm");
+    fs::create_directories(root / "P/src");
+    std::ofstream(root / "P/vm/disk.img") << "";
+    fs::resize_file(root / "P/vm/disk.img", std::uintmax_t{1} << 32);
+    std::ofstream(root / "P/vm/notes.txt") << "n";
+    std::ofstream(root / "P/src/main.c") << "int main;";
+
+    MainWindow::Store().clear();
+    MainWindow::Store().setValue(QStringLiteral("Medium"), QStringLiteral("fat32-32k"));
+    MainWindow form;
+    form.show();
+    if (!form.OptionsUnfolded())
+        Find<QAction>(form, "mnOptions")->trigger();
+    auto* box = Find<OptionsPanel>(form, "Options")->SplitFolders;
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+    ASSERT_TRUE(box->isChecked());
+    Find<QComboBox>(form, "CbUnit")->setCurrentIndex(3); // Gb
+    auto* size = Find<QLineEdit>(form, "Edit");
+    size->clear();
+    QTest::keyClicks(size, QStringLiteral("30"));
+
+    const auto urls = sortiva::testing::FileUrls({(root / "P").string()});
+    ASSERT_TRUE(sortiva::testing::DragAndDrop(Find<DropList>(form, "FileList")->viewport(), *urls,
+                                              QPoint(10, 10))
+                    .Dropped);
+    EXPECT_EQ(Shown(form).first, (QStringList{"P/src", "P/vm/disk.img", "P/vm/notes.txt"}));
+
+    QSignalSpy ended(Find<RunControl>(form, "Run"), &RunControl::RunEnded);
+    QTest::mouseClick(Find<QToolButton>(form, "BtGroup"), Qt::LeftButton);
+    ASSERT_TRUE(ended.wait(20000));
+    ASSERT_EQ(form.Document().Items.size(), 3u);
+    for (const FileItem& item : form.Document().Items)
+        EXPECT_EQ(item.Group == form.Document().NotGroupedNumber, item.Path.ends_with("disk.img"))
+            << item.Path;
+    MainWindow::Store().clear();
+}
+
 } // namespace
