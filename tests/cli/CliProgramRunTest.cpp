@@ -7,8 +7,11 @@
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -239,6 +242,184 @@ TEST_F(CliProgramRun, ProgressOnlyOnATerminal)
     std::ostringstream out3, err3;
     EXPECT_EQ(RunCli(args, in, out3, err3, false), 0);
     EXPECT_EQ(err3.str(), built);
+}
+
+// The exit status tells a script what it may rely on: every item in a
+// group (0), items left out of the groups (3), something not built or
+// listed (1, before 3), bad input (2).
+TEST_F(CliProgramRun, ExitStatusTable)
+{
+    // A file where a folder of the build must go: photos is not built.
+    const auto blockPhotos = [this] {
+        fs::create_directories(root_ / "out/Sortiva.1");
+        std::ofstream(root_ / "out/Sortiva.1/photos") << "in the way";
+    };
+    const struct {
+        const char* Name;
+        std::vector<std::string> Args;
+        void (*Before)(const std::function<void()>&); // what is in the way
+        int Status;
+        std::string Said; // within standard error
+    } rows[] = {
+        {"all grouped and built", {"-s", "1K", "-o", "@out", "@in/b.txt", "@in/photos"}, nullptr, 0,
+         "built 1 group folder"},
+        {"an item larger than the group", {"-s", "1K", "-o", "@out", "@in/b.txt", "@in/huge.iso"},
+         nullptr, kLeftOutStatus, "not grouped: @in/huge.iso: 2000 bytes"},
+        {"only listed, one left out", {"-s", "1K", "-l", "@lists", "@in/c.bin", "@in/huge.iso"},
+         nullptr, kLeftOutStatus, "wrote 1 list"},
+        {"a group size of 0 bytes", {"-s", "0", "@in/b.txt"}, nullptr, kLeftOutStatus,
+         "is smaller than every item"},
+        {"not built", {"-s", "1K", "-o", "@out", "@in/photos"},
+         [](const std::function<void()>& block) { block(); }, 1, "group 1: @in/photos"},
+        {"not built and left out", {"-s", "1K", "-o", "@out", "@in/photos", "@in/huge.iso"},
+         [](const std::function<void()>& block) { block(); }, 1, "not grouped: @in/huge.iso"},
+        {"bad input", {"-s", "1K", "@in/typo"}, nullptr, 2, "No such file or directory"},
+    };
+    const auto expand = [this](std::string text) {
+        for (auto at = text.find('@'); at != std::string::npos; at = text.find('@', at))
+            text.replace(at, 1, root_.string() + "/");
+        return text;
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        fs::remove_all(root_ / "out");
+        fs::remove_all(root_ / "lists");
+        if (row.Before)
+            row.Before(blockPhotos);
+        std::vector<std::string> args;
+        for (const std::string& arg : row.Args)
+            args.push_back(expand(arg));
+        EXPECT_EQ(Run(args), row.Status) << err_;
+        EXPECT_NE(err_.find(expand(row.Said)), std::string::npos) << err_;
+    }
+}
+
+TEST_F(CliProgramRun, BuildFolderIsMadeAndSaid)
+{
+    const struct {
+        const char* Name;
+        std::string Folder;
+        std::vector<std::string> More;
+        std::string Said;
+    } rows[] = {
+        {"missing: made", P("made"), {}, "sortiva-cli: note: made the folder '" + P("made") +
+                                             "' (--build-path)\n"},
+        {"there already: nothing to say", P("out"), {}, ""},
+        {"quiet: made, not said", P("quiet"), {"-q"}, ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        std::vector<std::string> args = {"-s", "1K", "-o", row.Folder, P("in/b.txt")};
+        args.insert(args.end(), row.More.begin(), row.More.end());
+        EXPECT_EQ(Run(args), 0) << err_;
+        const std::string built = "sortiva-cli: built 1 group folder in " + row.Folder +
+                                  " (items copied)\n";
+        EXPECT_EQ(err_, row.More.empty() ? row.Said + built : "") << err_;
+        EXPECT_TRUE(fs::exists(fs::path(row.Folder) / "Sortiva.1/b.txt"));
+    }
+}
+
+// A list made by find keeps its layout below the folder it names: built,
+// listed for xorriso and sized on a medium with its folders.
+TEST_F(CliProgramRun, ListedItemsKeepTheirPathBelowAFolder)
+{
+    fs::create_directories(root_ / "in/photos/2024/trip");
+    std::ofstream(root_ / "in/photos/2024/trip/b.jpg") << std::string(200, 'b');
+    std::ofstream(root_ / "in/photos/2024/a.jpg") << std::string(100, 'a'); // same name below
+    const std::string list =
+        "600\t" + P("in/photos/a.jpg") + '\0' + "100\t" + P("in/photos/2024/a.jpg") + '\0' +
+        "200\t" + P("in/photos/2024/trip/b.jpg") + '\0';
+    std::ofstream(root_ / "list0", std::ios::binary) << list;
+    ASSERT_EQ(Run({"-s", "1K", "-0", P("list0"), "--keep-paths-from", P("in/photos/"), "-o",
+                   P("out"), "-l", P("lists"), "--list-format", "graft"}),
+              0)
+        << err_;
+    EXPECT_EQ(ReadAll(root_ / "out/Sortiva.1/a.jpg"), std::string(600, 'a'));
+    EXPECT_EQ(ReadAll(root_ / "out/Sortiva.1/2024/a.jpg"), std::string(100, 'a'));
+    EXPECT_EQ(ReadAll(root_ / "out/Sortiva.1/2024/trip/b.jpg"), std::string(200, 'b'));
+    const std::string graft = ReadAll(root_ / "lists/Sortiva.1.list");
+    EXPECT_NE(graft.find("/2024/trip/b.jpg=" + P("in/photos/2024/trip/b.jpg") + "\n"),
+              std::string::npos)
+        << graft;
+
+    // Without it, the two a.jpg meet at the group's root.
+    fs::remove_all(root_ / "out");
+    ASSERT_EQ(Run({"-s", "1K", "-0", P("list0"), "-o", P("out")}), 0) << err_;
+    EXPECT_TRUE(fs::exists(root_ / "out/Sortiva.1/a (2).jpg"));
+
+    // On a medium each listed item also counts the folders of its kept path.
+    const auto sizes = [this](const std::vector<std::string>& more) {
+        std::vector<std::string> args = {"-m", "cd700", "-0", P("list0"), "-j"};
+        args.insert(args.end(), more.begin(), more.end());
+        EXPECT_EQ(Run(args), 0) << err_;
+        std::map<std::string, std::uint64_t> found;
+        const nlohmann::json run = nlohmann::json::parse(out_);
+        for (const auto& item : run["items"])
+            found[item["path"].get<std::string>()] = item["size"].get<std::uint64_t>();
+        return found;
+    };
+    std::map<std::string, std::uint64_t> flat = sizes({});
+    std::map<std::string, std::uint64_t> kept = sizes({"--keep-paths-from", P("in/photos")});
+    ASSERT_EQ(flat.size(), 3u);
+    ASSERT_EQ(kept.size(), 3u);
+    const std::string a = P("in/photos/a.jpg"), a2 = P("in/photos/2024/a.jpg"),
+                      b = P("in/photos/2024/trip/b.jpg");
+    EXPECT_EQ(kept[a], flat[a]);                     // at the root: no folder
+    EXPECT_GT(kept[a2], flat[a2]);                   // one folder
+    EXPECT_GT(kept[b] - flat[b], kept[a2] - flat[a2]); // two
+
+    // A path elsewhere, or one that climbs out, is refused before anything.
+    const std::pair<std::string, std::string> refused[] = {
+        {"5\t" + P("in/b.txt"), "item 1: '" + P("in/b.txt") + "' is not a path below"},
+        {"5\t" + P("in/photos/../b.txt"), "item 1: '" + P("in/photos/../b.txt") + "' is not"},
+        {"5\t" + P("in/photos//a.jpg"), "is not a path below"},
+        {"5\t" + P("in/photos"), "is not a path below"},
+    };
+    for (const auto& [line, said] : refused) {
+        fs::remove_all(root_ / "out");
+        std::ofstream(root_ / "bad0", std::ios::binary) << line << '\0';
+        EXPECT_EQ(Run({"-s", "1K", "-0", P("bad0"), "--keep-paths-from", P("in/photos"), "-o",
+                       P("out")}),
+                  2)
+            << line;
+        EXPECT_NE(err_.find(said), std::string::npos) << err_;
+        EXPECT_FALSE(fs::exists(root_ / "out")) << line;
+    }
+}
+
+// Sizes a user types by mistake are said, not silently used.
+TEST_F(CliProgramRun, GroupSizesThatMislead)
+{
+    const struct {
+        std::vector<std::string> Size;
+        std::string Said; // "": no warning
+    } rows[] = {
+        {{"-s", "500"}, "the group size, 500 bytes, is smaller than every item (the smallest takes "
+                        "600 bytes): nothing is grouped; a size without a unit is in bytes (500M "
+                        "is 500 MiB)"},
+        {{"-s", "4.7G"}, "the group size 4.7G is 5046586572 bytes (4.7 Gb), more than a DVD"},
+        {{"-s", "4,7Gb"}, "more than a DVD"},
+        {{"-s", "4.7", "--unit", "Gb"}, "the group size 4.7 Gb is 5046586572 bytes"},
+        {{"-s", "1.44M"}, "more than a Diskette 1.44 MB (FAT12) holds (1474560 bytes): -m "
+                          "diskette"},
+        {{"-s", "25G"}, "-m bd25"},
+        {{"-s", "4.7GB"}, ""}, // 4,700,000,000 bytes: within a DVD
+        {{"-s", "700M"}, ""},  // within a CD of 80 minutes
+        {{"-m", "dvd", "-s", "4.7G"}, ""}, // a capacity of one's own for the medium
+    };
+    for (const auto& row : rows) {
+        std::vector<std::string> args = row.Size;
+        args.push_back(P("in/photos"));
+        const int status = Run(args);
+        EXPECT_TRUE(status == 0 || status == kLeftOutStatus) << err_;
+        const auto at = err_.find("sortiva-cli: warning: ");
+        if (row.Said.empty()) {
+            EXPECT_EQ(at, std::string::npos) << err_;
+        } else {
+            EXPECT_NE(at, std::string::npos) << err_;
+            EXPECT_NE(err_.find(row.Said, at), std::string::npos) << err_;
+        }
+    }
 }
 
 } // namespace
