@@ -126,6 +126,44 @@ TEST_F(CliSplitFolders, AHomeFolderOntoDvdsEveryFileOnce)
     EXPECT_GT(listed, 0u);
 }
 
+// The README's lead form, -S -- ~/*: each folder of home is an item, the
+// Videos folder larger than a DVD is taken apart, and every file lands under
+// its path from that folder's name on (Videos/..., Music/...); hidden
+// entries, which the shell's * leaves out, are not grouped.
+TEST_F(CliSplitFolders, TheFolderFormKeepsEachFolderOfHome)
+{
+    const fs::path out = root_ / "dvd";
+    std::vector<std::string> args = {"-S", "-m", "dvd", "-o", out.string(), "--"};
+    std::vector<std::string> glob;
+    for (const auto& entry : fs::directory_iterator(home_))
+        if (entry.path().filename().string().front() != '.')
+            glob.push_back(entry.path().string());
+    std::sort(glob.begin(), glob.end());
+    args.insert(args.end(), glob.begin(), glob.end());
+    ASSERT_EQ(Run(args, root_ / "listing"), 3) << ReadAll(log_); // the capture is left out
+    EXPECT_NE(ReadAll(log_).find("note: made the folder '" + out.string() + "'"),
+              std::string::npos)
+        << ReadAll(log_);
+
+    std::map<std::string, std::uint64_t> expected = Files(home_, home_);
+    expected.erase("Videos/raw-capture.dv");
+    expected.erase(".config/app/settings.ini");
+    std::map<std::string, std::uint64_t> built;
+    std::size_t groups = 0;
+    for (const auto& group : fs::directory_iterator(out)) {
+        ++groups;
+        for (const auto& [path, length] : Files(group.path(), group.path()))
+            EXPECT_TRUE(built.emplace(path, length).second) << path << " built twice";
+    }
+    EXPECT_EQ(built, expected);
+    EXPECT_GE(groups, 4u);
+    EXPECT_LE(groups, 5u);
+    EXPECT_NE(ReadAll(log_).find("built " + std::to_string(groups) + " group folders in " +
+                                 out.string() + " (items copied)"),
+              std::string::npos)
+        << ReadAll(log_);
+}
+
 TEST_F(CliSplitFolders, WithoutTheOptionTheHomeFolderIsOneItemThatFitsNowhere)
 {
     const fs::path lists = root_ / "lists";
