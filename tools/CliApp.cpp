@@ -256,8 +256,8 @@ int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
         progress.emplace(err, errIsTerminal && !options.Quiet, options.Verbose);
         (void)ReadRunLimits(options.Settings);
         // Output folders that are missing are made once the input has been read.
-        for (const auto& [option, path] :
-             {std::pair{"--build-path", options.BuildPath}, std::pair{"--lists", options.ListsPath}})
+        for (const auto& [option, path] : {std::pair{"--build-path", options.BuildPath},
+                                           std::pair{"--lists", options.ListsPath}})
             if (path)
                 if (const std::string why = CheckOutputFolder(option, *path); !why.empty())
                     return fail(why);
@@ -325,8 +325,8 @@ int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
             }
         }
         progress->Clear();
-        for (const auto& [option, path] :
-             {std::pair{"--build-path", options.BuildPath}, std::pair{"--lists", options.ListsPath}})
+        for (const auto& [option, path] : {std::pair{"--build-path", options.BuildPath},
+                                           std::pair{"--lists", options.ListsPath}})
             if (path)
                 if (const std::string why = MakeOutputFolder(option, *path, options.Quiet, err);
                     !why.empty())
@@ -446,8 +446,8 @@ int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
                     items[i].Kept = piece->second;
                 // The reader checked that each listed path goes on past the prefix.
                 if (!keepPrefix.empty() && number < firstMeasured)
-                    items[i].Kept = static_cast<std::uint32_t>(items[i].Path.size() -
-                                                               keepPrefix.size());
+                    items[i].Kept =
+                        static_cast<std::uint32_t>(items[i].Path.size() - keepPrefix.size());
             }
         if (options.ListsPath) {
             ListRequest request;

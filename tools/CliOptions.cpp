@@ -63,15 +63,15 @@ struct OptionName {
 };
 
 constexpr OptionName kOptions[] = {
-    {"--help", 'h', false},        {"--version", 'V', false},     {"--json", 'j', false},
-    {"--quiet", 'q', false},       {"--verbose", 'v', false},     {"--items", 0, true},
-    {"--items0", '0', true},       {"--group-size", 's', true},   {"--unit", 0, true},
-    {"--tolerance", 0, true},      {"--tolerance-coef", 0, true}, {"--tolerance-size", 0, true},
-    {"--tolerance-unit", 0, true}, {"--merge", 0, true},          {"--merge-coef", 0, true},
-    {"--merge-size", 0, true},     {"--merge-unit", 0, true},     {"--time-limit", 0, true},
-    {"--build-path", 'o', true},   {"--build-mode", 0, true},     {"--medium", 'm', true},
-    {"--block-size", 0, true},     {"--entry-overhead", 0, true}, {"--reserve", 0, true},
-    {"--lists", 'l', true},        {"--list-format", 0, true},    {"--split-folders", 'S', false},
+    {"--help", 'h', false},         {"--version", 'V', false},     {"--json", 'j', false},
+    {"--quiet", 'q', false},        {"--verbose", 'v', false},     {"--items", 0, true},
+    {"--items0", '0', true},        {"--group-size", 's', true},   {"--unit", 0, true},
+    {"--tolerance", 0, true},       {"--tolerance-coef", 0, true}, {"--tolerance-size", 0, true},
+    {"--tolerance-unit", 0, true},  {"--merge", 0, true},          {"--merge-coef", 0, true},
+    {"--merge-size", 0, true},      {"--merge-unit", 0, true},     {"--time-limit", 0, true},
+    {"--build-path", 'o', true},    {"--build-mode", 0, true},     {"--medium", 'm', true},
+    {"--block-size", 0, true},      {"--entry-overhead", 0, true}, {"--reserve", 0, true},
+    {"--lists", 'l', true},         {"--list-format", 0, true},    {"--split-folders", 'S', false},
     {"--keep-paths-from", 0, true},
 };
 
@@ -220,7 +220,8 @@ void OptionReader::Finish()
                 throw UsageError("--group-size: '" + *groupSize_ +
                                  "' has a unit of its own; --unit is for a plain number");
             s.GroupSizeText = ReadNumber("--group-size", *groupSize_);
-            options_.GroupSizeTyped = *groupSize_ + " " + std::string(UnitNames[static_cast<std::size_t>(s.Unit)]);
+            options_.GroupSizeTyped =
+                *groupSize_ + " " + std::string(UnitNames[static_cast<std::size_t>(s.Unit)]);
         } else {
             try {
                 const ShellSize size = ParseShellSize(*groupSize_);

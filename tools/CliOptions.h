@@ -29,8 +29,8 @@ private:
 struct CliOptions {
     RunSettings Settings;
     bool GroupSizeGiven = false;
-    std::string GroupSizeTyped; // --group-size as typed
-    bool GroupSizeBare = false; // a number without a unit: bytes
+    std::string GroupSizeTyped;           // --group-size as typed
+    bool GroupSizeBare = false;           // a number without a unit: bytes
     std::optional<std::string> ItemsFile; // "-" = standard input
     bool ItemsNul = false;                // its records end in NUL, not LF
     // Each listed item is built under its path below this folder.

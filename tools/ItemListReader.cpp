@@ -22,11 +22,10 @@ namespace {
 // What the list's lines should look like, said after a line that does not.
 const char* ExpectedShape(char lineEnd)
 {
-    return lineEnd == '\0'
-               ? "; -0 expects each item as SIZE<TAB>PATH ended by a NUL byte, as "
-                 "find -printf '%s\\t%p\\0' and du -0 -sb write it"
-               : "; --items expects one item a line: SIZE<TAB>PATH, as "
-                 "find -printf '%s\\t%p\\n' and du -sb write it";
+    return lineEnd == '\0' ? "; -0 expects each item as SIZE<TAB>PATH ended by a NUL byte, as "
+                             "find -printf '%s\\t%p\\0' and du -0 -sb write it"
+                           : "; --items expects one item a line: SIZE<TAB>PATH, as "
+                             "find -printf '%s\\t%p\\n' and du -sb write it";
 }
 
 // Whether a NUL-ended item holds a line end followed by a byte count and a
@@ -131,8 +130,8 @@ private:
     [[noreturn]] void Fail(std::uint64_t number, const std::string& why) const
     {
         // A NUL-ended list has no lines: its items are counted instead.
-        throw ItemListError((lineEnd_ == '\0' ? "item " : "line ") + std::to_string(number) +
-                            ": " + why);
+        throw ItemListError((lineEnd_ == '\0' ? "item " : "line ") + std::to_string(number) + ": " +
+                            why);
     }
 
     std::vector<ByteCount>& sizes_;

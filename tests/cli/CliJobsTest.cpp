@@ -79,8 +79,8 @@ TEST_F(CliJobs, PhotosIntoMailAttachments)
     Sparse(photos / "VID_1.MP4", 400000);
     Sparse(photos / "VID_2.MP4", 650000);
     const fs::path out = root_ / "mail-parts";
-    std::vector<std::string> args = {"--medium", "archive-mail", "--group-size", "1M",
-                                     "--build-path", out.string(), "--json", "--"};
+    std::vector<std::string> args = {"--medium",     "archive-mail", "--group-size", "1M",
+                                     "--build-path", out.string(),   "--json",       "--"};
     const std::vector<std::string> items = Glob(photos);
     args.insert(args.end(), items.begin(), items.end());
     ASSERT_EQ(Run(args, root_ / "run.json"), 0) << ReadAll(log_);
@@ -139,8 +139,8 @@ TEST_F(CliJobs, ProjectsOntoFat32SticksLeaveOutOnlyTheFileTooLarge)
     const std::vector<std::string> items = Glob(projects);
 
     const fs::path out = root_ / "sticks";
-    std::vector<std::string> args = {"-S", "-m", "fat32-32k", "-s", "2G", "-o", out.string(),
-                                     "--json", "--"};
+    std::vector<std::string> args = {"-S", "-m",         "fat32-32k", "-s", "2G",
+                                     "-o", out.string(), "--json",    "--"};
     args.insert(args.end(), items.begin(), items.end());
     ASSERT_EQ(Run(args, root_ / "run.json"), sortiva::kLeftOutStatus) << ReadAll(log_);
     const auto run = nlohmann::json::parse(ReadAll(root_ / "run.json"));

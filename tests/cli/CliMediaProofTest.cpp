@@ -325,8 +325,7 @@ TEST(CliFatProof, WhatFatCannotHoldIsNamedBeforeTheBuild)
     std::vector<std::string> paths;
     for (const char* name : {"Photos", "notes.txt", "NOTES.TXT", "draft.", "latest", "videos"})
         paths.push_back((tree / name).string());
-    const auto run = [&](const std::vector<std::string>& medium, const fs::path& err,
-                         int status) {
+    const auto run = [&](const std::vector<std::string>& medium, const fs::path& err, int status) {
         std::vector<std::string> args{SORTIVA_CLI, "--build-path", (root / "out").string(),
                                       "--json"};
         args.insert(args.end(), medium.begin(), medium.end());
@@ -380,9 +379,8 @@ TEST(CliFatProof, WhatFatCannotHoldIsNamedBeforeTheBuild)
     const auto plain = run({"--group-size", "8", "--unit", "Gb"}, plainErr, 0);
     EXPECT_FALSE(plain.contains("medium_problems"));
     EXPECT_TRUE(plain["not_grouped"].is_null());
-    EXPECT_EQ(ReadAll(plainErr),
-              "sortiva-cli: built 1 group folder in " + (root / "out").string() +
-                  " (items copied)\n");
+    EXPECT_EQ(ReadAll(plainErr), "sortiva-cli: built 1 group folder in " + (root / "out").string() +
+                                     " (items copied)\n");
 }
 
 } // namespace

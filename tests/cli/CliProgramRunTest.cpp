@@ -10,9 +10,9 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -189,8 +189,7 @@ TEST_F(CliProgramRun, EarlierGroupFoldersAreNamedAndLeftAlone)
     fs::create_directories(root_ / "out/Sortiva.07"); // not a name a build gives
     EXPECT_EQ(Run({"-s", "1K", "-o", P("out"), P("in/b.txt")}), 0) << err_;
     EXPECT_EQ(err_, "sortiva-cli: warning: not of this run, left as it is: " + P("out/Sortiva.7") +
-                        "\nsortiva-cli: built 1 group folder in " + P("out") +
-                        " (items copied)\n");
+                        "\nsortiva-cli: built 1 group folder in " + P("out") + " (items copied)\n");
     EXPECT_TRUE(fs::exists(root_ / "out/Sortiva.1/b.txt"));
     EXPECT_EQ(ReadAll(root_ / "out/Sortiva.7/old.txt"), "old");
 }
@@ -230,7 +229,8 @@ TEST_F(CliProgramRun, ProgressOnlyOnATerminal)
     EXPECT_NE(shown.find("\rBuilding 1 group: 0 of 900, 0 files"), std::string::npos) << shown;
     // The line is taken away before the closing note, which ends on a clean
     // line for the prompt.
-    const std::string built = "sortiva-cli: built 1 group folder in " + P("out") + " (items copied)\n";
+    const std::string built =
+        "sortiva-cli: built 1 group folder in " + P("out") + " (items copied)\n";
     ASSERT_GE(shown.size(), built.size() + 4);
     EXPECT_EQ(shown.substr(shown.size() - built.size() - 4), "\r\033[K" + built) << shown;
 
@@ -261,18 +261,36 @@ TEST_F(CliProgramRun, ExitStatusTable)
         int Status;
         std::string Said; // within standard error
     } rows[] = {
-        {"all grouped and built", {"-s", "1K", "-o", "@out", "@in/b.txt", "@in/photos"}, nullptr, 0,
+        {"all grouped and built",
+         {"-s", "1K", "-o", "@out", "@in/b.txt", "@in/photos"},
+         nullptr,
+         0,
          "built 1 group folder"},
-        {"an item larger than the group", {"-s", "1K", "-o", "@out", "@in/b.txt", "@in/huge.iso"},
-         nullptr, kLeftOutStatus, "not grouped: @in/huge.iso: 2000 bytes"},
-        {"only listed, one left out", {"-s", "1K", "-l", "@lists", "@in/c.bin", "@in/huge.iso"},
-         nullptr, kLeftOutStatus, "wrote 1 list"},
-        {"a group size of 0 bytes", {"-s", "0", "@in/b.txt"}, nullptr, kLeftOutStatus,
+        {"an item larger than the group",
+         {"-s", "1K", "-o", "@out", "@in/b.txt", "@in/huge.iso"},
+         nullptr,
+         kLeftOutStatus,
+         "not grouped: @in/huge.iso: 2000 bytes"},
+        {"only listed, one left out",
+         {"-s", "1K", "-l", "@lists", "@in/c.bin", "@in/huge.iso"},
+         nullptr,
+         kLeftOutStatus,
+         "wrote 1 list"},
+        {"a group size of 0 bytes",
+         {"-s", "0", "@in/b.txt"},
+         nullptr,
+         kLeftOutStatus,
          "is smaller than every item"},
-        {"not built", {"-s", "1K", "-o", "@out", "@in/photos"},
-         [](const std::function<void()>& block) { block(); }, 1, "group 1: @in/photos"},
-        {"not built and left out", {"-s", "1K", "-o", "@out", "@in/photos", "@in/huge.iso"},
-         [](const std::function<void()>& block) { block(); }, 1, "not grouped: @in/huge.iso"},
+        {"not built",
+         {"-s", "1K", "-o", "@out", "@in/photos"},
+         [](const std::function<void()>& block) { block(); },
+         1,
+         "group 1: @in/photos"},
+        {"not built and left out",
+         {"-s", "1K", "-o", "@out", "@in/photos", "@in/huge.iso"},
+         [](const std::function<void()>& block) { block(); },
+         1,
+         "not grouped: @in/huge.iso"},
         {"bad input", {"-s", "1K", "@in/typo"}, nullptr, 2, "No such file or directory"},
     };
     const auto expand = [this](std::string text) {
@@ -302,8 +320,10 @@ TEST_F(CliProgramRun, BuildFolderIsMadeAndSaid)
         std::vector<std::string> More;
         std::string Said;
     } rows[] = {
-        {"missing: made", P("made"), {}, "sortiva-cli: note: made the folder '" + P("made") +
-                                             "' (--build-path)\n"},
+        {"missing: made",
+         P("made"),
+         {},
+         "sortiva-cli: note: made the folder '" + P("made") + "' (--build-path)\n"},
         {"there already: nothing to say", P("out"), {}, ""},
         {"quiet: made, not said", P("quiet"), {"-q"}, ""},
     };
@@ -312,8 +332,8 @@ TEST_F(CliProgramRun, BuildFolderIsMadeAndSaid)
         std::vector<std::string> args = {"-s", "1K", "-o", row.Folder, P("in/b.txt")};
         args.insert(args.end(), row.More.begin(), row.More.end());
         EXPECT_EQ(Run(args), 0) << err_;
-        const std::string built = "sortiva-cli: built 1 group folder in " + row.Folder +
-                                  " (items copied)\n";
+        const std::string built =
+            "sortiva-cli: built 1 group folder in " + row.Folder + " (items copied)\n";
         EXPECT_EQ(err_, row.More.empty() ? row.Said + built : "") << err_;
         EXPECT_TRUE(fs::exists(fs::path(row.Folder) / "Sortiva.1/b.txt"));
     }
@@ -326,9 +346,9 @@ TEST_F(CliProgramRun, ListedItemsKeepTheirPathBelowAFolder)
     fs::create_directories(root_ / "in/photos/2024/trip");
     std::ofstream(root_ / "in/photos/2024/trip/b.jpg") << std::string(200, 'b');
     std::ofstream(root_ / "in/photos/2024/a.jpg") << std::string(100, 'a'); // same name below
-    const std::string list =
-        "600\t" + P("in/photos/a.jpg") + '\0' + "100\t" + P("in/photos/2024/a.jpg") + '\0' +
-        "200\t" + P("in/photos/2024/trip/b.jpg") + '\0';
+    const std::string list = "600\t" + P("in/photos/a.jpg") + '\0' + "100\t" +
+                             P("in/photos/2024/a.jpg") + '\0' + "200\t" +
+                             P("in/photos/2024/trip/b.jpg") + '\0';
     std::ofstream(root_ / "list0", std::ios::binary) << list;
     ASSERT_EQ(Run({"-s", "1K", "-0", P("list0"), "--keep-paths-from", P("in/photos/"), "-o",
                    P("out"), "-l", P("lists"), "--list-format", "graft"}),
@@ -364,8 +384,8 @@ TEST_F(CliProgramRun, ListedItemsKeepTheirPathBelowAFolder)
     ASSERT_EQ(kept.size(), 3u);
     const std::string a = P("in/photos/a.jpg"), a2 = P("in/photos/2024/a.jpg"),
                       b = P("in/photos/2024/trip/b.jpg");
-    EXPECT_EQ(kept[a], flat[a]);                     // at the root: no folder
-    EXPECT_GT(kept[a2], flat[a2]);                   // one folder
+    EXPECT_EQ(kept[a], flat[a]);                       // at the root: no folder
+    EXPECT_GT(kept[a2], flat[a2]);                     // one folder
     EXPECT_GT(kept[b] - flat[b], kept[a2] - flat[a2]); // two
 
     // A path elsewhere, or one that climbs out, is refused before anything.
@@ -378,9 +398,9 @@ TEST_F(CliProgramRun, ListedItemsKeepTheirPathBelowAFolder)
     for (const auto& [line, said] : refused) {
         fs::remove_all(root_ / "out");
         std::ofstream(root_ / "bad0", std::ios::binary) << line << '\0';
-        EXPECT_EQ(Run({"-s", "1K", "-0", P("bad0"), "--keep-paths-from", P("in/photos"), "-o",
-                       P("out")}),
-                  2)
+        EXPECT_EQ(
+            Run({"-s", "1K", "-0", P("bad0"), "--keep-paths-from", P("in/photos"), "-o", P("out")}),
+            2)
             << line;
         EXPECT_NE(err_.find(said), std::string::npos) << err_;
         EXPECT_FALSE(fs::exists(root_ / "out")) << line;
@@ -394,17 +414,19 @@ TEST_F(CliProgramRun, GroupSizesThatMislead)
         std::vector<std::string> Size;
         std::string Said; // "": no warning
     } rows[] = {
-        {{"-s", "500"}, "the group size, 500 bytes, is smaller than every item (the smallest takes "
-                        "600 bytes): nothing is grouped; a size without a unit is in bytes (500M "
-                        "is 500 MiB)"},
+        {{"-s", "500"},
+         "the group size, 500 bytes, is smaller than every item (the smallest takes "
+         "600 bytes): nothing is grouped; a size without a unit is in bytes (500M "
+         "is 500 MiB)"},
         {{"-s", "4.7G"}, "the group size 4.7G is 5046586572 bytes (4.7 Gb), more than a DVD"},
         {{"-s", "4,7Gb"}, "more than a DVD"},
         {{"-s", "4.7", "--unit", "Gb"}, "the group size 4.7 Gb is 5046586572 bytes"},
-        {{"-s", "1.44M"}, "more than a Diskette 1.44 MB (FAT12) holds (1474560 bytes): -m "
-                          "diskette"},
+        {{"-s", "1.44M"},
+         "more than a Diskette 1.44 MB (FAT12) holds (1474560 bytes): -m "
+         "diskette"},
         {{"-s", "25G"}, "-m bd25"},
-        {{"-s", "4.7GB"}, ""}, // 4,700,000,000 bytes: within a DVD
-        {{"-s", "700M"}, ""},  // within a CD of 80 minutes
+        {{"-s", "4.7GB"}, ""},             // 4,700,000,000 bytes: within a DVD
+        {{"-s", "700M"}, ""},              // within a CD of 80 minutes
         {{"-m", "dvd", "-s", "4.7G"}, ""}, // a capacity of one's own for the medium
     };
     for (const auto& row : rows) {

@@ -141,8 +141,7 @@ TEST_F(CliSplitFolders, TheFolderFormKeepsEachFolderOfHome)
     std::sort(glob.begin(), glob.end());
     args.insert(args.end(), glob.begin(), glob.end());
     ASSERT_EQ(Run(args, root_ / "listing"), 3) << ReadAll(log_); // the capture is left out
-    EXPECT_NE(ReadAll(log_).find("note: made the folder '" + out.string() + "'"),
-              std::string::npos)
+    EXPECT_NE(ReadAll(log_).find("note: made the folder '" + out.string() + "'"), std::string::npos)
         << ReadAll(log_);
 
     std::map<std::string, std::uint64_t> expected = Files(home_, home_);

@@ -121,7 +121,9 @@ TEST(SortivaCli, BadInputIsOneLineAndExitStatus2)
          "--time-limit: '1.5' is not a whole number of minutes"},
         {{"--group-size", "1", "--items", missing}, "cannot read the items file '" + missing + "'"},
         {{"--group-size", "1", "--items", "-"},
-         "items: line 2: does not start with a byte count" "; --items expects one item a line: SIZE<TAB>PATH, as find -printf '%s\\t%p\\n' and du -sb write it"},
+         "items: line 2: does not start with a byte count"
+         "; --items expects one item a line: SIZE<TAB>PATH, as find -printf '%s\\t%p\\n' and du "
+         "-sb write it"},
 
     };
     for (const auto& [args, message] : cases) {
@@ -338,7 +340,9 @@ TEST_F(CliBuild, BadInputBuildsNothing)
          "items: line 2: longer than 64 KiB"},
         {{"--items", "-"},
          "300.5 " + b + "\n",
-         "items: line 1: the size must be a whole number of bytes" "; --items expects one item a line: SIZE<TAB>PATH, as find -printf '%s\\t%p\\n' and du -sb write it"},
+         "items: line 1: the size must be a whole number of bytes"
+         "; --items expects one item a line: SIZE<TAB>PATH, as find -printf '%s\\t%p\\n' and du "
+         "-sb write it"},
         {{"--items", list, "--items", "-"},
          "",
          "--items can be given only once\nTry 'sortiva-cli --help' for more information."},
@@ -381,8 +385,8 @@ TEST_F(CliBuild, CrLfListsBuildTheNamedFiles)
 TEST_F(CliBuild, FailuresAreNotSuccess)
 {
     // A build folder is made as mkdir makes it, never its parent.
-    const CliRun missing = Cli({"--group-size", "1", "--unit", "Kb", "--build-path",
-                                P("no/where"), P("in/b.txt")});
+    const CliRun missing =
+        Cli({"--group-size", "1", "--unit", "Kb", "--build-path", P("no/where"), P("in/b.txt")});
     EXPECT_EQ(missing.status, 2);
     EXPECT_EQ(missing.out, "");
     EXPECT_EQ(missing.err, "sortiva-cli: --build-path: cannot make '" + P("no/where") +

@@ -67,7 +67,8 @@ TEST_P(ItemListSource, BadLinesAreRefusedWithTheirNumber)
         {"1 a\n\n-5 b\n", "line 3: does not start with a byte count" + shape},
         {"99999999999999999999 a\n", "line 1: the byte count is too large"},
         {"18446744073709551615 a\n1 b\n", "line 2: the sizes add up to more than 16 EiB"},
-        {"12x a\n", "line 1: expected one tab or space after the byte count, then the path" + shape},
+        {"12x a\n",
+         "line 1: expected one tab or space after the byte count, then the path" + shape},
         // Cut at the NUL, the path would name another file ("a").
         {"1 ok\n3 a\0x\n"s, "line 2: the path holds a NUL byte"},
         {"3 \0\n"s, "line 1: the path holds a NUL byte"},

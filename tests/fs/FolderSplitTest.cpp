@@ -148,8 +148,11 @@ TEST_F(FolderSplitTest, AFolderHoldingAFileTheMediumCannotStoreStandsForItsConte
         const Medium& On;
         std::vector<std::string> Kept;
     } cases[] = {
-        {"split: only the image is left", "P", true, fat, {"P/README", "P/src", "P/vm/disk.img",
-                                                            "P/vm/notes.txt"}},
+        {"split: only the image is left",
+         "P",
+         true,
+         fat,
+         {"P/README", "P/src", "P/vm/disk.img", "P/vm/notes.txt"}},
         {"without the option the project stays whole", "P", false, fat, {"<whole>"}},
         {"a medium without the limit keeps it whole", "P", true, noLimit, {"<whole>"}},
         {"the image's own folder dropped", "P/vm", true, fat, {"vm/disk.img", "vm/notes.txt"}},
