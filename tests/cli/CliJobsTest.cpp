@@ -131,7 +131,7 @@ TEST_F(CliJobs, ProjectsOntoFat32SticksLeaveOutOnlyTheFileTooLarge)
                 << std::string(static_cast<std::size_t>(100 * f), 'c');
         for (int d = 1; d <= 3; ++d)
             Sparse(project / "data" / ("set-" + std::to_string(d) + ".bin"),
-                   std::uint64_t{100 + 90 * d + 30 * p} << 20);
+                   static_cast<std::uint64_t>(100 + 90 * d + 30 * p) << 20);
     }
     const fs::path image = projects / "proj-4/vm/disk.img";
     Sparse(image, std::uint64_t{9} << 29); // 4.5 GiB
