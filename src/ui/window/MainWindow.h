@@ -118,6 +118,9 @@ private:
     void Inform(const QString& message);
     // The Build button and its status panel stay as wide as the tree pane.
     void SplitMoved(int left);
+    // Widens the tree pane, when a run's captions need it, as far as the
+    // list's least width allows; never narrows it.
+    void FitTreePane();
     // The width the status panels right of the Build button need.
     [[nodiscard]] int StatusRoom() const;
     void ShowSortIndicator();
