@@ -390,8 +390,31 @@ bool MainWindow::OptionsUnfolded() const
 
 void MainWindow::ShowOptions()
 {
-    // The check mark flips with the click; the panel follows it.
-    mainPanel_->setFixedHeight(optionsAction_->isChecked() ? UnfoldedHeight : FoldedHeight);
+    // The check mark flips with the click; the panel follows it. The window
+    // keeps its size unless it is too short for the unfolded panel: then it
+    // grows, and folding gives that height back.
+    const bool whole = isMaximized() || isFullScreen();
+    if (optionsAction_->isChecked()) {
+        const int before = height();
+        mainPanel_->setFixedHeight(UnfoldedHeight);
+        LayOutNow(); // the window's least height, with the panel
+        unfoldGrowth_ = whole ? 0 : std::max(0, minimumHeight() - before);
+        return;
+    }
+    mainPanel_->setFixedHeight(FoldedHeight);
+    LayOutNow();
+    if (unfoldGrowth_ > 0 && !whole)
+        resize(width(), std::max(minimumHeight(), height() - unfoldGrowth_));
+    unfoldGrowth_ = 0;
+}
+
+void MainWindow::LayOutNow()
+{
+    // A panel's new height reaches the window's layout through posted
+    // events; this takes it in at once, the window's least size included.
+    // The inner layout first: activating it tells the outer one.
+    centralWidget()->layout()->activate();
+    layout()->activate();
 }
 
 void MainWindow::StayOnTop()
@@ -733,6 +756,7 @@ void MainWindow::LoadSettings()
     unitBox_->setCurrentIndex(0);
     optionsAction_->setChecked(false);
     mainPanel_->setFixedHeight(FoldedHeight);
+    unfoldGrowth_ = 0;
     QSettings store = Store();
     const MediumSettings::Loaded medium = MediumSettings::Load(store);
     keepStoredMedium_ = !medium.problem.isEmpty();

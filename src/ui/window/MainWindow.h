@@ -89,6 +89,7 @@ private:
     void NoteUnstorable(const std::string& path, const sortiva::ItemMeasure& measure);
     // The commands of the menu, the strip and the options panel.
     void ShowOptions();
+    void LayOutNow();
     void StayOnTop();
     void ShowHelp();
     void About();
@@ -159,6 +160,7 @@ private:
     BuildWindow* building_ = nullptr; // the build in progress, if any
     bool ending_ = false;             // the session is ending the program
     bool keepStoredMedium_ = false;   // the stored medium could not be used: it stays stored
+    int unfoldGrowth_ = 0;            // the height unfolding the options added to the window
 
     sortiva::Session session_;
     sortiva::MediumChoice medium_;
