@@ -171,6 +171,25 @@ TEST(GroupingFromTheWindow, SameGroupsAsTheEngine)
     EXPECT_TRUE(Find<QLabel>(form, "StatusPanel3")->text().endsWith(QStringLiteral(" ms")));
 }
 
+TEST(GroupingFromTheWindow, FlushClearsTheClock)
+{
+    MainWindow form;
+    form.show();
+    Fill(form, {{"/data/a", 60}, {"/data/b", 40}, {"/data/c", 70}});
+    ExactBytes(form, QStringLiteral("100"));
+    ASSERT_TRUE(RunAndWait(form));
+    auto* clock = Find<QLabel>(form, "StatusPanel3");
+    ASSERT_TRUE(clock->text().endsWith(QStringLiteral(" ms"))) << clock->text().toStdString();
+    QTest::mouseClick(Find<QToolButton>(form, "BtClear"), Qt::LeftButton);
+    EXPECT_EQ(clock->text(), QString());
+    EXPECT_EQ(Find<QLabel>(form, "StatusPanel1")->text(), QStringLiteral("0 file"));
+    EXPECT_EQ(Find<QLabel>(form, "StatusPanel2")->text(), QStringLiteral("0 Kb"));
+    // The next run shows its own time again.
+    Fill(form, {{"/data/d", 100}});
+    ASSERT_TRUE(RunAndWait(form));
+    EXPECT_TRUE(clock->text().endsWith(QStringLiteral(" ms"))) << clock->text().toStdString();
+}
+
 TEST(GroupingFromTheWindow, StopEndsTheSearchAndRestoresTheTable)
 {
     MainWindow form;

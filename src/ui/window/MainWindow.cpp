@@ -188,6 +188,8 @@ MainWindow::MainWindow(QWidget* parent)
     connect(groupButton_, &QToolButton::clicked, run_, &RunControl::Sortiva);
     connect(cancelButton_, &QToolButton::clicked, handlers_, &TreeListHandlers::Cancel);
     connect(flushButton_, &QToolButton::clicked, handlers_, &TreeListHandlers::Clear);
+    // Flush leaves nothing of the last run: its time goes too.
+    connect(flushButton_, &QToolButton::clicked, statusPanels_[3], &QLabel::clear);
     connect(tree_, &QTreeWidget::currentItemChanged, handlers_, &TreeListHandlers::ShowFiles);
     tree_->RowsTag = rows_->DragTag();
     // The Build button and its status panel stay as wide as the tree pane,
