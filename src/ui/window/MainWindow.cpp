@@ -497,7 +497,7 @@ void MainWindow::BuildGroups()
         return;
     BuildWindow window(this);
     building_ = &window;
-    const BuildReport report = window.Build(session_.Items, request);
+    const BuildReport report = window.Build(session_.Items, request, BuildCalls);
     building_ = nullptr;
     if (ending_)
         return; // no box: the program is leaving

@@ -25,6 +25,7 @@ namespace sortiva {
 class BuildWindow;
 struct ItemMeasure;
 class ElidedLabel;
+class FileCalls;
 class FileListModel;
 class OptionsPanel;
 class Prompts;
@@ -64,6 +65,8 @@ public:
     void EndSession(int signal);
     // How the program leaves; tests replace it.
     std::function<void(int code)> LeaveProgram;
+    // The system calls a build goes through; tests only. Null: the system's own.
+    sortiva::FileCalls* BuildCalls = nullptr;
 
     // The per-user settings store of the program.
     static QSettings Store();
