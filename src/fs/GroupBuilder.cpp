@@ -176,6 +176,8 @@ public:
     {
         std::vector<std::vector<Member>> groups(request_.NodeCount);
         std::unordered_map<std::string, std::string> folders;
+        // Every item is resolved even after a cancel: each is reported.
+        (void)Preparing(BuildStep::CheckingItems, 0, 0);
         for (const FileItem& item : items) {
             if (item.Removed || item.Group == 0 || item.Group >= request_.NodeCount ||
                 item.Group == request_.NotGroupedNumber)
@@ -183,11 +185,15 @@ public:
             groups[item.Group].push_back(Resolve(item, item.Group, folders));
             total_ += item.Size;
         }
+        (void)Preparing(BuildStep::OpeningTarget, 0, 0);
         targetFolder_ = FileHandle(open(target_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         targetError_ = errno;
         std::vector<char> folds(groups.size(), 0);
+        std::size_t count = 0, done = 0;
         for (ItemIndex n = 1; n < request_.NodeCount; ++n)
-            if (n != request_.NotGroupedNumber)
+            count += n != request_.NotGroupedNumber;
+        for (ItemIndex n = 1; n < request_.NodeCount; ++n)
+            if (n != request_.NotGroupedNumber && Preparing(BuildStep::GroupFolders, done++, count))
                 folds[n] = Prepare(n);
         // Names in group folders that hold refused items: no other item
         // may take them.
@@ -234,6 +240,13 @@ public:
     }
 
 private:
+    bool Preparing(BuildStep step, std::size_t done, std::size_t count)
+    {
+        if (!report_.Cancelled && progress_ && !progress_->Preparing(step, done, count))
+            report_.Cancelled = true;
+        return !report_.Cancelled;
+    }
+
     void Problem(const std::string& path, const std::string& what)
     {
         report_.Problems.push_back({group_, path, what});

@@ -43,6 +43,14 @@ struct BuildReport {
     bool Cancelled = false;
 };
 
+// What a build does before its first item, in this order. On a slow or
+// remote target, or with many groups, it can take seconds.
+enum class BuildStep {
+    CheckingItems, // each item's path and the folder it lies in
+    OpeningTarget,
+    GroupFolders, // made, cleared of an interrupted build's leftovers, tested for case
+};
+
 // Told of the progress between files; returning false cancels the build
 // there: what was built stays, the rest is reported as not built, and no
 // staging folder is left. A flag that a signal handler sets is all a front
@@ -52,6 +60,12 @@ public:
     virtual ~BuildProgress() = default;
     virtual bool Continue(ItemIndex group, const std::string& item, ByteCount done,
                           ByteCount total) = 0;
+    // Told as each step of the preparation starts, and for the group folders
+    // before each one (done of count prepared); false cancels as Continue's does.
+    virtual bool Preparing(BuildStep /*step*/, std::size_t /*done*/, std::size_t /*count*/)
+    {
+        return true;
+    }
 };
 
 // One folder per group (1 .. NodeCount - 1 but NotGroupedNumber), holding

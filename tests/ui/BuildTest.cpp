@@ -1,5 +1,6 @@
 #include "BuildWindow.h"
 #include "DropList.h"
+#include "FileCalls.h"
 #include "FindWidget.h"
 #include "MainWindow.h"
 #include "OptionsPanel.h"
@@ -11,9 +12,13 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -23,8 +28,10 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <unistd.h>
 
 using namespace sortiva;
@@ -143,6 +150,122 @@ TEST_F(WindowBuild, AFinishedBuildSaysSoWithoutStoppingTheUser)
             ASSERT_EQ(summaries.size(), 1);
             EXPECT_TRUE(summaries[0].startsWith(QStringLiteral("Not built:")));
             EXPECT_EQ(form.findChild<QMessageBox*>(QStringLiteral("BuiltNote")), nullptr);
+        }
+    }
+}
+
+// The system's own calls, but the build's first temporary name waits until
+// the test lets it go: the build stands still while it prepares its first
+// group folder.
+class HeldAtTheFirstFolder : public sortiva::FileCalls {
+public:
+    std::string UniqueName() override
+    {
+        std::unique_lock lock(mutex_);
+        if (++names_ == 1) {
+            reached_ = true;
+            wake_.wait(lock, [this] { return released_; });
+        }
+        return FileCalls::UniqueName();
+    }
+    bool Reached()
+    {
+        std::lock_guard lock(mutex_);
+        return reached_;
+    }
+    int Names()
+    {
+        std::lock_guard lock(mutex_);
+        return names_;
+    }
+    void Release()
+    {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+        wake_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    int names_ = 0;
+    bool reached_ = false, released_ = false;
+};
+
+TEST_F(WindowBuild, BeforeTheFirstItemTheBuildSaysWhatItPrepares)
+{
+    struct Case {
+        const char* label;
+        bool cancel; // the user presses Cancel while the build prepares
+    };
+    for (const Case c : {Case{"let go", false}, Case{"cancelled", true}}) {
+        const fs::path from = root_ / c.label;
+        fs::create_directories(from);
+        std::ofstream(from / "a") << std::string(600, 'a');
+        std::ofstream(from / "b") << std::string(600, 'b');
+        const fs::path out = root_ / "out" / c.label;
+        fs::create_directories(out);
+        MainWindow form;
+        form.show();
+        RecordingPrompts prompts;
+        form.SetPrompts(&prompts);
+        HeldAtTheFirstFolder calls;
+        form.BuildCalls = &calls;
+
+        // What the build window shows while the build is held; then the
+        // build goes on, cancelled or not.
+        QString group, item, bytes;
+        int barMaximum = -1, barValue = -1;
+        int ticks = 0;
+        QTimer look;
+        look.setInterval(20);
+        QObject::connect(&look, &QTimer::timeout, &look, [&] {
+            auto* window = form.findChild<BuildWindow*>();
+            const bool shown =
+                calls.Reached() && window && window->isVisible() &&
+                Find<QLabel>(*window, "Item")->text().contains(QStringLiteral("folder 1"));
+            if (!shown && ++ticks < 250)
+                return; // the window refreshes every 100 ms
+            look.stop();
+            if (window) {
+                group = Find<QLabel>(*window, "Group")->text();
+                item = Find<QLabel>(*window, "Item")->text();
+                bytes = Find<QLabel>(*window, "Bytes")->text();
+                barMaximum = Find<QProgressBar>(*window, "Progress")->maximum();
+                barValue = Find<QProgressBar>(*window, "Progress")->value();
+            }
+            if (shown) {
+                if (c.cancel)
+                    QTest::mouseClick(
+                        window->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel),
+                        Qt::LeftButton);
+            }
+            calls.Release();
+        });
+        look.start();
+        GroupAndBuild(form, {(from / "a").string(), (from / "b").string()}, out, 0);
+        calls.Release(); // never left waiting, whatever happened
+        look.stop();
+
+        EXPECT_EQ(group.toStdString(), "Preparing the build") << c.label;
+        EXPECT_EQ(item.toStdString(), "Preparing group folder 1 of 2 in " + out.string())
+            << c.label;
+        EXPECT_EQ(bytes.toStdString(), "") << c.label; // no "0 Kb of 0 Kb" before any byte is due
+        EXPECT_EQ(barMaximum, 2) << c.label;           // the group folders, counted
+        EXPECT_EQ(barValue, 0) << c.label;
+        if (c.cancel) {
+            // Cancel stops the preparation: the second folder is never
+            // prepared, nothing is built, no empty folder stays.
+            EXPECT_EQ(calls.Names(), 1);
+            for (const auto& left : fs::directory_iterator(out))
+                ADD_FAILURE() << "left in the target: " << left.path();
+            ASSERT_EQ(prompts.Summaries.size(), 1);
+            EXPECT_TRUE(
+                prompts.Summaries[0].startsWith(QStringLiteral("The build was cancelled.")));
+        } else {
+            EXPECT_TRUE(fs::exists(out / "Sortiva.1"));
+            EXPECT_TRUE(fs::exists(out / "Sortiva.2"));
+            EXPECT_TRUE(prompts.Summaries.isEmpty());
         }
     }
 }

@@ -171,6 +171,25 @@ TEST(GroupingFromTheWindow, SameGroupsAsTheEngine)
     EXPECT_TRUE(Find<QLabel>(form, "StatusPanel3")->text().endsWith(QStringLiteral(" ms")));
 }
 
+TEST(GroupingFromTheWindow, FlushClearsTheClock)
+{
+    MainWindow form;
+    form.show();
+    Fill(form, {{"/data/a", 60}, {"/data/b", 40}, {"/data/c", 70}});
+    ExactBytes(form, QStringLiteral("100"));
+    ASSERT_TRUE(RunAndWait(form));
+    auto* clock = Find<QLabel>(form, "StatusPanel3");
+    ASSERT_TRUE(clock->text().endsWith(QStringLiteral(" ms"))) << clock->text().toStdString();
+    QTest::mouseClick(Find<QToolButton>(form, "BtClear"), Qt::LeftButton);
+    EXPECT_EQ(clock->text(), QString());
+    EXPECT_EQ(Find<QLabel>(form, "StatusPanel1")->text(), QStringLiteral("0 file"));
+    EXPECT_EQ(Find<QLabel>(form, "StatusPanel2")->text(), QStringLiteral("0 Kb"));
+    // The next run shows its own time again.
+    Fill(form, {{"/data/d", 100}});
+    ASSERT_TRUE(RunAndWait(form));
+    EXPECT_TRUE(clock->text().endsWith(QStringLiteral(" ms"))) << clock->text().toStdString();
+}
+
 TEST(GroupingFromTheWindow, StopEndsTheSearchAndRestoresTheTable)
 {
     MainWindow form;
@@ -374,28 +393,148 @@ TEST(GroupingFromTheWindow, MenuEntriesOnTheGroupsRestDuringTheRun)
         EXPECT_TRUE(Find<QAction>(form, entry)->isEnabled()) << entry << " after the run";
 }
 
-TEST(GroupingFromTheWindow, EveryCaptionCanBeReadAtTheDesignSize)
+// Records where the tree draws each node: its row and the text of its caption.
+class NodePainting : public QProxyStyle {
+public:
+    struct Drawn {
+        QString Caption;
+        QRect Row;     // the node's rectangle in the viewport
+        int TextRight; // where the caption's last character ends
+        bool Whole;    // drawn without an ellipsis
+    };
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        if (element == CE_ItemViewItem)
+            if (const auto* item = qstyleoption_cast<const QStyleOptionViewItem*>(option)) {
+                const QRect text = subElementRect(SE_ItemViewItemText, item, widget);
+                const int margin = pixelMetric(PM_FocusFrameHMargin, option, widget) + 1;
+                const int advance = item->fontMetrics.horizontalAdvance(item->text);
+                Nodes.push_back({item->text, item->rect, text.left() + margin + advance,
+                                 advance <= text.width() - 2 * margin});
+            }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+    mutable std::vector<Drawn> Nodes;
+};
+
+// Every node the tree shows now, as the user sees it: drawn with its caption
+// whole and ending inside the visible viewport.
+std::vector<NodePainting::Drawn> DrawnNodes(GroupTreeView* tree)
+{
+    NodePainting style;
+    tree->setStyle(&style);
+    QApplication::processEvents();
+    (void)tree->viewport()->grab();
+    tree->setStyle(nullptr);
+    QApplication::processEvents();
+    return style.Nodes;
+}
+
+// A run of `groups` groups of `mb` Mb each and one item too large for any.
+void GroupInto(MainWindow& form, int groups, int mb = 1)
+{
+    const ByteCount size = ByteCount(mb) << 20;
+    std::vector<std::pair<std::string, ByteCount>> items{{"/data/huge", 3 * size}};
+    for (int i = 0; i < groups; ++i)
+        items.emplace_back("/data/f" + std::to_string(i), size - 1000 * ByteCount(i % 7));
+    Fill(form, items);
+    Find<QLineEdit>(form, "Edit")->setText(QString::number(mb));
+    Find<QComboBox>(form, "CbUnit")->setCurrentIndex(2); // Mb
+    ASSERT_TRUE(RunAndWait(form));
+    QTreeWidgetItem* root = Find<GroupTreeView>(form, "TreeGroups")->Root();
+    ASSERT_EQ(root->childCount(), groups + 1);
+    ASSERT_EQ(root->child(groups)->text(0), QStringLiteral("Not grouped"));
+}
+
+TEST(Layout, TreeCaptionsShowWholeAtTheDesignSizeAndLarger)
+{
+    struct SizeCase {
+        const char* label;
+        int groups, mb;
+        QSize window;
+    };
+    // Twelve groups fit the pane's height at the design size; sixty need the
+    // vertical scroll bar beside the captions; "120.  949.9 Mb" needs more
+    // than a start's pane.
+    const SizeCase cases[] = {{"design", 12, 1, {413, 513}},
+                              {"wider", 12, 1, {800, 513}},
+                              {"large", 12, 1, {1200, 800}},
+                              {"many, design", 60, 1, {413, 513}},
+                              {"many, wide", 60, 1, {900, 600}},
+                              {"short", 12, 1, {413, 250}},
+                              {"three digits, design", 120, 950, {413, 513}},
+                              {"three digits, wide", 120, 950, {1000, 700}}};
+    for (const SizeCase& c : cases) {
+        MainWindow form;
+        form.show();
+        GroupInto(form, c.groups, c.mb);
+        form.resize(c.window);
+        QApplication::processEvents();
+        auto* tree = Find<GroupTreeView>(form, "TreeGroups");
+        // Seen from the top, and from the bottom after the End key.
+        std::vector<NodePainting::Drawn> drawn = DrawnNodes(tree);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          tree->visualItemRect(tree->Root()).center());
+        QTest::keyClick(tree, Qt::Key_End);
+        for (const NodePainting::Drawn& node : DrawnNodes(tree))
+            drawn.push_back(node);
+        QStringList seen;
+        for (const NodePainting::Drawn& node : drawn) {
+            seen << node.Caption;
+            EXPECT_TRUE(node.Whole) << c.label << ": " << node.Caption.toStdString();
+            EXPECT_LE(node.TextRight, tree->viewport()->width())
+                << c.label << ": " << node.Caption.toStdString();
+            // The rows span the pane, and so do the fill bars drawn along them.
+            EXPECT_EQ(node.Row.right(), tree->viewport()->width() - 1)
+                << c.label << ": " << node.Caption.toStdString();
+        }
+        QTreeWidgetItem* root = tree->Root();
+        for (const QTreeWidgetItem* node : {root->child(9), root->child(c.groups - 1)})
+            EXPECT_TRUE(seen.contains(node->text(0)))
+                << c.label << ": " << node->text(0).toStdString();
+        EXPECT_TRUE(seen.contains(QStringLiteral("Not grouped"))) << c.label;
+        EXPECT_EQ(tree->horizontalScrollBar()->maximum(), 0) << c.label; // nothing to scroll to
+        // The pane takes its share of the window's width.
+        EXPECT_GE(tree->width() * 413, 128 * form.width()) << c.label;
+    }
+}
+
+TEST(Layout, TreePaneGrowsAndShrinksWithTheWindow)
 {
     MainWindow form;
-    form.show(); // 413 x 513, the tree pane 128 wide
-    constexpr ByteCount Mb = ByteCount{1} << 20;
-    Fill(form, {{"/data/a", 990 * Mb},
-                {"/data/b", 700 * Mb},
-                {"/data/c", 300 * Mb},
-                {"/data/d", 950 * Mb},
-                {"/data/e", 60 * Mb},
-                {"/data/huge", 1900 * Mb}});
-    Find<QLineEdit>(form, "Edit")->setText(QStringLiteral("1"));
-    Find<QComboBox>(form, "CbUnit")->setCurrentIndex(3); // 1 Gb
-    ASSERT_TRUE(RunAndWait(form));
+    form.show();
+    GroupInto(form, 12);
+    auto* tree = Find<GroupTreeView>(form, "TreeGroups");
+    auto* list = Find<DropList>(form, "FileList");
+    const double share = double(tree->width()) / (tree->width() + list->width());
+    int last = 0;
+    for (int width : {600, 900, 1280}) {
+        form.resize(width, 600);
+        QApplication::processEvents();
+        EXPECT_GT(tree->width(), last) << width;
+        EXPECT_NEAR(double(tree->width()) / (tree->width() + list->width()), share, 0.01) << width;
+        last = tree->width();
+    }
+    form.resize(413, 513);
     QApplication::processEvents();
-    QTreeWidgetItem* root = Find<GroupTreeView>(form, "TreeGroups")->Root();
-    ASSERT_GE(root->childCount(), 3);
-    ASSERT_EQ(root->child(root->childCount() - 1)->text(0), QStringLiteral("Not grouped"));
+    EXPECT_NEAR(double(tree->width()) / (tree->width() + list->width()), share, 0.01);
+}
 
-    // Nothing is cut: each node has the room its picture and caption need,
-    // and the pane scrolls sideways to the widest.
+TEST(GroupingFromTheWindow, EveryCaptionCanBeReadInANarrowPane)
+{
+    MainWindow form;
+    form.show();
+    GroupInto(form, 12);
     QTreeWidget* tree = Find<GroupTreeView>(form, "TreeGroups");
+    QTreeWidgetItem* root = Find<GroupTreeView>(form, "TreeGroups")->Root();
+    // The user pulls the pane as narrow as it goes: nothing is cut, each node
+    // has the room its picture and caption need, and the pane scrolls
+    // sideways to the widest.
+    QSplitterHandle* handle = Find<QSplitter>(form, "SplitterVert")->handle(1);
+    MouseDrag(handle, handle->rect().center(), handle->rect().center() - QPoint(300, 0));
+    QApplication::processEvents();
+    ASSERT_EQ(tree->width(), 64);
     const QModelIndex top = tree->model()->index(0, 0);
     std::vector<std::pair<QTreeWidgetItem*, QModelIndex>> nodes{{root, top}};
     for (int i = 0; i < root->childCount(); ++i)
@@ -740,14 +879,15 @@ public:
             if (const auto* item = qstyleoption_cast<const QStyleOptionViewItem*>(option))
                 if (item->index.column() == 0) {
                     const QRect text = subElementRect(SE_ItemViewItemText, item, widget);
+                    // The style's own margin on either side of an item's text.
+                    const int margin = pixelMetric(PM_FocusFrameHMargin, option, widget) + 1;
                     Shown << item->fontMetrics.elidedText(item->text, item->textElideMode,
-                                                          text.width() - 2 * Margin);
+                                                          text.width() - 2 * margin);
                     Whole << (item->fontMetrics.horizontalAdvance(item->text) <=
-                              text.width() - 2 * Margin);
+                              text.width() - 2 * margin);
                 }
         QProxyStyle::drawControl(element, option, painter, widget);
     }
-    static constexpr int Margin = 4; // the style's own margin around an item's text
     mutable QStringList Shown;
     mutable QList<bool> Whole;
 };
@@ -876,7 +1016,9 @@ TEST(Layout, BuildButtonFollowsTheTreePaneAtEverySplitterPosition)
                 << where << " panel " << i;
         EXPECT_EQ(form.width(), windowWidth) << where; // the window did not grow
     };
-    EXPECT_EQ(Find<GroupTreeView>(form, "TreeGroups")->width(), 128);
+    // The design's width, or what a group's caption needs in this font.
+    const int start = Find<GroupTreeView>(form, "TreeGroups")->width();
+    EXPECT_GE(start, 128);
     followsThePane("design");
 
     struct Move {
@@ -886,7 +1028,7 @@ TEST(Layout, BuildButtonFollowsTheTreePaneAtEverySplitterPosition)
     };
     // As far right as it goes leaves the list room for the status panels
     // beside the button.
-    const Move moves[] = {{"a little right", 40, 166, 170},
+    const Move moves[] = {{"a little right", 20, start + 18, start + 22},
                           {"as far left as it goes", -400, 64, 64},
                           {"as far right as it goes", 600, 150, 250},
                           {"back to the middle", -50, 100, 200}};

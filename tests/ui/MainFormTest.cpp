@@ -21,6 +21,8 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QSlider>
 #include <QTest>
@@ -180,6 +182,82 @@ TEST(MainForm, FoldAndResetLeaveWhatTheyShould)
     EXPECT_TRUE(form.windowFlags() & Qt::WindowStaysOnTopHint);
     Find<QAction>(form, "mnStayOnTop")->trigger();
     EXPECT_FALSE(form.windowFlags() & Qt::WindowStaysOnTopHint);
+}
+
+// Opens a menu of the bar and clicks one of its entries, as the user does.
+void ChooseFromMenu(QMainWindow& form, const QString& title, const QString& entry)
+{
+    QMenuBar* bar = form.menuBar();
+    QAction* opener = nullptr;
+    for (QAction* action : bar->actions())
+        if (action->text() == title)
+            opener = action;
+    ASSERT_TRUE(opener && opener->menu()) << title.toStdString();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(opener).center());
+    QMenu* menu = opener->menu();
+    ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000));
+    QAction* chosen = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->text() == entry)
+            chosen = action;
+    ASSERT_NE(chosen, nullptr) << entry.toStdString();
+    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(chosen).center());
+    ASSERT_TRUE(QTest::qWaitFor([menu] { return !menu->isVisible(); }, 2000));
+}
+
+TEST(MainForm, FoldingGivesBackTheHeightUnfoldingTook)
+{
+    struct FoldCase {
+        const char* label;
+        int height;     // the window's height before unfolding
+        int userHeight; // the height the user gives it while unfolded; 0: none
+        bool byKey;     // Ctrl+O, else the menu
+        bool grows;     // 300 is less than the unfolded panel alone with the bars
+    };
+    const FoldCase cases[] = {{"tall enough", 513, 0, false, false},
+                              {"short", 300, 0, false, true},
+                              {"short, by the key", 300, 0, true, true},
+                              {"shortest", 0, 0, false, true},
+                              {"short, made taller while unfolded", 300, 650, false, true},
+                              {"tall, made taller while unfolded", 513, 700, false, false}};
+    for (const FoldCase& c : cases) {
+        MainWindow form;
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        form.resize(form.width(), c.height ? c.height : form.minimumHeight());
+        QApplication::processEvents();
+        const int before = form.height();
+        const auto fold = [&] {
+            if (c.byKey) {
+                form.activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+                QTest::keyClick(&form, Qt::Key_O, Qt::ControlModifier);
+            } else {
+                ChooseFromMenu(form, QStringLiteral("&Groups"), QStringLiteral("&Options ..."));
+            }
+            QApplication::processEvents();
+        };
+
+        fold();
+        ASSERT_TRUE(form.OptionsUnfolded()) << c.label;
+        // The whole panel shows, and the tree and list below keep some room.
+        EXPECT_EQ(Find<QWidget>(form, "MainPanel")->height(), 268) << c.label;
+        EXPECT_GT(Find<QWidget>(form, "TreeGroups")->height(), 0) << c.label;
+        EXPECT_GE(form.height(), before) << c.label;
+        const int took = form.height() - before;
+        // Only a window too short for the panel grows.
+        EXPECT_EQ(took > 0, c.grows) << c.label << " (took " << took << ")";
+        if (c.userHeight) {
+            form.resize(form.width(), c.userHeight);
+            QApplication::processEvents();
+        }
+        const int open = form.height();
+
+        fold();
+        ASSERT_FALSE(form.OptionsUnfolded()) << c.label;
+        EXPECT_EQ(form.height(), open - took) << c.label << " (took " << took << ")";
+        EXPECT_EQ(Find<QWidget>(form, "MainPanel")->height(), 54) << c.label;
+    }
 }
 
 // The "..." button beside the groups folder asks the folder browser; a

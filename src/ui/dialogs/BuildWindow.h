@@ -11,19 +11,22 @@ class QProgressBar;
 
 namespace sortiva {
 
-// Builds the group folders off the window thread, showing the group, the
-// item and the bytes done of the bytes to do; Cancel stops between files.
+// Builds the group folders off the window thread, showing the step of the
+// preparation until the first item, then the group, the item and the bytes
+// done of the bytes to do; Cancel stops between steps and files.
 class BuildWindow : public QDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(BuildWindow)
 
 public:
     explicit BuildWindow(QWidget* owner);
+    // calls: the build's system calls (see BuildGroups); null: the system's own.
     sortiva::BuildReport Build(const sortiva::ItemTable& items,
-                               const sortiva::BuildRequest& request);
+                               const sortiva::BuildRequest& request,
+                               sortiva::FileCalls* calls = nullptr);
 
-    // Stops the build as the Cancel button does: at the next file, leaving
-    // nothing half built.
+    // Stops the build as the Cancel button does: at the next step or file,
+    // leaving nothing half built.
     void Cancel() { cancel_ = true; }
 
     // The summary of what was not built, or renamed; empty when all went as asked.

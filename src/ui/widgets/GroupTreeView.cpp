@@ -8,6 +8,8 @@
 #include <QHeaderView>
 #include <QMimeData>
 #include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -86,14 +88,19 @@ GroupTreeView::GroupTreeView(QWidget* parent) : QTreeWidget(parent)
     overfilledIcon_ = Pictures::OverfilledGroupIcon();
     setHeaderHidden(true);
     setIndentation(19);
+    // The root is always open: an expander beside it would only take room
+    // from the captions.
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
     setMinimumWidth(64);
     setFocusPolicy(Qt::ClickFocus);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
     setDropIndicatorShown(false);
-    // The one column is as wide as its longest caption; a pane narrower than
-    // that scrolls sideways instead of cutting the captions.
+    // The one column is as wide as the pane or its longest caption
+    // (sizeHintForColumn); a pane narrower than that scrolls sideways instead
+    // of cutting the captions.
     header()->setStretchLastSection(false);
     header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -204,6 +211,43 @@ void GroupTreeView::dropEvent(QDropEvent* event)
     event->setDropAction(Qt::CopyAction); // the rows' own view must not remove anything
     event->accept();
     emit RowsDropped(NodeAt(point));
+}
+
+int GroupTreeView::WidthShowing(const QStringList& captions) const
+{
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.features |= QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration;
+    option.icon = nodeIcons_[ImageGroup];
+    int widest = 0;
+    for (const QString& caption : captions) {
+        option.text = caption;
+        widest = std::max(
+            widest,
+            style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).width());
+    }
+    // A group sits one level below the root; one more where the root's own
+    // branch is drawn.
+    const int depth = rootIsDecorated() ? 2 : 1;
+    return PaneWidth(depth * indentation() + widest);
+}
+
+int GroupTreeView::WidthShowingAll() const
+{
+    return Root() ? PaneWidth(QTreeView::sizeHintForColumn(0)) : 0;
+}
+
+int GroupTreeView::PaneWidth(int column) const
+{
+    // The scroll bar's room is kept whether or not it shows: a shorter
+    // window, or more groups, must not cut the captions.
+    return 2 * frameWidth() + column +
+           style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
+}
+
+int GroupTreeView::sizeHintForColumn(int column) const
+{
+    return std::max(QTreeView::sizeHintForColumn(column), viewport()->width());
 }
 
 void GroupTreeView::resizeEvent(QResizeEvent* event)

@@ -13,11 +13,12 @@ namespace sortiva {
 // number being its depth-first position. Each node shows the total its owner
 // gives it. Rows of the file list dragged onto a node other than the selected
 // one are taken (RowsDropped), unless rows are refused (SetRowsAccepted).
-// Captions are never cut: the column grows with them and the tree scrolls
-// sideways, and every node's tooltip holds its caption. Under each group's
-// caption a thin bar shows how full it is against the run's group size; a
-// group whose total passes it (rows moved in by hand) shows a warning and a
-// full bar in the warning's colour.
+// Captions are never cut: the column is as wide as the pane, wider when a
+// caption needs it, and then the tree scrolls sideways; every node's tooltip
+// holds its caption. The root stays open. Under each group's caption a thin
+// bar shows how full it is against the run's group size; a group whose total
+// passes it (rows moved in by hand) shows a warning and a full bar in the
+// warning's colour.
 class GroupTreeView : public QTreeWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(GroupTreeView)
@@ -50,6 +51,13 @@ public:
     // other nodes, or without a group size.
     [[nodiscard]] std::optional<double> Fill(const QTreeWidgetItem* node) const;
 
+    // The pane width (frame and vertical scroll bar included) at which a
+    // group with any of these captions shows it whole.
+    [[nodiscard]] int WidthShowing(const QStringList& captions) const;
+    // The pane width at which every node now in the tree shows its caption
+    // whole; 0 for an empty tree.
+    [[nodiscard]] int WidthShowingAll() const;
+
     // The fill bar's colours, and its height under the caption.
     static QColor FillColor();
     static QColor OverfilledColor();
@@ -65,9 +73,14 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // The column's width: its captions' or, when wider, the viewport's, so
+    // that rows and their fill bars span the pane.
+    [[nodiscard]] int sizeHintForColumn(int column) const override;
 
 private:
     [[nodiscard]] bool FromRows(const QDropEvent* event) const;
+    // The pane width that gives a column of this width all its room.
+    [[nodiscard]] int PaneWidth(int column) const;
     // Tooltip and picture from the node's caption, total and kind.
     void ShowState(QTreeWidgetItem* node) const;
 

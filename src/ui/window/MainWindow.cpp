@@ -57,6 +57,7 @@ namespace {
 constexpr int FoldedHeight = 54;
 constexpr int UnfoldedHeight = 268;
 constexpr int DesignWidth = 413;
+constexpr int DesignTreeWidth = 128;
 
 QToolButton* StripButton(QWidget* parent, const QString& caption, const QIcon& icon, QRect geometry)
 {
@@ -139,8 +140,17 @@ MainWindow::MainWindow(QWidget* parent)
             [this](const std::vector<std::string>& paths) { DropPaths(paths); });
     splitter_->addWidget(tree_);
     splitter_->addWidget(list_);
+    // Both panes take their share when the window grows or shrinks, each in
+    // proportion to its width.
+    splitter_->setStretchFactor(0, 1);
     splitter_->setStretchFactor(1, 1);
-    splitter_->setSizes({128, DesignWidth - 128});
+    // The design's width, or more where this font needs it for "Not grouped"
+    // and a two-digit group's widest caption.
+    const int pane = std::max(
+        DesignTreeWidth,
+        tree_->WidthShowing({QStringLiteral("Not grouped"),
+                             QString::fromStdString(GroupCaption(99, 999'999'999, separator_))}));
+    splitter_->setSizes({pane, DesignWidth - splitter_->handleWidth() - pane});
     column->addWidget(splitter_, 1);
     // The medium in force, on a line of its own above the status bar: its
     // name is too long to share the bar with the counters.
@@ -174,9 +184,12 @@ MainWindow::MainWindow(QWidget* parent)
     connect(run_, &RunControl::BusyChanged, handlers_, &TreeListHandlers::SetBusy);
     connect(run_, &RunControl::TotalsChanged, this, &MainWindow::ShowTotals);
     connect(run_, &RunControl::Problem, this, &MainWindow::Inform);
+    connect(run_, &RunControl::RunEnded, this, &MainWindow::FitTreePane);
     connect(groupButton_, &QToolButton::clicked, run_, &RunControl::Sortiva);
     connect(cancelButton_, &QToolButton::clicked, handlers_, &TreeListHandlers::Cancel);
     connect(flushButton_, &QToolButton::clicked, handlers_, &TreeListHandlers::Clear);
+    // Flush leaves nothing of the last run: its time goes too.
+    connect(flushButton_, &QToolButton::clicked, statusPanels_[3], &QLabel::clear);
     connect(tree_, &QTreeWidget::currentItemChanged, handlers_, &TreeListHandlers::ShowFiles);
     tree_->RowsTag = rows_->DragTag();
     // The Build button and its status panel stay as wide as the tree pane,
@@ -379,8 +392,31 @@ bool MainWindow::OptionsUnfolded() const
 
 void MainWindow::ShowOptions()
 {
-    // The check mark flips with the click; the panel follows it.
-    mainPanel_->setFixedHeight(optionsAction_->isChecked() ? UnfoldedHeight : FoldedHeight);
+    // The check mark flips with the click; the panel follows it. The window
+    // keeps its size unless it is too short for the unfolded panel: then it
+    // grows, and folding gives that height back.
+    const bool whole = isMaximized() || isFullScreen();
+    if (optionsAction_->isChecked()) {
+        const int before = height();
+        mainPanel_->setFixedHeight(UnfoldedHeight);
+        LayOutNow(); // the window's least height, with the panel
+        unfoldGrowth_ = whole ? 0 : std::max(0, minimumHeight() - before);
+        return;
+    }
+    mainPanel_->setFixedHeight(FoldedHeight);
+    LayOutNow();
+    if (unfoldGrowth_ > 0 && !whole)
+        resize(width(), std::max(minimumHeight(), height() - unfoldGrowth_));
+    unfoldGrowth_ = 0;
+}
+
+void MainWindow::LayOutNow()
+{
+    // A panel's new height reaches the window's layout through posted
+    // events; this takes it in at once, the window's least size included.
+    // The inner layout first: activating it tells the outer one.
+    centralWidget()->layout()->activate();
+    layout()->activate();
 }
 
 void MainWindow::StayOnTop()
@@ -461,7 +497,7 @@ void MainWindow::BuildGroups()
         return;
     BuildWindow window(this);
     building_ = &window;
-    const BuildReport report = window.Build(session_.Items, request);
+    const BuildReport report = window.Build(session_.Items, request, BuildCalls);
     building_ = nullptr;
     if (ending_)
         return; // no box: the program is leaving
@@ -722,6 +758,7 @@ void MainWindow::LoadSettings()
     unitBox_->setCurrentIndex(0);
     optionsAction_->setChecked(false);
     mainPanel_->setFixedHeight(FoldedHeight);
+    unfoldGrowth_ = 0;
     QSettings store = Store();
     const MediumSettings::Loaded medium = MediumSettings::Load(store);
     keepStoredMedium_ = !medium.problem.isEmpty();
@@ -763,6 +800,19 @@ void MainWindow::ShowSortIndicator()
     // Names ascend with direction +1; sizes come largest first.
     const bool ascending = (column == 0) == (handlers_->SortDirection > 0);
     header->setSortIndicator(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+void MainWindow::FitTreePane()
+{
+    const QList<int> sizes = splitter_->sizes();
+    const int need = tree_->WidthShowingAll();
+    if (sizes.size() != 2 || need <= sizes[0])
+        return;
+    // As wide as the captions need, while the list keeps its least width.
+    const int both = sizes[0] + sizes[1];
+    const int pane = std::min(need, both - list_->minimumWidth());
+    if (pane > sizes[0])
+        splitter_->setSizes({pane, both - pane});
 }
 
 void MainWindow::SplitMoved(int left)

@@ -25,6 +25,7 @@ namespace sortiva {
 class BuildWindow;
 struct ItemMeasure;
 class ElidedLabel;
+class FileCalls;
 class FileListModel;
 class OptionsPanel;
 class Prompts;
@@ -64,6 +65,8 @@ public:
     void EndSession(int signal);
     // How the program leaves; tests replace it.
     std::function<void(int code)> LeaveProgram;
+    // The system calls a build goes through; tests only. Null: the system's own.
+    sortiva::FileCalls* BuildCalls = nullptr;
 
     // The per-user settings store of the program.
     static QSettings Store();
@@ -89,6 +92,7 @@ private:
     void NoteUnstorable(const std::string& path, const sortiva::ItemMeasure& measure);
     // The commands of the menu, the strip and the options panel.
     void ShowOptions();
+    void LayOutNow();
     void StayOnTop();
     void ShowHelp();
     void About();
@@ -118,6 +122,9 @@ private:
     void Inform(const QString& message);
     // The Build button and its status panel stay as wide as the tree pane.
     void SplitMoved(int left);
+    // Widens the tree pane, when a run's captions need it, as far as the
+    // list's least width allows; never narrows it.
+    void FitTreePane();
     // The width the status panels right of the Build button need.
     [[nodiscard]] int StatusRoom() const;
     void ShowSortIndicator();
@@ -156,6 +163,7 @@ private:
     BuildWindow* building_ = nullptr; // the build in progress, if any
     bool ending_ = false;             // the session is ending the program
     bool keepStoredMedium_ = false;   // the stored medium could not be used: it stays stored
+    int unfoldGrowth_ = 0;            // the height unfolding the options added to the window
 
     sortiva::Session session_;
     sortiva::MediumChoice medium_;
