@@ -51,6 +51,26 @@ public:
         return all.str();
     }
 
+    // Entries named like a build's temporary ones, anywhere beneath folder.
+    static std::vector<std::string> Temporaries(const fs::path& folder)
+    {
+        std::vector<std::string> found;
+        std::error_code ignored;
+        for (auto it = fs::recursive_directory_iterator(folder, ignored);
+             it != fs::recursive_directory_iterator(); it.increment(ignored))
+            if (it->path().filename().string().rfind(".sortiva-", 0) == 0)
+                found.push_back(it->path().string());
+        return found;
+    }
+
+    static std::string Problems(const BuildReport& report)
+    {
+        std::string all;
+        for (const BuildProblem& p : report.Problems)
+            all += "group " + std::to_string(p.Group) + ": " + p.Path + ": " + p.What + "\n";
+        return all;
+    }
+
 protected:
     void SetUp() override
     {
@@ -122,26 +142,6 @@ protected:
         if (S_ISLNK(st.st_mode))
             return "-> " + fs::read_symlink(path).string();
         return Read(path);
-    }
-
-    // Entries named like a build's temporary ones, anywhere beneath folder.
-    static std::vector<std::string> Temporaries(const fs::path& folder)
-    {
-        std::vector<std::string> found;
-        std::error_code ignored;
-        for (auto it = fs::recursive_directory_iterator(folder, ignored);
-             it != fs::recursive_directory_iterator(); it.increment(ignored))
-            if (it->path().filename().string().rfind(".sortiva-", 0) == 0)
-                found.push_back(it->path().string());
-        return found;
-    }
-
-    static std::string Problems(const BuildReport& report)
-    {
-        std::string all;
-        for (const BuildProblem& p : report.Problems)
-            all += "group " + std::to_string(p.Group) + ": " + p.Path + ": " + p.What + "\n";
-        return all;
     }
 
     TempFolder folder_{"build"};
