@@ -17,9 +17,14 @@ namespace sortiva {
 namespace {
 
 // The kernel copies this much between two looks at a cancel; the plain
-// fallback reads and writes this much at a time.
+// fallback reads and writes this much at a time: as cp does, a buffer that
+// stays in the processor's cache. With 1 MiB, reading 256 MiB files from
+// disk into /dev/shm took 3.7 times cp -a's processor time, nearly all of
+// it in the kernel filling the buffer (perf: _copy_to_iter).
 constexpr std::size_t CopyChunk = std::size_t(32) << 20;
-constexpr std::size_t BufferSize = std::size_t(1) << 20;
+constexpr std::size_t BufferSize = std::size_t(128) << 10;
+// Files from this size on are read ahead further (as cp -a asks).
+constexpr off_t ReadAheadFrom = off_t(1) << 20;
 constexpr ByteCount ToTheEnd = std::numeric_limits<ByteCount>::max();
 // Inside every staging folder, naming it, so that only a folder this
 // program made is ever taken for one left behind.
@@ -322,8 +327,7 @@ FileTransfer::Leftovers FileTransfer::RemoveLeftovers(const Into& in)
         if (!marker || fstat(marker.Get(), &opened) != 0 || !S_ISREG(opened.st_mode))
             continue;
         // Held by another build: its staging folder, in use.
-        if (flock(marker.Get(), LOCK_EX | LOCK_NB) != 0 && errno != ENOLCK &&
-            !Unsupported(errno))
+        if (flock(marker.Get(), LOCK_EX | LOCK_NB) != 0 && errno != ENOLCK && !Unsupported(errno))
             continue;
         const std::string expected = MarkerText(name);
         std::string text(expected.size() + 1, '\0');
@@ -586,6 +590,8 @@ bool FileTransfer::CopyFile(int from, const std::string& name, const std::string
         return false;
     }
     const auto size = static_cast<ByteCount>(opened.st_size);
+    if (opened.st_size >= ReadAheadFrom)
+        (void)posix_fadvise(in.Get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     // Fewer blocks than the size needs: holes, kept as cp -a keeps them.
     const bool sparse = static_cast<ByteCount>(opened.st_blocks) * 512 < size;
     bool ok = sparse ? CopySparse(in.Get(), out.Get(), path, size)
@@ -695,8 +701,7 @@ bool FileTransfer::CopySparse(int in, int out, const std::string& path, ByteCoun
     return true;
 }
 
-void FileTransfer::KeepFolderAttributes(const std::string& source, int out,
-                                        const struct stat& was)
+void FileTransfer::KeepFolderAttributes(const std::string& source, int out, const struct stat& was)
 {
     const FileHandle in(open(source.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat st;
@@ -840,7 +845,13 @@ void FileTransfer::DropInheritedAcls(int in, int out, const struct stat& st, boo
 bool FileTransfer::CopyData(int in, int out, const std::string& path, ByteCount size,
                             ByteCount length)
 {
-    bool fast = true;  // the kernel copies, and on some file systems shares the blocks
+    // First the kernel's copy, which some file systems make by sharing
+    // blocks; between two file systems, where it fails, the kernel still
+    // moves the data from one page cache to the other (sendfile: one copy
+    // of each byte, where reading and writing take two); where neither
+    // can, reads and writes.
+    enum class Way { Range, Send, Plain };
+    Way way = Way::Range;
     bool first = true; // a fallback is only decided before any byte moved
     ByteCount done = 0;
     for (;;) {
@@ -849,16 +860,18 @@ bool FileTransfer::CopyData(int in, int out, const std::string& path, ByteCount 
         if (!first && done < size && !Continue(path)) // between pieces, not before the end is seen
             return false;
         const ByteCount left = length - done;
-        if (fast) {
-            const ssize_t n = calls_.CopyRange(
-                in, out, static_cast<std::size_t>(std::min<ByteCount>(CopyChunk, left)));
+        if (way != Way::Plain) {
+            const auto chunk = static_cast<std::size_t>(std::min<ByteCount>(CopyChunk, left));
+            const ssize_t n = way == Way::Range ? calls_.CopyRange(in, out, chunk)
+                                                : calls_.SendFile(out, in, chunk);
             if (n < 0) {
                 const int error = errno;
                 if (error == EINTR)
                     continue;
                 if (first &&
                     (error == EXDEV || error == ENOSYS || error == EOPNOTSUPP || error == EINVAL)) {
-                    fast = false; // across file systems, or a file system that cannot
+                    // across file systems, or a file system that cannot
+                    way = way == Way::Range ? Way::Send : Way::Plain;
                     continue;
                 }
                 Problem(path, error);
@@ -866,7 +879,7 @@ bool FileTransfer::CopyData(int in, int out, const std::string& path, ByteCount 
             }
             if (n == 0) {
                 if (first && size > 0) {
-                    fast = false; // files whose size is not their content (/proc) read as empty
+                    way = Way::Plain; // files whose size is not their content (/proc) read as empty
                     continue;
                 }
                 return true;

@@ -319,8 +319,8 @@ private:
                     meets = meets || tree.Pieces.count(key(way[i])) != 0;
                 if (meets)
                     continue;
-                for (int j = 2; tree.Pieces.count(key(below + name)) ||
-                                tree.Ways.count(key(below + name));
+                for (int j = 2;
+                     tree.Pieces.count(key(below + name)) || tree.Ways.count(key(below + name));
                      ++j)
                     name = NumberedName(m.Name, j);
                 for (std::size_t i = 0; i + 1 < way.size(); ++i)
@@ -411,9 +411,8 @@ private:
             if (start < m.Key.size()) {
                 kept[n].push_back(m.Key.substr(start, m.Key.find('/', start) - start));
             } else if (targetFolder_) {
-                const FileHandle folder(
-                    openat(targetFolder_.Get(), first.c_str(),
-                           O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+                const FileHandle folder(openat(targetFolder_.Get(), first.c_str(),
+                                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
                 std::vector<std::string> names;
                 if (folder && ListNames(folder.Get(), names))
                     kept[n].insert(kept[n].end(), names.begin(), names.end());
@@ -560,9 +559,9 @@ private:
                 if (lstat(place->Source.c_str(), &place->Was) != 0)
                     place->Was = {};
             } else {
-                NoteLeftovers(transfer.RemoveLeftovers({place->Folder.Get(),
-                                                        groupPath + "/" + within}),
-                              groupPath + "/" + within);
+                NoteLeftovers(
+                    transfer.RemoveLeftovers({place->Folder.Get(), groupPath + "/" + within}),
+                    groupPath + "/" + within);
                 TakeProblems(transfer);
             }
             at = place->Folder.Get();

@@ -55,8 +55,7 @@ inline void AppendUtf8(char32_t code, std::string& out)
 
 // Each character of text mapped by map (char32_t -> char32_t); bytes that
 // are no valid UTF-8 are kept as they are.
-template <typename Map>
-[[nodiscard]] std::string MapUtf8(std::string_view text, Map map)
+template <typename Map> [[nodiscard]] std::string MapUtf8(std::string_view text, Map map)
 {
     std::string out;
     out.reserve(text.size());

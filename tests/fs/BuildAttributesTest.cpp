@@ -224,12 +224,14 @@ void CompareWithTool(const fs::path& root, const fs::path& sources, Mode mode,
 
     fs::create_directories(root / "reference");
     fs::create_directories(root / "out");
-    for (const fs::path& folder : {root / "reference", root / "out"})
-        if (!defaultAcl.empty())
+    for (const fs::path& folder : {root / "reference", root / "out"}) {
+        if (!defaultAcl.empty()) {
             ASSERT_EQ(setxattr(folder.c_str(), "system.posix_acl_default", defaultAcl.data(),
                                defaultAcl.size(), 0),
                       0)
                 << std::strerror(errno);
+        }
+    }
     const std::vector<std::string> tool =
         mode == Mode::Copy
             ? std::vector<std::string>{"cp", "-a", theirs.string(), (root / "reference").string()}
@@ -293,10 +295,14 @@ void PrintTo(const LinkCase& c, std::ostream* out)
 const LinkCase LinkCases[] = {
     // More linked files than a process may hold open at once, were each
     // first copy kept open.
-    {"ManyLinkedFiles", 1500, {"many"},
+    {"ManyLinkedFiles",
+     1500,
+     {"many"},
      {{"many/d/f0", "many/e/f0"}, {"many/d/f1499", "many/e/f1499"}}},
     {"NamesInTwoItems", 1, {"one", "two"}, {{"one/d/f0", "two/e/f0"}}},
-    {"NamesInTwoPiecesFolders", 1, {"Videos/a/one", "Videos/b/two"},
+    {"NamesInTwoPiecesFolders",
+     1,
+     {"Videos/a/one", "Videos/b/two"},
      {{"Videos/a/one/d/f0", "Videos/b/two/e/f0"}}},
 };
 

@@ -126,9 +126,9 @@ TEST_P(InsideTheTarget, RefusedBeforeAnythingIsWritten)
     FaultyFileCalls calls;
     if (mode == Mode::MoveAcross)
         calls.Across = (root_ / "src").string(); // the items in the target move by renames
-    const BuildReport report = BuildGroups(
-        items, Request(c.NotGrouped != 0 ? 4 : 3, c.NotGrouped, mode != Mode::Copy), nullptr,
-        &calls);
+    const BuildReport report =
+        BuildGroups(items, Request(c.NotGrouped != 0 ? 4 : 3, c.NotGrouped, mode != Mode::Copy),
+                    nullptr, &calls);
 
     for (const auto& [path, what] : c.Expect)
         EXPECT_EQ(At(root_ / path), what) << path;

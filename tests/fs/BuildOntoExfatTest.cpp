@@ -268,19 +268,19 @@ TEST_F(ExfatBuild, NamesComparedAsTheVolumeComparesThem)
         const char* B;
     } const pairs[] = {
         {"readme", "README"},
-        {"\xcf\x83", "\xcf\x82"},                                // σ ς
-        {"\xce\xa3", "\xcf\x82"},                                // Σ ς
+        {"\xcf\x83", "\xcf\x82"}, // σ ς
+        {"\xce\xa3", "\xcf\x82"}, // Σ ς
         {"\xce\xbd\xce\xbf\xce\xbc\xce\xbf\xcf\x82",
-         "\xce\x9d\xce\x9f\xce\x9c\xce\x9f\xce\xa3"},       // νομος ΝΟΜΟΣ
-        {"\xc3\x89t\xc3\xa9", "\xc3\xa9T\xc3\x89"},          // Été éTÉ
-        {"\xd0\x80", "\xd1\x90"},                                // Ѐ ѐ
-        {"\xe2\x85\xa0", "\xe2\x85\xb0"},                      // Ⅰ ⅰ
-        {"\xef\xbc\xa1", "\xef\xbd\x81"},                      // Ａ ａ
-        {"\xc7\x85", "\xc7\x86"},                                // ǅ ǆ: apart
-        {"\xc3\x9f", "\xe1\xba\x9e"},                           // ß ẞ: apart
-        {"\xc5\xbf", "s"},                                         // ſ s: apart
-        {"\xe2\x84\xaa", "k"},                                    // Kelvin sign, k: apart
-        {"\xc3\xa1", "a\xcc\x81"},                               // á and a + accent: apart
+         "\xce\x9d\xce\x9f\xce\x9c\xce\x9f\xce\xa3"}, // νομος ΝΟΜΟΣ
+        {"\xc3\x89t\xc3\xa9", "\xc3\xa9T\xc3\x89"},   // Été éTÉ
+        {"\xd0\x80", "\xd1\x90"},                     // Ѐ ѐ
+        {"\xe2\x85\xa0", "\xe2\x85\xb0"},             // Ⅰ ⅰ
+        {"\xef\xbc\xa1", "\xef\xbd\x81"},             // Ａ ａ
+        {"\xc7\x85", "\xc7\x86"},                     // ǅ ǆ: apart
+        {"\xc3\x9f", "\xe1\xba\x9e"},                 // ß ẞ: apart
+        {"\xc5\xbf", "s"},                            // ſ s: apart
+        {"\xe2\x84\xaa", "k"},                        // Kelvin sign, k: apart
+        {"\xc3\xa1", "a\xcc\x81"},                    // á and a + accent: apart
     };
     for (const Pair& p : pairs) {
         SCOPED_TRACE(std::string(p.A) + " / " + p.B);

@@ -197,8 +197,8 @@ INSTANTIATE_TEST_SUITE_P(, MeetingPieces,
 // stand for as those were before anything moved out of them, as mv keeps a
 // folder's time, and as cp -a does.
 
-class PieceFolderTimes : public testing::BuildFixture, public ::testing::WithParamInterface<Mode> {
-};
+class PieceFolderTimes : public testing::BuildFixture,
+                         public ::testing::WithParamInterface<Mode> {};
 
 TEST_P(PieceFolderTimes, AsTheSourceFolderHadThem)
 {
