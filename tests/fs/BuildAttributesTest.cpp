@@ -293,7 +293,7 @@ void PrintTo(const LinkCase& c, std::ostream* out)
 }
 
 const LinkCase LinkCases[] = {
-    // More linked files than a process may hold open at once, were each
+    // More linked files than the usual limit of open files (1024), were each
     // first copy kept open.
     {"ManyLinkedFiles",
      1500,
