@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <random>
+#include <sys/sendfile.h>
 #include <unistd.h>
 
 namespace sortiva {
@@ -10,6 +11,11 @@ namespace sortiva {
 ssize_t FileCalls::CopyRange(int in, int out, std::size_t size)
 {
     return copy_file_range(in, nullptr, out, nullptr, size, 0);
+}
+
+ssize_t FileCalls::SendFile(int out, int in, std::size_t size)
+{
+    return sendfile(out, in, nullptr, size);
 }
 
 ssize_t FileCalls::Read(int fd, void* data, std::size_t size)

@@ -16,6 +16,9 @@ public:
 
     // copy_file_range(in, nullptr, out, nullptr, size, 0).
     virtual ssize_t CopyRange(int in, int out, std::size_t size);
+    // sendfile(out, in, nullptr, size): from file to file across file
+    // systems, the data never leaves the kernel.
+    virtual ssize_t SendFile(int out, int in, std::size_t size);
     virtual ssize_t Read(int fd, void* data, std::size_t size);
     virtual ssize_t Write(int fd, const void* data, std::size_t size);
     virtual int RenameAt(int fromFolder, const char* from, int toFolder, const char* to);

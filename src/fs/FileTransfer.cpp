@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <limits>
 #include <optional>
+#include <sys/file.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -16,15 +17,15 @@ namespace sortiva {
 namespace {
 
 // The kernel copies this much between two looks at a cancel; the plain
-// fallback reads and writes this much at a time.
+// fallback reads and writes this much at a time: as cp does, a buffer that
+// stays in the processor's cache. With 1 MiB, reading 256 MiB files from
+// disk into /dev/shm took 3.7 times cp -a's processor time, nearly all of
+// it in the kernel filling the buffer (perf: _copy_to_iter).
 constexpr std::size_t CopyChunk = std::size_t(32) << 20;
-constexpr std::size_t BufferSize = std::size_t(1) << 20;
+constexpr std::size_t BufferSize = std::size_t(128) << 10;
+// Files from this size on are read ahead further (as cp -a asks).
+constexpr off_t ReadAheadFrom = off_t(1) << 20;
 constexpr ByteCount ToTheEnd = std::numeric_limits<ByteCount>::max();
-// Copies kept open to link further names of their inodes to: a bound, so
-// that a tree of many hard links never runs out of descriptors (the rest
-// are copied as separate files).
-constexpr std::size_t MostLinked = 512;
-
 // Inside every staging folder, naming it, so that only a folder this
 // program made is ever taken for one left behind.
 const char* const MarkerName = ".sortiva-staging";
@@ -194,13 +195,17 @@ void FileTransfer::Finish()
     RemoveMovedSources();
     RemoveStage();
     linked_.clear();
+    items_.clear();
 }
 
 void FileTransfer::RemoveStage()
 {
     if (!stage_)
         return;
+    // The marker goes while still locked: no other build can take the
+    // folder for a leftover between the two.
     unlinkat(stage_.Get(), MarkerName, 0);
+    stageMarker_ = FileHandle();
     stage_ = FileHandle();
     if (unlinkat(folder_, stageName_.c_str(), AT_REMOVEDIR) != 0)
         Problem(Join(folderPath_, stageName_),
@@ -243,12 +248,17 @@ int FileTransfer::Stage(const std::string& avoid)
             if (stage_)
                 marker =
                     FileHandle(openat(stage_.Get(), MarkerName,
-                                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+                                      O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+            // Locked before its text is written: a marker whose text another
+            // build can read whole is locked, or its build is gone. The lock
+            // lives with the open marker, as long as the staging folder; a
+            // file system without locks (ENOLCK) still gets a staging folder.
             const std::string text = MarkerText(name);
-            if (!marker ||
+            const bool locked = marker && (flock(marker.Get(), LOCK_EX | LOCK_NB) == 0 ||
+                                           errno == ENOLCK || Unsupported(errno));
+            if (!marker || !locked ||
                 write(marker.Get(), text.data(), text.size()) !=
-                    static_cast<ssize_t>(text.size()) ||
-                marker.Close() != 0) {
+                    static_cast<ssize_t>(text.size())) {
                 Problem(Join(folderPath_, name), Reason(errno));
                 if (stage_)
                     unlinkat(stage_.Get(), MarkerName, 0);
@@ -256,6 +266,7 @@ int FileTransfer::Stage(const std::string& avoid)
                 unlinkat(folder_, name.c_str(), AT_REMOVEDIR);
                 return -1;
             }
+            stageMarker_ = std::move(marker);
             stageName_ = name;
             struct stat st;
             if (fstat(stage_.Get(), &st) == 0)
@@ -289,22 +300,37 @@ bool FileTransfer::FoldsCase()
 
 FileTransfer::Leftovers FileTransfer::RemoveLeftovers()
 {
+    return RemoveLeftovers({folder_, folderPath_});
+}
+
+FileTransfer::Leftovers FileTransfer::RemoveLeftovers(const Into& in)
+{
     Leftovers found;
-    FileHandle folder(openat(folder_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileHandle folder(openat(in.Folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     std::vector<std::string> names;
     if (!folder || !ListFolder(folder.Get(), names))
         return found;
     for (const std::string& name : names) {
-        if (!IsStagingName(name) || (stage_ && name == stageName_))
+        if (!IsStagingName(name) || (stage_ && in.Folder == folder_ && name == stageName_))
             continue;
-        FileHandle left = OpenFolderAt(folder_, name);
+        FileHandle left = OpenFolderAt(in.Folder, name);
         if (!left)
             continue;
-        FileHandle marker(openat(left.Get(), MarkerName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        // Only a plain file is read: opening a pipe put there would wait for
+        // a writer forever, and a device may act on being opened.
+        struct stat st;
+        if (fstatat(left.Get(), MarkerName, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        FileHandle marker(
+            openat(left.Get(), MarkerName, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+        struct stat opened;
+        if (!marker || fstat(marker.Get(), &opened) != 0 || !S_ISREG(opened.st_mode))
+            continue;
+        // Held by another build: its staging folder, in use.
+        if (flock(marker.Get(), LOCK_EX | LOCK_NB) != 0 && errno != ENOLCK && !Unsupported(errno))
+            continue;
         const std::string expected = MarkerText(name);
         std::string text(expected.size() + 1, '\0');
-        if (!marker)
-            continue;
         const ssize_t n = read(marker.Get(), text.data(), text.size());
         if (n != static_cast<ssize_t>(expected.size()) ||
             text.compare(0, expected.size(), expected) != 0)
@@ -331,15 +357,15 @@ FileTransfer::Leftovers FileTransfer::RemoveLeftovers()
             for (const std::string& e : entries)
                 if (e != MarkerName)
                     count(left.Get(), e, count);
-        marker = FileHandle();
         left = FileHandle();
-        if (!RemoveOwn(folder_, name)) {
-            Problem(Join(folderPath_, name),
+        // The lock is held until the marker is gone with the rest.
+        if (!RemoveOwn(in.Folder, name)) {
+            Problem(Join(in.Path, name),
                     "was left by an interrupted build, but could not be removed in full: " +
                         Reason(errno));
             continue;
         }
-        found.Folders.push_back(Join(folderPath_, name));
+        found.Folders.push_back(Join(in.Path, name));
         found.Files += files;
         found.Bytes += bytes;
     }
@@ -359,75 +385,106 @@ bool FileTransfer::Start(const std::string& source, const std::string& name)
 
 bool FileTransfer::Copy(const std::string& source, const std::string& name)
 {
+    return Copy(source, name, {folder_, folderPath_});
+}
+
+bool FileTransfer::Copy(const std::string& source, const std::string& name, const Into& into)
+{
     if (!Start(source, name))
         return false;
-    const int stage = Stage(name);
+    const int stage = Stage(into.Folder == folder_ ? name : std::string());
     if (stage < 0) {
         Problem(source, "not copied: the group folder takes no new entries");
         return false;
     }
     const std::string staged = std::to_string(++staged_);
+    BeginItem(source, stage, staged);
     bool all = CopyEntry(AT_FDCWD, source, source, stage, staged, nullptr);
     struct stat st;
-    if (!all && fstatat(stage, staged.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    if (!all && fstatat(stage, staged.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        EndItem(-1, {});
         return false; // nothing of it could be copied, and the reason is told
+    }
     if (cancelled_) {
         RemoveOwn(stage, staged);
+        EndItem(-1, {});
         return false;
     }
-    const Placed placed = Place(stage, staged, source, folder_, name, Join(folderPath_, name));
+    const Placed placed = Place(stage, staged, source, into.Folder, name, Join(into.Path, name));
     if (placed != Placed::Done) {
         if (placed == Placed::CrossDevice)
             Problem(source, EXDEV);
         RemoveOwn(stage, staged); // what could not be put in place is no copy to leave behind
-        all = false;
+        EndItem(-1, {});
+        return false;
     }
+    EndItem(into.Folder, name);
     return all;
 }
 
 bool FileTransfer::Move(const std::string& source, const std::string& name)
 {
+    return Move(source, name, {folder_, folderPath_});
+}
+
+bool FileTransfer::Move(const std::string& source, const std::string& name, const Into& into)
+{
     if (!Start(source, name))
         return false;
-    if (stage_ && stageName_ == name)
+    if (stage_ && into.Folder == folder_ && stageName_ == name)
         RemoveStage(); // never rename an item onto our own (empty) staging folder
     const std::size_t before = problems_.size();
-    switch (Place(AT_FDCWD, source, source, folder_, name, Join(folderPath_, name))) {
+    switch (Place(AT_FDCWD, source, source, into.Folder, name, Join(into.Path, name))) {
     case Placed::Done: return true;
     case Placed::CrossDevice:
-        return MoveAcross(AT_FDCWD, source, source, name) && problems_.size() == before;
+        return MoveAcross(AT_FDCWD, source, source, name, into) && problems_.size() == before;
     case Placed::Failed: break;
     }
     return false;
 }
 
 bool FileTransfer::MoveAcross(int from, const std::string& name, const std::string& path,
-                              const std::string& toName)
+                              const std::string& toName, const Into& into)
 {
-    const int stage = Stage(toName);
+    const int stage = Stage(into.Folder == folder_ ? toName : std::string());
     if (stage < 0) {
         Problem(path, "not moved: the source was kept");
         return false;
     }
     const std::string staged = std::to_string(++staged_);
     CopiedEntry record;
+    BeginItem(path, stage, staged);
     failFast_ = true; // one failure undoes the whole copy: stop at the first
     const bool copied = CopyEntry(from, name, path, stage, staged, &record);
     failFast_ = false;
     if (!copied || cancelled_) {
         RemoveOwn(stage, staged);
+        EndItem(-1, {});
         if (!cancelled_)
             Problem(path, "not moved: it could not be copied in full to the other file system; the "
                           "source was kept");
         return false;
     }
-    if (Place(stage, staged, path, folder_, toName, Join(folderPath_, toName)) != Placed::Done) {
+    if (Place(stage, staged, path, into.Folder, toName, Join(into.Path, toName)) != Placed::Done) {
         RemoveOwn(stage, staged);
+        EndItem(-1, {});
         Problem(path, "not moved: the source was kept");
         return false;
     }
+    EndItem(into.Folder, toName);
     pending_.push_back({path, std::move(record)}); // removed once the copy is on disk
     return true;
+}
+
+void FileTransfer::BeginItem(const std::string& source, int stage, const std::string& staged)
+{
+    itemSource_ = source;
+    items_.push_back({stage, staged});
+}
+
+void FileTransfer::EndItem(int folder, const std::string& name)
+{
+    items_.back() = {folder, name};
 }
 
 bool FileTransfer::CopyEntry(int from, const std::string& name, const std::string& path, int to,
@@ -533,6 +590,8 @@ bool FileTransfer::CopyFile(int from, const std::string& name, const std::string
         return false;
     }
     const auto size = static_cast<ByteCount>(opened.st_size);
+    if (opened.st_size >= ReadAheadFrom)
+        (void)posix_fadvise(in.Get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     // Fewer blocks than the size needs: holes, kept as cp -a keeps them.
     const bool sparse = static_cast<ByteCount>(opened.st_blocks) * 512 < size;
     bool ok = sparse ? CopySparse(in.Get(), out.Get(), path, size)
@@ -547,20 +606,64 @@ bool FileTransfer::CopyFile(int from, const std::string& name, const std::string
         unlinkat(to, toName.c_str(), 0);
         return false;
     }
-    if (opened.st_nlink > 1 && linked_.size() < MostLinked) {
-        FileHandle copy(openat(to, toName.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-        if (copy)
-            linked_.emplace(std::make_pair(opened.st_dev, opened.st_ino), std::move(copy));
-    }
+    if (opened.st_nlink > 1)
+        NoteLinked(opened, to, toName, path);
     return true;
+}
+
+void FileTransfer::NoteLinked(const struct stat& st, int to, const std::string& toName,
+                              const std::string& path)
+{
+    struct stat copy;
+    if (items_.empty() || fstatat(to, toName.c_str(), &copy, AT_SYMLINK_NOFOLLOW) != 0)
+        return;
+    LinkedCopy linked;
+    linked.Item = items_.size() - 1;
+    if (path.size() > itemSource_.size() && path.compare(0, itemSource_.size(), itemSource_) == 0)
+        linked.Relative = path.substr(itemSource_.size() + 1);
+    linked.Device = copy.st_dev;
+    linked.Inode = copy.st_ino;
+    linked_.emplace(std::make_pair(st.st_dev, st.st_ino), std::move(linked));
+}
+
+FileHandle FileTransfer::OpenCopy(std::size_t item, const std::string& relative) const
+{
+    const ItemCopy& copy = items_[item];
+    if (copy.Folder < 0)
+        return {};
+    // The item's own name, then each part of the path inside it: folders
+    // are entered without following a link, the last is opened as a path.
+    std::vector<std::string> parts{copy.Name};
+    for (std::size_t start = 0; start < relative.size();) {
+        const std::size_t slash = relative.find('/', start);
+        parts.push_back(relative.substr(start, slash - start));
+        start = slash == std::string::npos ? relative.size() : slash + 1;
+    }
+    FileHandle folder;
+    int at = copy.Folder;
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+        folder = OpenFolderAt(at, parts[i]);
+        if (!folder)
+            return {};
+        at = folder.Get();
+    }
+    return FileHandle(openat(at, parts.back().c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
 }
 
 bool FileTransfer::LinkCopy(const struct stat& st, int to, const std::string& toName)
 {
-    const auto copy = linked_.find({st.st_dev, st.st_ino});
-    if (copy == linked_.end())
+    const auto found = linked_.find({st.st_dev, st.st_ino});
+    if (found == linked_.end())
         return false;
-    const std::string proc = "/proc/self/fd/" + std::to_string(copy->second.Get());
+    const LinkedCopy& linked = found->second;
+    // Found by its path, and the very copy made: anything that took its
+    // place since is never linked to.
+    const FileHandle copy = OpenCopy(linked.Item, linked.Relative);
+    struct stat now;
+    if (!copy || fstat(copy.Get(), &now) != 0 || now.st_dev != linked.Device ||
+        now.st_ino != linked.Inode || !S_ISREG(now.st_mode))
+        return false;
+    const std::string proc = "/proc/self/fd/" + std::to_string(copy.Get());
     if (linkat(AT_FDCWD, proc.c_str(), to, toName.c_str(), AT_SYMLINK_FOLLOW) == 0)
         return true;
     if (Unsupported(errno))
@@ -598,13 +701,18 @@ bool FileTransfer::CopySparse(int in, int out, const std::string& path, ByteCoun
     return true;
 }
 
-void FileTransfer::KeepFolderAttributes(const std::string& source, int out)
+void FileTransfer::KeepFolderAttributes(const std::string& source, int out, const struct stat& was)
 {
     const FileHandle in(open(source.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat st;
     if (!in || fstat(in.Get(), &st) != 0) {
         Problem(source, errno);
         return;
+    }
+    // Moving entries out of it moved its times; mv keeps those it had.
+    if (st.st_dev == was.st_dev && st.st_ino == was.st_ino) {
+        st.st_atim = was.st_atim;
+        st.st_mtim = was.st_mtim;
     }
     KeepAttributes(in.Get(), out, -1, {}, st);
 }
@@ -627,8 +735,10 @@ void FileTransfer::KeepAttributes(int in, int out, int to, const std::string& to
         if (changed != 0 && root) // as cp -a: an ordinary user keeps a group only if a member
             Lose("owners");
     }
-    if (in >= 0 && out >= 0)
-        CopyExtendedAttributes(in, out);
+    if (in >= 0 && out >= 0) {
+        CopyExtendedAttributes(in, out, false);
+        DropInheritedAcls(in, out, st, false);
+    }
     const mode_t mode = st.st_mode & 07777;
     const bool owned = !root || made.st_uid == st.st_uid;
     if (!S_ISLNK(st.st_mode) && ((made.st_mode & 07777) != mode || !owned)) {
@@ -649,11 +759,48 @@ void FileTransfer::KeepAttributes(int in, int out, int to, const std::string& to
         Lose("times");
 }
 
-void FileTransfer::CopyExtendedAttributes(int in, int out)
+namespace {
+
+// Extended attributes of an open file, or through /proc of a path handle
+// (O_PATH: a pipe or device node, which is never opened itself).
+class Attributes {
+public:
+    Attributes(int fd, bool viaProc)
+        : fd_(fd), path_(viaProc ? "/proc/self/fd/" + std::to_string(fd) : std::string())
+    {
+    }
+    ssize_t List(char* names, std::size_t size) const
+    {
+        return path_.empty() ? flistxattr(fd_, names, size) : listxattr(path_.c_str(), names, size);
+    }
+    ssize_t Get(const char* name, void* value, std::size_t size) const
+    {
+        return path_.empty() ? fgetxattr(fd_, name, value, size)
+                             : getxattr(path_.c_str(), name, value, size);
+    }
+    int Set(const char* name, const void* value, std::size_t size) const
+    {
+        return path_.empty() ? fsetxattr(fd_, name, value, size, 0)
+                             : setxattr(path_.c_str(), name, value, size, 0);
+    }
+    int Remove(const char* name) const
+    {
+        return path_.empty() ? fremovexattr(fd_, name) : removexattr(path_.c_str(), name);
+    }
+
+private:
+    int fd_;
+    std::string path_;
+};
+
+} // namespace
+
+void FileTransfer::CopyExtendedAttributes(int in, int out, bool viaProc)
 {
+    const Attributes from(in, viaProc), to(out, viaProc);
     std::string names(1024, '\0');
     ssize_t n;
-    while ((n = flistxattr(in, names.data(), names.size())) < 0 && errno == ERANGE)
+    while ((n = from.List(names.data(), names.size())) < 0 && errno == ERANGE)
         names.resize(names.size() * 4);
     if (n <= 0)
         return;
@@ -666,22 +813,45 @@ void FileTransfer::CopyExtendedAttributes(int in, int out)
         if (!root && std::strncmp(name, "user.", 5) != 0 &&
             std::strncmp(name, "system.posix_acl_", 17) != 0)
             continue;
-        const ssize_t size = fgetxattr(in, name, nullptr, 0);
+        const ssize_t size = from.Get(name, nullptr, 0);
         if (size < 0)
             continue;
         value.resize(static_cast<std::size_t>(size));
-        const ssize_t got = fgetxattr(in, name, value.data(), value.size());
+        const ssize_t got = from.Get(name, value.data(), value.size());
         if (got < 0)
             continue;
-        if (fsetxattr(out, name, value.data(), static_cast<std::size_t>(got), 0) != 0)
+        if (to.Set(name, value.data(), static_cast<std::size_t>(got)) != 0)
             Lose("extended attributes");
+    }
+}
+
+void FileTransfer::DropInheritedAcls(int in, int out, const struct stat& st, bool viaProc)
+{
+    // An entry made in a folder with a default ACL takes it as its own
+    // (and a folder as its default too): cp -a and mv leave none the source
+    // has not, and neither does a build, or a user named there could read
+    // or write what the source never let them.
+    const Attributes from(in, viaProc), to(out, viaProc);
+    for (const char* name : {"system.posix_acl_access", "system.posix_acl_default"}) {
+        if (name[17] == 'd' && !S_ISDIR(st.st_mode))
+            continue;
+        if (to.Get(name, nullptr, 0) < 0 || from.Get(name, nullptr, 0) >= 0)
+            continue; // none there (or no ACLs on this file system), or the source's own
+        if (to.Remove(name) != 0 && errno != ENODATA)
+            Lose("permissions");
     }
 }
 
 bool FileTransfer::CopyData(int in, int out, const std::string& path, ByteCount size,
                             ByteCount length)
 {
-    bool fast = true;  // the kernel copies, and on some file systems shares the blocks
+    // First the kernel's copy, which some file systems make by sharing
+    // blocks; between two file systems, where it fails, the kernel still
+    // moves the data from one page cache to the other (sendfile: one copy
+    // of each byte, where reading and writing take two); where neither
+    // can, reads and writes.
+    enum class Way { Range, Send, Plain };
+    Way way = Way::Range;
     bool first = true; // a fallback is only decided before any byte moved
     ByteCount done = 0;
     for (;;) {
@@ -690,16 +860,18 @@ bool FileTransfer::CopyData(int in, int out, const std::string& path, ByteCount 
         if (!first && done < size && !Continue(path)) // between pieces, not before the end is seen
             return false;
         const ByteCount left = length - done;
-        if (fast) {
-            const ssize_t n = calls_.CopyRange(
-                in, out, static_cast<std::size_t>(std::min<ByteCount>(CopyChunk, left)));
+        if (way != Way::Plain) {
+            const auto chunk = static_cast<std::size_t>(std::min<ByteCount>(CopyChunk, left));
+            const ssize_t n = way == Way::Range ? calls_.CopyRange(in, out, chunk)
+                                                : calls_.SendFile(out, in, chunk);
             if (n < 0) {
                 const int error = errno;
                 if (error == EINTR)
                     continue;
                 if (first &&
                     (error == EXDEV || error == ENOSYS || error == EOPNOTSUPP || error == EINVAL)) {
-                    fast = false; // across file systems, or a file system that cannot
+                    // across file systems, or a file system that cannot
+                    way = way == Way::Range ? Way::Send : Way::Plain;
                     continue;
                 }
                 Problem(path, error);
@@ -707,7 +879,7 @@ bool FileTransfer::CopyData(int in, int out, const std::string& path, ByteCount 
             }
             if (n == 0) {
                 if (first && size > 0) {
-                    fast = false; // files whose size is not their content (/proc) read as empty
+                    way = Way::Plain; // files whose size is not their content (/proc) read as empty
                     continue;
                 }
                 return true;
@@ -777,7 +949,7 @@ bool FileTransfer::CopyLink(int from, const std::string& name, const std::string
     return true;
 }
 
-bool FileTransfer::CopySpecial(int /*from*/, const std::string& /*name*/, const std::string& path,
+bool FileTransfer::CopySpecial(int from, const std::string& name, const std::string& path,
                                const struct stat& st, int to, const std::string& toName)
 {
     // As cp -a makes them: a pipe anew, a device node for the same device.
@@ -790,6 +962,14 @@ bool FileTransfer::CopySpecial(int /*from*/, const std::string& /*name*/, const 
         return false;
     }
     KeepAttributes(-1, -1, to, toName, st);
+    // Its extended attributes and ACLs, through path handles: opening a
+    // device node may act on the device.
+    const FileHandle in(openat(from, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    const FileHandle out(openat(to, toName.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (in && out) {
+        CopyExtendedAttributes(in.Get(), out.Get(), true);
+        DropInheritedAcls(in.Get(), out.Get(), st, true);
+    }
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <map>
 #include <memory>
@@ -60,6 +61,37 @@ std::string ParentOf(const std::string& path)
 {
     const auto slash = path.rfind('/');
     return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The names in an open folder but "." and "..".
+bool ListNames(int folder, std::vector<std::string>& names)
+{
+    const int fd = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = fd >= 0 ? fdopendir(fd) : nullptr;
+    if (!dir) {
+        if (fd >= 0)
+            close(fd);
+        return false;
+    }
+    while (const dirent* entry = readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..")
+            names.emplace_back(name);
+    }
+    closedir(dir);
+    return true;
+}
+
+// The paths from folder on that lie on the way to path below it, path
+// included: "a/b/c" gives "a", "a/b", "a/b/c".
+std::vector<std::string> PathsOnTheWay(const std::string& path)
+{
+    std::vector<std::string> paths;
+    for (std::size_t slash = path.find('/'); slash != std::string::npos;
+         slash = path.find('/', slash + 1))
+        paths.push_back(path.substr(0, slash));
+    paths.push_back(path);
+    return paths;
 }
 
 const char* const RootRefused = "the root folder cannot be built as an item";
@@ -175,13 +207,18 @@ public:
     void Run(const ItemTable& items)
     {
         std::vector<std::vector<Member>> groups(request_.NodeCount);
+        // Items that are not built ("Not grouped", in no group, removed):
+        // one lying in a group folder is kept from harm all the same.
+        std::vector<Member> others;
         std::unordered_map<std::string, std::string> folders;
         // Every item is resolved even after a cancel: each is reported.
         (void)Preparing(BuildStep::CheckingItems, 0, 0);
         for (const FileItem& item : items) {
             if (item.Removed || item.Group == 0 || item.Group >= request_.NodeCount ||
-                item.Group == request_.NotGroupedNumber)
+                item.Group == request_.NotGroupedNumber) {
+                others.push_back(Resolve(item, item.Group, folders));
                 continue;
+            }
             groups[item.Group].push_back(Resolve(item, item.Group, folders));
             total_ += item.Size;
         }
@@ -198,7 +235,7 @@ public:
         // Names in group folders that hold refused items: no other item
         // may take them.
         std::vector<std::vector<std::string>> kept(groups.size());
-        RefuseInsideGroupFolders(groups, folds, kept);
+        RefuseInsideGroupFolders(groups, others, folds, kept);
         for (ItemIndex n = 1; n < groups.size(); ++n)
             Name(groups[n], folds[n] != 0, kept[n]);
         if (request_.Move)
@@ -254,32 +291,74 @@ private:
 
     // Two items of one group with the same name are both kept; fold: the
     // group folder's file system ignores case; kept: names no item takes.
+    // Pieces of split folders come first: pieces of one name's folders
+    // share them ("Videos/a" and "Videos/b" from two dropped "Videos"), as
+    // long as no piece lands on or inside another (a whole "Videos/sub"
+    // and a piece "Videos/sub/x"): such a piece goes under the first
+    // folder's next number ("Videos (2)/sub/x"), where it meets nothing.
+    // The same piece twice is numbered at its own name. Then whole items,
+    // numbered beside the kept names, each other and the pieces' folders.
     void Name(std::vector<Member>& members, bool fold, const std::vector<std::string>& kept)
     {
-        std::set<std::string> taken;
         const auto key = [fold](const std::string& name) { return fold ? FoldedName(name) : name; };
+        std::set<std::string> taken;
         for (const std::string& name : kept)
             taken.insert(key(name));
-        // The first folders of pieces' paths are shared by the pieces, and
-        // no whole item merges into them.
-        std::set<std::string> shared;
-        for (const Member& m : members)
-            if (m.Refused.empty() && !m.Within.empty())
-                shared.insert(key(m.Within.substr(0, m.Within.find('/'))));
+        // By the key of a first folder: the keys of the paths below it
+        // that pieces take, and of the folders on their way.
+        struct Tree {
+            std::set<std::string> Pieces;
+            std::set<std::string> Ways;
+        };
+        std::map<std::string, Tree> trees;
         for (Member& m : members) {
-            if (!m.Refused.empty())
+            if (!m.Refused.empty() || m.Within.empty())
                 continue;
-            const std::string within = m.Within.empty() ? std::string() : m.Within + "/";
-            const auto free = [&] {
-                return !taken.count(key(within + m.Name)) &&
-                       (!within.empty() || !shared.count(key(m.Name)));
-            };
+            const auto slash = m.Within.find('/');
+            const std::string first = m.Within.substr(0, slash);
+            const std::string below =
+                (slash == std::string::npos ? std::string() : m.Within.substr(slash + 1) + "/");
+            std::string name = m.Name;
+            std::string root = first;
+            for (int k = 2;; root = NumberedName(first, k++)) {
+                if (taken.count(key(root)))
+                    continue;
+                Tree& tree = trees[key(root)];
+                const std::vector<std::string> way = PathsOnTheWay(below + name);
+                // Inside another piece, or onto a folder on another's way:
+                // it would merge into what it is not.
+                bool meets = tree.Ways.count(key(way.back())) != 0;
+                for (std::size_t i = 0; i + 1 < way.size(); ++i)
+                    meets = meets || tree.Pieces.count(key(way[i])) != 0;
+                if (meets)
+                    continue;
+                for (int j = 2;
+                     tree.Pieces.count(key(below + name)) || tree.Ways.count(key(below + name));
+                     ++j)
+                    name = NumberedName(m.Name, j);
+                for (std::size_t i = 0; i + 1 < way.size(); ++i)
+                    tree.Ways.insert(key(way[i]));
+                tree.Pieces.insert(key(below + name));
+                break;
+            }
+            const std::string within =
+                below.empty() ? root : root + "/" + below.substr(0, below.size() - 1);
+            if (root != first || name != m.Name)
+                report_.Renamed.emplace_back(m.Item->Path, within + "/" + name);
+            m.Within = within;
+            m.Name = name;
+        }
+        for (const auto& [root, tree] : trees)
+            taken.insert(root);
+        for (Member& m : members) {
+            if (!m.Refused.empty() || !m.Within.empty())
+                continue;
             const std::string own = m.Name;
-            for (int k = 2; !free(); ++k)
+            for (int k = 2; taken.count(key(m.Name)); ++k)
                 m.Name = NumberedName(own, k);
             if (m.Name != own)
-                report_.Renamed.emplace_back(m.Item->Path, within + m.Name);
-            taken.insert(key(within + m.Name));
+                report_.Renamed.emplace_back(m.Item->Path, m.Name);
+            taken.insert(key(m.Name));
         }
     }
 
@@ -295,12 +374,7 @@ private:
         group_ = n;
         const std::string path = GroupFolder(target_, n);
         FileTransfer transfer(folder.Get(), path, calls_, nullptr);
-        const FileTransfer::Leftovers left = transfer.RemoveLeftovers();
-        for (const std::string& removed : left.Folders)
-            report_.Notes.push_back("removed " + removed + ", left by an interrupted build");
-        if (!left.Folders.empty())
-            report_.Notes.push_back("the interrupted build had left " + std::to_string(left.Files) +
-                                    " files (" + std::to_string(left.Bytes) + " bytes) in " + path);
+        NoteLeftovers(transfer.RemoveLeftovers(), path);
         TakeProblems(transfer);
         const bool fold = transfer.FoldsCase();
         transfer.Finish();
@@ -308,40 +382,65 @@ private:
         return fold;
     }
 
+    void NoteLeftovers(const FileTransfer::Leftovers& left, const std::string& path)
+    {
+        for (const std::string& removed : left.Folders)
+            report_.Notes.push_back("removed " + removed + ", left by an interrupted build");
+        if (!left.Folders.empty())
+            report_.Notes.push_back("the interrupted build had left " + std::to_string(left.Files) +
+                                    " files (" + std::to_string(left.Bytes) + " bytes) in " + path);
+    }
+
     // An item inside a group folder of this build could be overwritten or
     // moved by another item before its turn: refused before anything is
-    // written. The group folders are all in the target, by name.
+    // written, and its name there kept from every other item. An item that
+    // is not built (others) keeps its name there too. An item that is a
+    // group folder itself keeps every name in it. The group folders are all
+    // in the target, by name.
     void RefuseInsideGroupFolders(std::vector<std::vector<Member>>& groups,
-                                  const std::vector<char>& folds,
+                                  std::vector<Member>& others, const std::vector<char>& folds,
                                   std::vector<std::vector<std::string>>& kept) const
     {
         const std::string target = Canonical(target_);
         if (target.empty())
             return;
         const std::string prefix = target == "/" ? "/" : target + "/";
-        for (std::vector<Member>& members : groups)
-            for (Member& m : members) {
-                if (!m.Refused.empty() || m.Key.compare(0, prefix.size(), prefix) != 0)
-                    continue;
-                const std::string first =
-                    m.Key.substr(prefix.size(), m.Key.find('/', prefix.size()) - prefix.size());
-                const std::string folded = FoldedName(first);
-                if (folded.rfind("sortiva.", 0) != 0 || folded.size() == 8 ||
-                    folded.find_first_not_of("0123456789", 8) != std::string::npos ||
-                    folded[8] == '0' || folded.size() > 18)
-                    continue;
-                const unsigned long long n = std::stoull(folded.substr(8));
-                if (n == 0 || n >= groups.size() || n == request_.NotGroupedNumber ||
-                    (first.compare(0, 8, "Sortiva.") != 0 && folds[n] == 0))
-                    continue;
-                const auto start = prefix.size() + first.size() + 1;
-                if (start < m.Key.size())
-                    kept[n].push_back(m.Key.substr(start, m.Key.find('/', start) - start));
+        const auto protect = [&](Member& m, bool built) {
+            if (!m.Refused.empty() || m.Key.compare(0, prefix.size(), prefix) != 0)
+                return;
+            const std::string first =
+                m.Key.substr(prefix.size(), m.Key.find('/', prefix.size()) - prefix.size());
+            const std::string folded = FoldedName(first);
+            static const std::string group = FoldedName("Sortiva.");
+            if (folded.rfind(group, 0) != 0 || folded.size() == 8 ||
+                folded.find_first_not_of("0123456789", 8) != std::string::npos ||
+                folded[8] == '0' || folded.size() > 18)
+                return;
+            const unsigned long long n = std::stoull(folded.substr(8));
+            if (n == 0 || n >= groups.size() || n == request_.NotGroupedNumber ||
+                (first.compare(0, 8, "Sortiva.") != 0 && folds[n] == 0))
+                return;
+            const auto start = prefix.size() + first.size() + 1;
+            if (start < m.Key.size()) {
+                kept[n].push_back(m.Key.substr(start, m.Key.find('/', start) - start));
+            } else if (targetFolder_) {
+                const FileHandle folder(openat(targetFolder_.Get(), first.c_str(),
+                                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+                std::vector<std::string> names;
+                if (folder && ListNames(folder.Get(), names))
+                    kept[n].insert(kept[n].end(), names.begin(), names.end());
+            }
+            if (built)
                 m.Refused = "lies in the group folder " +
                             GroupFolder(target_, static_cast<ItemIndex>(n)) +
-                            " of this build, where other items could replace or move it before its "
-                            "turn: not built; take it out of the target first";
-            }
+                            " of this build, where other items could replace or move it before "
+                            "its turn: not built; take it out of the target first";
+        };
+        for (std::vector<Member>& members : groups)
+            for (Member& m : members)
+                protect(m, true);
+        for (Member& m : others)
+            protect(m, false);
     }
 
     FileHandle OpenGroupFolder(ItemIndex n, std::string& why) const
@@ -385,59 +484,59 @@ private:
             return;
         }
         report_.Folders.push_back(path);
+        // One transfer for the whole group folder, pieces' folders too: one
+        // staging folder, in the group folder, hard links kept across them,
+        // and one flush before sources of moves across file systems go.
         FileTransfer transfer(folder.Get(), path, calls_, this);
         AvoidTarget(transfer);
         const std::string real = Canonical(path);
         Inner inner;
         for (Member& m : members) {
             if (m.Within.empty()) {
-                BuildMember(m, folder.Get(), real, transfer);
+                BuildMember(m, {folder.Get(), path}, real, transfer);
                 continue;
             }
-            Place* place = InnerPlace(m, folder.Get(), path, inner);
+            Place* place = InnerPlace(m, folder.Get(), path, inner, transfer);
             if (!place) {
                 m.Done = true;
                 continue;
             }
-            BuildMember(m, place->Folder.Get(), real, *place->Transfer);
+            BuildMember(m, {place->Folder.Get(), path + "/" + m.Within}, real, transfer);
         }
-        for (auto& [within, place] : inner)
-            if (place.Transfer) {
-                place.Transfer->Finish();
-                TakeProblems(*place.Transfer);
-            }
         // Made folders take their sources' attributes once nothing more is
         // written into them, the deepest first: times would move otherwise,
         // and a read-only one would take no more entries.
         for (auto at = inner.rbegin(); at != inner.rend(); ++at)
             if (!at->second.Source.empty())
-                transfer.KeepFolderAttributes(at->second.Source, at->second.Folder.Get());
+                transfer.KeepFolderAttributes(at->second.Source, at->second.Folder.Get(),
+                                              at->second.Was);
         transfer.Finish();
         TakeProblems(transfer);
     }
 
-    // A folder on the way to pieces in a group folder: open, made by this
-    // build (then Source: the folder it stands for), with a transfer into it.
+    // A folder on the way to pieces in a group folder: open, and when made
+    // by this build the folder it stands for, as it was before any piece
+    // moved out of it.
     struct Place {
         FileHandle Folder;
         std::string Source;
-        std::unique_ptr<FileTransfer> Transfer;
+        struct stat Was {};
     };
     // By path below the group folder: a folder sorts before those inside it.
     using Inner = std::map<std::string, Place>;
 
     // The folder m goes in, each folder on the way opened relative to the
     // one before and made when missing, never through a link; null when it
-    // cannot be had (reported).
-    Place* InnerPlace(const Member& m, int groupFolder, const std::string& groupPath, Inner& inner)
+    // cannot be had (reported). A folder that was there already is cleared
+    // of staging folders an interrupted build left in it.
+    Place* InnerPlace(const Member& m, int groupFolder, const std::string& groupPath, Inner& inner,
+                      FileTransfer& transfer)
     {
         Place* place = nullptr;
         int at = groupFolder;
         const std::string& path = m.Item->Path;
         const std::size_t base = path.size() - m.Item->Kept;
-        for (std::size_t end = 0; end != std::string::npos;) {
-            end = m.Within.find('/', end + 1);
-            const std::string within = m.Within.substr(0, end);
+        for (const std::string& within : PathsOnTheWay(m.Within)) {
             const auto found = inner.find(within);
             if (found != inner.end()) {
                 place = &found->second;
@@ -462,14 +561,23 @@ private:
             }
             place = &inner[within];
             place->Folder = std::move(folder);
-            if (made)
-                place->Source = path.substr(0, base + within.size());
+            if (made) {
+                // The folder it stands for: the same depth of the piece's
+                // own path (its first folder may be numbered here).
+                const std::size_t depth = std::count(within.begin(), within.end(), '/');
+                std::size_t end = base;
+                for (std::size_t i = 0; i <= depth; ++i)
+                    end = path.find('/', end + (i == 0 ? 0 : 1));
+                place->Source = path.substr(0, end);
+                if (lstat(place->Source.c_str(), &place->Was) != 0)
+                    place->Was = {};
+            } else {
+                NoteLeftovers(
+                    transfer.RemoveLeftovers({place->Folder.Get(), groupPath + "/" + within}),
+                    groupPath + "/" + within);
+                TakeProblems(transfer);
+            }
             at = place->Folder.Get();
-        }
-        if (!place->Transfer) {
-            place->Transfer = std::make_unique<FileTransfer>(
-                place->Folder.Get(), groupPath + "/" + m.Within, calls_, this);
-            AvoidTarget(*place->Transfer);
         }
         return place;
     }
@@ -529,13 +637,14 @@ private:
             const std::string path = GroupFolder(target_, m->Group);
             FileTransfer transfer(folder.Get(), path, calls_, this);
             AvoidTarget(transfer);
-            BuildMember(*m, folder.Get(), Canonical(path), transfer);
+            BuildMember(*m, {folder.Get(), path}, Canonical(path), transfer);
             transfer.Finish();
             TakeProblems(transfer);
         }
     }
 
-    void BuildMember(Member& m, int folder, const std::string& realFolder, FileTransfer& transfer)
+    void BuildMember(Member& m, const FileTransfer::Into& into, const std::string& realFolder,
+                     FileTransfer& transfer)
     {
         if (m.Done)
             return;
@@ -559,14 +668,14 @@ private:
             return;
         }
         struct stat existing;
-        if (fstatat(folder, m.Name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 &&
+        if (fstatat(into.Folder, m.Name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 &&
             existing.st_dev == source.st_dev && existing.st_ino == source.st_ino) {
             Problem(m.Item->Path, "is already in its group folder");
             return;
         }
         const std::size_t before = report_.Problems.size();
-        const bool built =
-            request_.Move ? transfer.Move(m.Source, m.Name) : transfer.Copy(m.Source, m.Name);
+        const bool built = request_.Move ? transfer.Move(m.Source, m.Name, into)
+                                         : transfer.Copy(m.Source, m.Name, into);
         TakeProblems(transfer);
         if (!built && transfer.Cancelled()) {
             Problem(m.Item->Path, CancelledText);

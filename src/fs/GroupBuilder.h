@@ -91,10 +91,16 @@ public:
 // ending in "/" must be a folder, never a link; the root folder is refused.
 // An item that lies in a group folder of this build is refused before
 // anything is written: building the others could overwrite or move it
-// before its turn. An item is never copied or moved into itself or onto
-// itself. When moving, an item that lies inside another item of the build
-// goes first, so that each reaches its own group folder. Staging folders
-// that an interrupted build left in a group folder are removed (Notes).
+// before its turn. Items of the table that are not built (in no group,
+// "Not grouped", removed) and lie in a group folder keep their names there
+// all the same. Pieces of split folders (FileItem::Kept) share the folders
+// of their kept paths, unless one would land on or inside another: that
+// one goes under its first folder's next number ("Videos (2)/sub/x"). An
+// item is never copied or moved into itself or onto itself. When moving,
+// an item that lies inside another item of the build goes first, so that
+// each reaches its own group folder. Staging folders that an interrupted
+// build left in a group folder, or in a folder on a piece's way, are
+// removed (Notes); those of a build still running are not.
 //
 // calls: the system calls used for the data and the renames; tests put
 // faults there. Null: the system's own.

@@ -14,9 +14,13 @@ namespace sortiva {
 // "folder" -> ".profile (2)", "folder (2)".
 [[nodiscard]] std::string NumberedName(std::string_view name, int k);
 
-// The name as a file system that ignores case compares it (FAT, exFAT,
-// NTFS): letters in one case, ASCII and the rest of Unicode alike; bytes
-// that are no valid UTF-8 are kept as they are.
+// The key under which a file system that ignores case compares the name:
+// two names it takes for one give the same key. exFAT's up-case table (see
+// ExfatNameKey: 'σ.txt' and 'ς.txt' are one name there) joined with
+// Unicode's lower case, which newer tables (NTFS, case-folding ext4) follow
+// where exFAT's is older: a pair only one of them folds is still one key,
+// so a clash is never missed, at worst a name is numbered that need not
+// be. Bytes that are no valid UTF-8 are kept as they are.
 [[nodiscard]] std::string FoldedName(std::string_view name);
 
 } // namespace sortiva

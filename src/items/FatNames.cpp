@@ -1,13 +1,10 @@
 #include "FatNames.h"
 
+#include "ExfatUpcase.h"
+
 namespace sortiva {
 
 namespace {
-
-bool IsAsciiLower(char c)
-{
-    return c >= 'a' && c <= 'z';
-}
 
 // Characters an 8.3 entry holds as they are (besides letters and digits).
 bool IsShortNameSymbol(char c)
@@ -78,11 +75,7 @@ std::string FatNameProblem(std::string_view name)
 
 std::string FatNameKey(std::string_view name)
 {
-    std::string key(name);
-    for (char& c : key)
-        if (IsAsciiLower(c))
-            c = static_cast<char>(c - 'a' + 'A');
-    return key;
+    return ExfatNameKey(name);
 }
 
 std::uint32_t FatEntriesOfName(std::string_view name)

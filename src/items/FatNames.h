@@ -17,8 +17,9 @@ namespace sortiva {
 [[nodiscard]] std::string FatNameProblem(std::string_view name);
 
 // The key under which FAT and exFAT compare names: they ignore case, so two
-// names with the same key cannot stand in one folder. ASCII letters are
-// folded; other bytes stay as they are.
+// names with the same key cannot stand in one folder. Case as exFAT's
+// up-case table has it (ExfatNameKey), which Windows also applies to FAT
+// long names: "Été" and "éTÉ", "σ" and "ς" share a key.
 [[nodiscard]] std::string FatNameKey(std::string_view name);
 
 // Directory entries `name` takes in a FAT directory: one for a plain 8.3

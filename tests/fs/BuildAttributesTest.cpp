@@ -4,6 +4,7 @@
 // by entry: kind, mode bits, owner, times to the nanosecond, extended
 // attributes, hard links, holes, device numbers and link targets.
 #include "BuildFixture.h"
+#include "FaultyFileCalls.h"
 #include "RunTool.h"
 
 #include <gtest/gtest.h>
@@ -23,11 +24,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using testing::FaultyFileCalls;
 using testing::Mode;
 using testing::ModeName;
 
-// A POSIX ACL as the kernel stores it: user 1234 may read.
-std::string AccessAcl()
+// A POSIX ACL as the kernel stores it: the owner's, user's (id), group's,
+// mask's and others' permissions.
+std::string Acl(std::uint16_t owner, std::uint32_t id, std::uint16_t user, std::uint16_t group,
+                std::uint16_t mask, std::uint16_t other)
 {
     const auto entry = [](std::uint16_t tag, std::uint16_t perm, std::uint32_t id) {
         std::string bytes(8, '\0');
@@ -39,8 +43,14 @@ std::string AccessAcl()
     const std::uint32_t version = 2;
     std::string acl(4, '\0');
     std::memcpy(acl.data(), &version, 4);
-    return acl + entry(0x01, 6, ~0u) + entry(0x02, 4, 1234) + entry(0x04, 4, ~0u) +
-           entry(0x10, 4, ~0u) + entry(0x20, 0, ~0u);
+    return acl + entry(0x01, owner, ~0u) + entry(0x02, user, id) + entry(0x04, group, ~0u) +
+           entry(0x10, mask, ~0u) + entry(0x20, other, ~0u);
+}
+
+// User 1234 may read.
+std::string AccessAcl()
+{
+    return Acl(6, 1234, 4, 4, 4, 0);
 }
 
 // The fixture, in item: everything cp -a keeps that this user may make.
@@ -200,39 +210,161 @@ protected:
     fs::path sources_;
 };
 
-TEST_P(BuildAttributes, KeptAsCpAAndMvKeepThem)
+// The build and cp -a (or mv) into folders alike, each with a default ACL
+// when given one: what each built is compared entry by entry.
+void CompareWithTool(const fs::path& root, const fs::path& sources, Mode mode,
+                     const std::string& defaultAcl)
 {
-    const Mode mode = GetParam();
-    const fs::path theirs = sources_ / "theirs/item";
-    const fs::path ours = sources_ / "ours/item";
+    using testing::BuildFixture;
+    const fs::path theirs = sources / "theirs/item";
+    const fs::path ours = sources / "ours/item";
     MakeFixture(theirs);
     MakeFixture(ours);
     ASSERT_EQ(Differences(Describe(theirs), Describe(ours)), "") << "the two fixtures differ";
 
-    fs::create_directories(root_ / "reference");
+    fs::create_directories(root / "reference");
+    fs::create_directories(root / "out");
+    for (const fs::path& folder : {root / "reference", root / "out"}) {
+        if (!defaultAcl.empty()) {
+            ASSERT_EQ(setxattr(folder.c_str(), "system.posix_acl_default", defaultAcl.data(),
+                               defaultAcl.size(), 0),
+                      0)
+                << std::strerror(errno);
+        }
+    }
     const std::vector<std::string> tool =
         mode == Mode::Copy
-            ? std::vector<std::string>{"cp", "-a", theirs.string(), (root_ / "reference").string()}
-            : std::vector<std::string>{"mv", theirs.string(), (root_ / "reference").string()};
-    ASSERT_EQ(testing::RunTool(tool, root_ / "tool.log"), 0)
-        << testing::ReadAll(root_ / "tool.log");
-    const BuildReport report =
-        BuildGroups({Item(ours.string(), 1)}, Request(2, 0, mode != Mode::Copy));
+            ? std::vector<std::string>{"cp", "-a", theirs.string(), (root / "reference").string()}
+            : std::vector<std::string>{"mv", theirs.string(), (root / "reference").string()};
+    ASSERT_EQ(testing::RunTool(tool, root / "tool.log"), 0) << testing::ReadAll(root / "tool.log");
+    BuildRequest request;
+    request.Target = (root / "out").string();
+    request.Move = mode != Mode::Copy;
+    request.NodeCount = 2;
+    FileItem item;
+    item.Path = ours.string();
+    item.Group = 1;
+    const BuildReport report = BuildGroups({item}, request);
 
-    EXPECT_TRUE(report.Problems.empty()) << Problems(report);
+    EXPECT_TRUE(report.Problems.empty()) << BuildFixture::Problems(report);
     EXPECT_TRUE(report.Notes.empty()) << report.Notes.front();
-    const Tree expected = Describe(root_ / "reference/item");
-    const Tree built = Describe(Out("Sortiva.1/item"));
+    const Tree expected = Describe(root / "reference/item");
+    const Tree built = Describe(root / "out/Sortiva.1/item");
     EXPECT_EQ(Differences(expected, built), "");
     // Holes and hard links take no more room than cp -a's.
     EXPECT_LE(built.Allocated, expected.Allocated);
     EXPECT_EQ(fs::exists(ours), mode == Mode::Copy);
-    EXPECT_TRUE(Temporaries(root_ / "out").empty());
+    EXPECT_TRUE(BuildFixture::Temporaries(root / "out").empty());
+}
+
+TEST_P(BuildAttributes, KeptAsCpAAndMvKeepThem)
+{
+    CompareWithTool(root_, sources_, GetParam(), {});
+}
+
+// Where the target folder has a default ACL (user nobody may do anything),
+// cp -a and mv give the copies none: nor does the build, or that user could
+// read what the source never let them.
+TEST_P(BuildAttributes, NoAclInheritedAtTheTarget)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "the fixture's owners and ACLs need root";
+    CompareWithTool(root_, sources_, GetParam(), Acl(7, 65534, 7, 5, 7, 5));
 }
 
 INSTANTIATE_TEST_SUITE_P(, BuildAttributes,
                          ::testing::Values(Mode::Copy, Mode::Move, Mode::MoveAcross),
                          [](const auto& info) { return std::string(ModeName(info.param)); });
+
+// ---------------------------------------------------------------------------
+// Hard links: every name of one file in a group folder is one file there, as
+// cp -a keeps them, however many linked files there are and wherever in the
+// group folder their names land (in two items, in two pieces' folders).
+
+struct LinkCase {
+    const char* Name;
+    int Files;                     // files "f<i>" of folder "d" under each source name
+    std::vector<std::string> Kept; // the items: their kept paths ("d": whole)
+    std::vector<std::pair<std::string, std::string>> Linked; // built names, one file each
+};
+void PrintTo(const LinkCase& c, std::ostream* out)
+{
+    *out << c.Name;
+}
+
+const LinkCase LinkCases[] = {
+    // More linked files than the usual limit of open files (1024), were each
+    // first copy kept open.
+    {"ManyLinkedFiles",
+     1500,
+     {"many"},
+     {{"many/d/f0", "many/e/f0"}, {"many/d/f1499", "many/e/f1499"}}},
+    {"NamesInTwoItems", 1, {"one", "two"}, {{"one/d/f0", "two/e/f0"}}},
+    {"NamesInTwoPiecesFolders",
+     1,
+     {"Videos/a/one", "Videos/b/two"},
+     {{"Videos/a/one/d/f0", "Videos/b/two/e/f0"}}},
+};
+
+class HardLinks : public testing::BuildFixture,
+                  public ::testing::WithParamInterface<std::tuple<LinkCase, Mode>> {};
+
+TEST_P(HardLinks, EveryNameOfAFileIsOneFileInTheGroupFolder)
+{
+    const auto& [c, mode] = GetParam();
+    const fs::path sources = Sources(mode);
+    if (sources.empty())
+        GTEST_SKIP() << "/dev/shm is no file system of its own here";
+    // The first item's d/f<i> and the last item's e/f<i> are one file.
+    const fs::path first = sources / c.Kept.front(), last = sources / c.Kept.back();
+    fs::create_directories(last / "e");
+    for (int i = 0; i < c.Files; ++i) {
+        const std::string name = "f" + std::to_string(i);
+        Write(first / "d" / name, name);
+        ASSERT_EQ(link((first / "d" / name).c_str(), (last / "e" / name).c_str()), 0);
+    }
+    ItemTable items;
+    for (const std::string& kept : c.Kept) {
+        items.push_back(Item((sources / kept).string(), 1));
+        if (kept.find('/') != std::string::npos)
+            items.back().Kept = static_cast<std::uint32_t>(kept.size());
+    }
+    FaultyFileCalls calls;
+    if (mode == Mode::MoveAcross)
+        calls.Across = sources.string();
+    const BuildReport report =
+        BuildGroups(items, Request(2, 0, mode != Mode::Copy), nullptr, &calls);
+
+    EXPECT_TRUE(report.Problems.empty()) << Problems(report);
+    EXPECT_TRUE(report.Notes.empty()) << report.Notes.front();
+    for (const auto& [a, b] : c.Linked) {
+        struct stat one, two;
+        ASSERT_EQ(lstat(Out("Sortiva.1/" + a).c_str(), &one), 0) << a;
+        ASSERT_EQ(lstat(Out("Sortiva.1/" + b).c_str(), &two), 0) << b;
+        EXPECT_EQ(one.st_ino, two.st_ino) << a << " and " << b << " are two files";
+        EXPECT_EQ(At(Out("Sortiva.1/" + b)), fs::path(b).filename().string());
+    }
+    std::set<ino_t> inodes;
+    std::size_t names = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(Out("Sortiva.1")))
+        if (entry.is_regular_file()) {
+            struct stat st;
+            ASSERT_EQ(lstat(entry.path().c_str(), &st), 0);
+            inodes.insert(st.st_ino);
+            ++names;
+        }
+    EXPECT_EQ(names, 2u * c.Files);
+    EXPECT_EQ(inodes.size(), static_cast<std::size_t>(c.Files));
+}
+
+INSTANTIATE_TEST_SUITE_P(, HardLinks,
+                         ::testing::Combine(::testing::ValuesIn(LinkCases),
+                                            ::testing::Values(Mode::Copy, Mode::Move,
+                                                              Mode::MoveAcross, Mode::MoveFromShm)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).Name) + "_" +
+                                    ModeName(std::get<1>(info.param));
+                         });
 
 } // namespace
 } // namespace sortiva

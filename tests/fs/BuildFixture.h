@@ -15,12 +15,20 @@
 namespace sortiva::testing {
 
 // How a build table's row runs: a copy, a move within one file system, or a
-// move across two (the sources on another file system than the target).
-enum class Mode { Copy, Move, MoveAcross };
+// move across two: MoveAcross has renames out of the sources fail as they
+// do between file systems (put in by the test, so it runs anywhere),
+// MoveFromShm takes the sources from /dev/shm, a file system of its own.
+enum class Mode { Copy, Move, MoveAcross, MoveFromShm };
 
 inline const char* ModeName(Mode mode)
 {
-    return mode == Mode::Copy ? "Copy" : mode == Mode::Move ? "Move" : "MoveAcross";
+    switch (mode) {
+    case Mode::Copy: return "Copy";
+    case Mode::Move: return "Move";
+    case Mode::MoveAcross: return "MoveAcross";
+    case Mode::MoveFromShm: return "MoveFromShm";
+    }
+    return "";
 }
 
 namespace fs = std::filesystem;
@@ -43,11 +51,57 @@ public:
         return all.str();
     }
 
+    // Entries named like a build's temporary ones, anywhere beneath folder.
+    static std::vector<std::string> Temporaries(const fs::path& folder)
+    {
+        std::vector<std::string> found;
+        std::error_code ignored;
+        for (auto it = fs::recursive_directory_iterator(folder, ignored);
+             it != fs::recursive_directory_iterator(); it.increment(ignored))
+            if (it->path().filename().string().rfind(".sortiva-", 0) == 0)
+                found.push_back(it->path().string());
+        return found;
+    }
+
+    static std::string Problems(const BuildReport& report)
+    {
+        std::string all;
+        for (const BuildProblem& p : report.Problems)
+            all += "group " + std::to_string(p.Group) + ": " + p.Path + ": " + p.What + "\n";
+        return all;
+    }
+
 protected:
     void SetUp() override
     {
         fs::create_directories(root_ / "src");
         fs::create_directories(root_ / "out");
+    }
+    void TearDown() override
+    {
+        if (!shm_.empty()) {
+            std::error_code ignored;
+            fs::remove_all(shm_, ignored);
+        }
+    }
+
+    // Where a row's sources go: "src" in the test's folder, or a folder of
+    // the test's own on /dev/shm for MoveFromShm; empty when /dev/shm is no
+    // file system of its own here (the row is then skipped).
+    fs::path Sources(Mode mode)
+    {
+        if (mode != Mode::MoveFromShm)
+            return root_ / "src";
+        if (shm_.empty()) {
+            struct stat shm, here;
+            if (stat("/dev/shm", &shm) != 0 || stat(root_.c_str(), &here) != 0 ||
+                shm.st_dev == here.st_dev)
+                return {};
+            shm_ = fs::path("/dev/shm") / root_.filename();
+            fs::remove_all(shm_);
+            fs::create_directories(shm_ / "src");
+        }
+        return shm_ / "src";
     }
 
     std::string Src(const std::string& name, const std::string& content = "data")
@@ -90,28 +144,9 @@ protected:
         return Read(path);
     }
 
-    // Entries named like a build's temporary ones, anywhere beneath folder.
-    static std::vector<std::string> Temporaries(const fs::path& folder)
-    {
-        std::vector<std::string> found;
-        std::error_code ignored;
-        for (auto it = fs::recursive_directory_iterator(folder, ignored);
-             it != fs::recursive_directory_iterator(); it.increment(ignored))
-            if (it->path().filename().string().rfind(".sortiva-", 0) == 0)
-                found.push_back(it->path().string());
-        return found;
-    }
-
-    static std::string Problems(const BuildReport& report)
-    {
-        std::string all;
-        for (const BuildProblem& p : report.Problems)
-            all += "group " + std::to_string(p.Group) + ": " + p.Path + ": " + p.What + "\n";
-        return all;
-    }
-
     TempFolder folder_{"build"};
     const fs::path& root_ = folder_.Path();
+    fs::path shm_;
 };
 
 } // namespace sortiva::testing

@@ -5,15 +5,23 @@
 // staging folder a killed build leaves.
 #include "AsOtherUser.h"
 #include "BuildFixture.h"
+#include "ExfatImage.h"
 #include "FaultyFileCalls.h"
+#include "FileHandle.h"
 #include "RunTool.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
 #include <functional>
+#include <optional>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace sortiva {
@@ -24,18 +32,8 @@ using testing::FaultyFileCalls;
 
 // MoveAcross: the test makes renames out of the sources fail with EXDEV;
 // MoveFromShm: the sources lie on /dev/shm, a file system of their own.
-enum class Mode { Copy, Move, MoveAcross, MoveFromShm };
-
-const char* ModeName(Mode mode)
-{
-    switch (mode) {
-    case Mode::Copy: return "Copy";
-    case Mode::Move: return "Move";
-    case Mode::MoveAcross: return "MoveAcross";
-    case Mode::MoveFromShm: return "MoveFromShm";
-    }
-    return "";
-}
+using testing::Mode;
+using testing::ModeName;
 
 bool ShmIsOwnFileSystem(const fs::path& here)
 {
@@ -59,6 +57,7 @@ struct InsideCase {
     std::vector<std::pair<std::string, ItemIndex>> Items;    // path under the root, group
     std::vector<std::pair<std::string, std::string>> Expect; // path under the root: At()
     bool Refused = true;
+    ItemIndex NotGrouped = 0; // the "Not grouped" node, after groups 1 and 2; 0: none
 };
 void PrintTo(const InsideCase& c, std::ostream* out)
 {
@@ -88,6 +87,24 @@ const InsideCase InsideCases[] = {
      {{"out/Sortiva.1/docs/a.txt", "old"}, {"src/docs/a.txt", "new"}},
      {{"out/Sortiva.1/docs/a.txt", 2}, {"src/docs", 1}},
      {{"out/Sortiva.1/docs/a.txt", "old"}, {"out/Sortiva.1/docs (2)/a.txt", "new"}}},
+    // Items that are not built are kept from harm all the same.
+    {"NotGroupedInItsGroupFolder",
+     {{"out/Sortiva.1/notes.md", "the user's"}, {"src/notes.md", "new"}},
+     {{"out/Sortiva.1/notes.md", 3}, {"src/notes.md", 1}},
+     {{"out/Sortiva.1/notes.md", "the user's"}, {"out/Sortiva.1/notes (2).md", "new"}},
+     false,
+     3},
+    {"InNoGroupInItsGroupFolder", // dropped after the run
+     {{"out/Sortiva.2/docs/notes.md", "the user's"}, {"src/docs/notes.md", "new"}},
+     {{"out/Sortiva.2/docs", 0}, {"src/docs", 2}},
+     {{"out/Sortiva.2/docs/notes.md", "the user's"}, {"out/Sortiva.2/docs (2)/notes.md", "new"}},
+     false},
+    {"NotGroupedGroupFolderItself", // every name in it is the item's
+     {{"out/Sortiva.1/notes.md", "the user's"}, {"src/notes.md", "new"}},
+     {{"out/Sortiva.1", 3}, {"src/notes.md", 1}},
+     {{"out/Sortiva.1/notes.md", "the user's"}, {"out/Sortiva.1/notes (2).md", "new"}},
+     false,
+     3},
     {"InTheTargetButNoGroupFolder",
      {{"out/loose.txt", "loose"}, {"out/Sortiva.7/seven", "7"}},
      {{"out/loose.txt", 1}, {"out/Sortiva.7/seven", 1}},
@@ -110,7 +127,8 @@ TEST_P(InsideTheTarget, RefusedBeforeAnythingIsWritten)
     if (mode == Mode::MoveAcross)
         calls.Across = (root_ / "src").string(); // the items in the target move by renames
     const BuildReport report =
-        BuildGroups(items, Request(3, 0, mode != Mode::Copy), nullptr, &calls);
+        BuildGroups(items, Request(c.NotGrouped != 0 ? 4 : 3, c.NotGrouped, mode != Mode::Copy),
+                    nullptr, &calls);
 
     for (const auto& [path, what] : c.Expect)
         EXPECT_EQ(At(root_ / path), what) << path;
@@ -310,9 +328,22 @@ INSTANTIATE_TEST_SUITE_P(, UnwritableGroupFolder,
 // ---------------------------------------------------------------------------
 // A build killed while it copies (kill -9: nothing of its own runs) leaves
 // its staging folder; the next build into that group folder removes it, and
-// says so, while folders of the user's named like one stay.
+// says so, while folders of the user's named like one stay. So too when the
+// item killed was a piece of a split folder, built in a folder on its way.
 
-class KilledBuild : public testing::BuildFixture, public ::testing::WithParamInterface<Mode> {};
+struct KilledCase {
+    const char* Name;
+    std::string Kept; // the item's path below the group folder ("big": a whole item)
+};
+void PrintTo(const KilledCase& c, std::ostream* out)
+{
+    *out << c.Name;
+}
+
+const KilledCase KilledCases[] = {{"WholeItem", "big"}, {"PieceOfASplitFolder", "Videos/big"}};
+
+class KilledBuild : public testing::BuildFixture,
+                    public ::testing::WithParamInterface<std::tuple<KilledCase, Mode>> {};
 
 struct DieAtTheThirdFile : BuildProgress {
     int Seen = 0;
@@ -326,15 +357,20 @@ struct DieAtTheThirdFile : BuildProgress {
 
 TEST_P(KilledBuild, ItsStagingFolderIsRemovedByTheNext)
 {
-    const Mode mode = GetParam();
+    const auto& [c, mode] = GetParam();
+    const fs::path sources = Sources(mode);
+    if (sources.empty())
+        GTEST_SKIP() << "/dev/shm is no file system of its own here";
     for (int i = 0; i < 5; ++i)
-        Src("big/" + std::to_string(i), std::string(1000, 'x'));
+        Write(sources / c.Kept / std::to_string(i), std::string(1000, 'x'));
     const std::string user = Out("Sortiva.1/.sortiva-0123456789abcdef").string();
     Write(fs::path(user) / "mine", "mine");
     const std::string lookalike = Out("Sortiva.1/.sortiva-fedcba9876543210").string();
     Write(fs::path(lookalike) / ".sortiva-staging", "not the program's");
 
-    const ItemTable items = {Item((root_ / "src/big").string(), 1)};
+    ItemTable items = {Item((sources / c.Kept).string(), 1)};
+    if (c.Kept != "big")
+        items[0].Kept = static_cast<std::uint32_t>(c.Kept.size());
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -350,7 +386,7 @@ TEST_P(KilledBuild, ItsStagingFolderIsRemovedByTheNext)
 
     FaultyFileCalls calls;
     if (mode == Mode::MoveAcross)
-        calls.Across = (root_ / "src").string();
+        calls.Across = sources.string();
     const BuildReport report =
         BuildGroups(items, Request(2, 0, mode != Mode::Copy), nullptr, &calls);
     EXPECT_TRUE(report.Problems.empty()) << Problems(report);
@@ -362,11 +398,259 @@ TEST_P(KilledBuild, ItsStagingFolderIsRemovedByTheNext)
     std::vector<std::string> now = Temporaries(root_ / "out");
     std::sort(now.begin(), now.end());
     EXPECT_EQ(now, (std::vector<std::string>{user, lookalike, lookalike + "/.sortiva-staging"}));
-    EXPECT_EQ(At(Out("Sortiva.1/big/4")), std::string(1000, 'x'));
+    EXPECT_EQ(At(Out("Sortiva.1") / c.Kept / "4"), std::string(1000, 'x'));
 }
 
-INSTANTIATE_TEST_SUITE_P(, KilledBuild, ::testing::Values(Mode::Copy, Mode::Move, Mode::MoveAcross),
-                         [](const auto& info) { return std::string(ModeName(info.param)); });
+INSTANTIATE_TEST_SUITE_P(, KilledBuild,
+                         ::testing::Combine(::testing::ValuesIn(KilledCases),
+                                            ::testing::Values(Mode::Copy, Mode::Move,
+                                                              Mode::MoveAcross, Mode::MoveFromShm)),
+                         CaseName<KilledCase>);
+
+// ---------------------------------------------------------------------------
+// Folders named like staging folders, met before anything is built: only
+// one an interrupted build left is removed, wherever the build makes its
+// staging folders. A marker that is no plain file (a pipe would block the
+// reader forever) marks no staging folder, and one whose marker another
+// build holds locked is that build's, alive. The build ends in good time
+// all the same, and a SIGTERM to it (taken as the front takes it) ends it.
+
+struct LeftCase {
+    const char* Name;
+    std::string Folder; // where the look-alike lies, below the group folder
+    std::function<void(const fs::path& folder)> Marker; // makes its marker
+    bool Removed;
+    bool Locked = false; // the test holds the marker locked, as a running build does
+};
+void PrintTo(const LeftCase& c, std::ostream* out)
+{
+    *out << c.Name;
+}
+
+std::string MarkerText(const fs::path& folder)
+{
+    return "Sortiva staging folder 5e7b1c0d " + folder.filename().string() + "\n";
+}
+
+void TrueMarker(const fs::path& folder)
+{
+    testing::BuildFixture::Write(folder / ".sortiva-staging", MarkerText(folder));
+}
+
+const LeftCase LeftCases[] = {
+    {"LeftInTheGroupFolder", "", TrueMarker, true},
+    {"LeftInAFolderOnAPiecesWay", "Videos", TrueMarker, true},
+    {"MarkerIsAPipe", "",
+     [](const fs::path& folder) { mkfifo((folder / ".sortiva-staging").c_str(), 0600); }, false},
+    {"MarkerIsALinkToAPipe", "",
+     [](const fs::path& folder) {
+         mkfifo((folder / "pipe").c_str(), 0600);
+         fs::create_symlink("pipe", folder / ".sortiva-staging");
+     },
+     false},
+    {"MarkerLockedByALiveBuild", "", TrueMarker, false, true},
+};
+
+class LookAlikes : public testing::BuildFixture,
+                   public ::testing::WithParamInterface<std::tuple<LeftCase, Mode>> {};
+
+volatile std::sig_atomic_t terminated = 0;
+extern "C" void NoteTerm(int)
+{
+    terminated = 1;
+}
+
+// Cancels once SIGTERM came.
+struct StopOnTerm : BuildProgress {
+    bool Continue(ItemIndex, const std::string&, ByteCount, ByteCount) override
+    {
+        return terminated == 0;
+    }
+};
+
+TEST_P(LookAlikes, OnlyAnInterruptedBuildsIsRemoved)
+{
+    const auto& [c, mode] = GetParam();
+    const fs::path sources = Sources(mode);
+    if (sources.empty())
+        GTEST_SKIP() << "/dev/shm is no file system of its own here";
+    Write(sources / "Videos/a.mkv", "piece");
+    Write(sources / "b.txt", "whole");
+    const fs::path left = Out("Sortiva.1") / c.Folder / ".sortiva-00112233445566ff";
+    Write(left / "1", "half a copy");
+    c.Marker(left);
+    FileHandle lock;
+    if (c.Locked) {
+        lock = FileHandle(open((left / ".sortiva-staging").c_str(), O_RDONLY | O_CLOEXEC));
+        ASSERT_EQ(flock(lock.Get(), LOCK_EX | LOCK_NB), 0);
+    }
+    FileItem piece = Item((sources / "Videos/a.mkv").string(), 1);
+    piece.Kept = 12;
+    const ItemTable items = {piece, Item((sources / "b.txt").string(), 1)};
+
+    const fs::path said = root_ / "said.txt";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // As sortiva-cli takes the signal: noted, the build's calls go on.
+        struct sigaction action {};
+        action.sa_handler = NoteTerm;
+        action.sa_flags = SA_RESTART;
+        sigaction(SIGTERM, &action, nullptr);
+        FaultyFileCalls calls;
+        if (mode == Mode::MoveAcross)
+            calls.Across = sources.string();
+        StopOnTerm stop;
+        const BuildReport report =
+            BuildGroups(items, Request(2, 0, mode != Mode::Copy), &stop, &calls);
+        {
+            std::ofstream out(said);
+            for (const BuildProblem& p : report.Problems)
+                out << "problem: " << p.Path << ": " << p.What << "\n";
+            for (const std::string& note : report.Notes)
+                out << "note: " << note << "\n";
+        }
+        _exit(terminated ? 3 : 0);
+    }
+    int status = 0;
+    bool ended = false, signalled = false;
+    const auto start = std::chrono::steady_clock::now();
+    while (!ended && std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) {
+        ended = waitpid(child, &status, WNOHANG) == child;
+        if (!ended && !signalled &&
+            std::chrono::steady_clock::now() - start > std::chrono::seconds(2)) {
+            kill(child, SIGTERM);
+            signalled = true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (!ended) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    ASSERT_TRUE(ended) << "the build hangs, and SIGTERM does not end it";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_FALSE(signalled) << "the build took more than two seconds";
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    const std::string text = Read(said);
+    EXPECT_EQ(text.find("problem:"), std::string::npos) << text;
+    EXPECT_EQ(text.find("left by an interrupted build") != std::string::npos, c.Removed) << text;
+    EXPECT_EQ(fs::exists(fs::symlink_status(left)), !c.Removed);
+    EXPECT_EQ(At(Out("Sortiva.1/Videos/a.mkv")), "piece");
+    EXPECT_EQ(At(Out("Sortiva.1/b.txt")), "whole");
+}
+
+INSTANTIATE_TEST_SUITE_P(, LookAlikes,
+                         ::testing::Combine(::testing::ValuesIn(LeftCases),
+                                            ::testing::Values(Mode::Copy, Mode::Move,
+                                                              Mode::MoveAcross, Mode::MoveFromShm)),
+                         CaseName<LeftCase>);
+
+// ---------------------------------------------------------------------------
+// Two builds into one folder at once: the second meets the first's staging
+// folder while the first is writing in it, and leaves it alone; both
+// complete. On the test's own file system and on exFAT through FUSE.
+
+struct ConcurrentCase {
+    const char* Name;
+    bool Exfat;
+};
+void PrintTo(const ConcurrentCase& c, std::ostream* out)
+{
+    *out << c.Name;
+}
+
+const ConcurrentCase ConcurrentCases[] = {{"Here", false}, {"OntoExfat", true}};
+
+class TwoBuildsAtOnce : public testing::BuildFixture,
+                        public ::testing::WithParamInterface<std::tuple<ConcurrentCase, Mode>> {};
+
+// Stops before the item's third file until the test lets it go on.
+struct PauseAtTheThirdFile : BuildProgress {
+    int Paused = -1; // written to once paused
+    int Go = -1;     // read from to go on
+    int Seen = 0;
+    bool Continue(ItemIndex, const std::string&, ByteCount, ByteCount) override
+    {
+        if (++Seen == 4) {
+            char byte = 0;
+            if (write(Paused, &byte, 1) != 1 || read(Go, &byte, 1) != 1)
+                _exit(4);
+        }
+        return true;
+    }
+};
+
+TEST_P(TwoBuildsAtOnce, NeitherTakesTheOthersStagingFolderForALeftover)
+{
+    const auto& [c, mode] = GetParam();
+    const fs::path sources = Sources(mode);
+    if (sources.empty())
+        GTEST_SKIP() << "/dev/shm is no file system of its own here";
+    std::optional<testing::ExfatImage> exfat;
+    fs::path target = root_ / "out";
+    if (c.Exfat) {
+        exfat.emplace(root_);
+        if (!exfat->WhyNot().empty())
+            GTEST_SKIP() << exfat->WhyNot();
+        target = exfat->Mount();
+    }
+    for (int i = 0; i < 5; ++i)
+        Write(sources / "first" / std::to_string(i), std::string(1000, 'a' + i));
+    Write(sources / "second.txt", "second");
+
+    int paused[2], go[2];
+    ASSERT_EQ(pipe(paused), 0);
+    ASSERT_EQ(pipe(go), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        PauseAtTheThirdFile pause;
+        pause.Paused = paused[1];
+        pause.Go = go[0];
+        FaultyFileCalls calls;
+        if (mode == Mode::MoveAcross)
+            calls.Across = sources.string();
+        const BuildReport report =
+            BuildGroups({Item((sources / "first").string(), 1)},
+                        Request(2, 0, mode != Mode::Copy, target.string()), &pause, &calls);
+        _exit(report.Problems.empty() && !report.Cancelled ? 0 : 1);
+    }
+    close(paused[1]); // a child that ends without pausing is seen
+    close(go[0]);
+    char byte = 0;
+    const bool pausedThere = read(paused[0], &byte, 1) == 1;
+    if (!pausedThere)
+        close(go[1]);
+    int status = 0;
+    if (!pausedThere)
+        waitpid(child, &status, 0);
+    ASSERT_TRUE(pausedThere) << "the first build ended before its third file";
+    ASSERT_FALSE(Temporaries(target).empty()) << "the first build has no staging folder";
+    const BuildReport second = BuildGroups({Item((sources / "second.txt").string(), 1)},
+                                           Request(2, 0, false, target.string()));
+    ASSERT_EQ(write(go[1], &byte, 1), 1);
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    close(paused[0]);
+    close(go[1]);
+
+    EXPECT_TRUE(second.Problems.empty()) << Problems(second);
+    EXPECT_TRUE(second.Notes.empty() || second.Notes[0].find("interrupted") == std::string::npos)
+        << second.Notes[0];
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the first build failed";
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(At(target / "Sortiva.1/first" / std::to_string(i)), std::string(1000, 'a' + i));
+    EXPECT_EQ(At(target / "Sortiva.1/second.txt"), "second");
+    EXPECT_TRUE(Temporaries(target).empty());
+}
+
+// A move within one file system is a rename: no staging folder to meet.
+INSTANTIATE_TEST_SUITE_P(, TwoBuildsAtOnce,
+                         ::testing::Combine(::testing::ValuesIn(ConcurrentCases),
+                                            ::testing::Values(Mode::Copy, Mode::MoveAcross,
+                                                              Mode::MoveFromShm)),
+                         CaseName<ConcurrentCase>);
 
 } // namespace
 } // namespace sortiva

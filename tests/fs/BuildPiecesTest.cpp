@@ -1,10 +1,13 @@
 #include "BuildFixture.h"
+#include "FaultyFileCalls.h"
 #include "GroupListWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
 #include <sys/stat.h>
 
 namespace sortiva {
@@ -96,6 +99,147 @@ TEST_F(BuildPiecesTest, MovedPiecesLeaveTheFoldersTheyCameFrom)
     EXPECT_EQ(At(root_ / "src/Videos/trip/a.mkv"), "<none>");
     EXPECT_EQ(At(root_ / "src/Videos/trip"), "<folder>");
 }
+
+// ---------------------------------------------------------------------------
+// Pieces of folders of one name, split at different depths, whose kept paths
+// meet: a whole "Videos/sub" and a piece "Videos/sub/x" of another "Videos".
+// Nothing replaces anything: each file is built once, and the piece that
+// would land in or on another goes under "Videos (2)".
+
+using testing::FaultyFileCalls;
+using testing::Mode;
+using testing::ModeName;
+
+struct MeetingCase {
+    const char* Name;
+    std::vector<std::pair<std::string, std::string>> Files; // under the sources: content
+    std::vector<std::string> Pieces; // under the sources: "a/" then the kept path
+    std::vector<std::pair<std::string, std::string>> Expect; // under Sortiva.1: At()
+};
+void PrintTo(const MeetingCase& c, std::ostream* out)
+{
+    *out << c.Name;
+}
+
+const MeetingCase MeetingCases[] = {
+    {"WholeFolderThenAPieceInsideIt",
+     {{"a/Videos/sub/x", "a's x"}, {"a/Videos/sub/y", "a's y"}, {"b/Videos/sub/x", "b's x"}},
+     {"a/Videos/sub", "b/Videos/sub/x"},
+     {{"Videos/sub/x", "a's x"}, {"Videos/sub/y", "a's y"}, {"Videos (2)/sub/x", "b's x"}}},
+    {"APieceThenTheWholeFolderItLiesIn",
+     {{"a/Videos/sub/x", "a's x"}, {"b/Videos/sub/x", "b's x"}},
+     {"b/Videos/sub/x", "a/Videos/sub"},
+     {{"Videos/sub/x", "b's x"}, {"Videos (2)/sub/x", "a's x"}}},
+    {"AFileWhereAFolderGoes",
+     {{"a/Videos/sub", "a's file"}, {"b/Videos/sub/x", "b's x"}},
+     {"a/Videos/sub", "b/Videos/sub/x"},
+     {{"Videos/sub", "a's file"}, {"Videos (2)/sub/x", "b's x"}}},
+    {"PiecesThatDoNotMeetShareTheFolder",
+     {{"a/Videos/p.mkv", "p"}, {"b/Videos/q.mkv", "q"}, {"b/Videos/sub/r", "r"}},
+     {"a/Videos/p.mkv", "b/Videos/q.mkv", "b/Videos/sub"},
+     {{"Videos/p.mkv", "p"}, {"Videos/q.mkv", "q"}, {"Videos/sub/r", "r"}}},
+    {"SameNameInOneFolder",
+     {{"a/Videos/x", "a's x"}, {"b/Videos/x", "b's x"}},
+     {"a/Videos/x", "b/Videos/x"},
+     {{"Videos/x", "a's x"}, {"Videos/x (2)", "b's x"}}},
+};
+
+class MeetingPieces : public testing::BuildFixture,
+                      public ::testing::WithParamInterface<std::tuple<MeetingCase, Mode>> {};
+
+TEST_P(MeetingPieces, NothingReplacesAnything)
+{
+    const auto& [c, mode] = GetParam();
+    const fs::path sources = Sources(mode);
+    if (sources.empty())
+        GTEST_SKIP() << "/dev/shm is no file system of its own here";
+    for (const auto& [path, content] : c.Files)
+        Write(sources / path, content);
+    ItemTable items;
+    for (const std::string& piece : c.Pieces) {
+        FileItem item = Item((sources / piece).string(), 1);
+        item.Kept = static_cast<std::uint32_t>(piece.size() - 2); // all but "a/"
+        items.push_back(item);
+    }
+    FaultyFileCalls calls;
+    if (mode == Mode::MoveAcross)
+        calls.Across = sources.string();
+    const BuildReport report =
+        BuildGroups(items, Request(2, 0, mode != Mode::Copy), nullptr, &calls);
+
+    EXPECT_TRUE(report.Problems.empty()) << Problems(report);
+    for (const auto& [path, what] : c.Expect)
+        EXPECT_EQ(At(Out("Sortiva.1") / path), what) << path;
+    // Each source file once, and nothing else.
+    std::multiset<std::string> built, expected;
+    for (const auto& entry : fs::recursive_directory_iterator(Out("Sortiva.1")))
+        if (entry.is_regular_file())
+            built.insert(Read(entry.path()));
+    for (const auto& [path, content] : c.Files)
+        expected.insert(content);
+    EXPECT_EQ(built, expected);
+    for (const FileItem& item : items)
+        EXPECT_EQ(fs::exists(item.Path), mode == Mode::Copy) << item.Path;
+    EXPECT_TRUE(Temporaries(Out("")).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(, MeetingPieces,
+                         ::testing::Combine(::testing::ValuesIn(MeetingCases),
+                                            ::testing::Values(Mode::Copy, Mode::Move,
+                                                              Mode::MoveAcross, Mode::MoveFromShm)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).Name) + "_" +
+                                    ModeName(std::get<1>(info.param));
+                         });
+
+// ---------------------------------------------------------------------------
+// The folders made on a piece's way take their times from the folders they
+// stand for as those were before anything moved out of them, as mv keeps a
+// folder's time, and as cp -a does.
+
+class PieceFolderTimes : public testing::BuildFixture,
+                         public ::testing::WithParamInterface<Mode> {};
+
+TEST_P(PieceFolderTimes, AsTheSourceFolderHadThem)
+{
+    const Mode mode = GetParam();
+    const fs::path sources = Sources(mode);
+    if (sources.empty())
+        GTEST_SKIP() << "/dev/shm is no file system of its own here";
+    Write(sources / "Videos/trip/a.mkv", "a");
+    Write(sources / "Videos/trip/b.mkv", "b");
+    Write(sources / "Videos/c.mkv", "c");
+    const struct timespec trip[2] = {{1100000000, 7}, {1000000000, 5}};
+    const struct timespec videos[2] = {{1100000000, 9}, {1000000100, 3}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (sources / "Videos/trip").c_str(), trip, 0), 0);
+    ASSERT_EQ(utimensat(AT_FDCWD, (sources / "Videos").c_str(), videos, 0), 0);
+    ItemTable items;
+    for (const std::string kept : {"Videos/trip/a.mkv", "Videos/trip/b.mkv", "Videos/c.mkv"}) {
+        FileItem item = Item((sources / kept).string(), 1);
+        item.Kept = static_cast<std::uint32_t>(kept.size());
+        items.push_back(item);
+    }
+    FaultyFileCalls calls;
+    if (mode == Mode::MoveAcross)
+        calls.Across = sources.string();
+    const BuildReport report =
+        BuildGroups(items, Request(2, 0, mode != Mode::Copy), nullptr, &calls);
+
+    EXPECT_TRUE(report.Problems.empty()) << Problems(report);
+    EXPECT_EQ(At(Out("Sortiva.1/Videos/trip/b.mkv")), "b");
+    struct stat st;
+    ASSERT_EQ(stat(Out("Sortiva.1/Videos/trip").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1000000000);
+    EXPECT_EQ(st.st_mtim.tv_nsec, 5);
+    ASSERT_EQ(stat(Out("Sortiva.1/Videos").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1000000100);
+    EXPECT_EQ(st.st_mtim.tv_nsec, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(, PieceFolderTimes,
+                         ::testing::Values(Mode::Copy, Mode::Move, Mode::MoveAcross,
+                                           Mode::MoveFromShm),
+                         [](const auto& info) { return std::string(ModeName(info.param)); });
 
 struct PieceListCase {
     ListFormat Format;

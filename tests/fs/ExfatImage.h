@@ -66,6 +66,8 @@ public:
     // Empty when mounted; else why not.
     [[nodiscard]] const std::string& WhyNot() const { return why_; }
     [[nodiscard]] const std::filesystem::path& Mount() const { return mount_; }
+    // The image file, as mkfs.exfat made it.
+    [[nodiscard]] std::filesystem::path Image() const { return folder_ / "exfat.img"; }
 
 private:
     std::filesystem::path folder_;

@@ -25,7 +25,7 @@ public:
     On FailOn = On::Write; // which calls are counted
     int Error = ENOSPC;    // ECANCELED: the n-th call succeeds, and the build is cancelled
     std::size_t Piece = 4096;
-    bool Plain = false;            // no kernel copy: reads and writes only
+    bool Plain = false;            // no kernel copy or sendfile: reads and writes only
     std::string Across;            // renames of what lies beneath this folder give EXDEV
     std::deque<std::string> Names; // handed out before random ones
     bool Hit = false;              // the fault happened
@@ -40,6 +40,16 @@ public:
         if (Fault(On::Write))
             return -1;
         return FileCalls::CopyRange(in, out, std::min(size, Piece));
+    }
+    ssize_t SendFile(int out, int in, std::size_t size) override
+    {
+        if (Plain) {
+            errno = ENOSYS;
+            return -1;
+        }
+        if (Fault(On::Write))
+            return -1;
+        return FileCalls::SendFile(out, in, std::min(size, Piece));
     }
     ssize_t Read(int fd, void* data, std::size_t size) override
     {

@@ -49,8 +49,11 @@ TEST(FatNamesTest, NamesDifferingOnlyInCaseShareAKey)
     EXPECT_EQ(FatNameKey("README"), FatNameKey("readme"));
     EXPECT_NE(FatNameKey("photo1.jpg"), FatNameKey("photo2.jpg"));
     EXPECT_NE(FatNameKey("a b"), FatNameKey("a_b"));
-    // Bytes beyond ASCII are not folded: distinct names stay distinct.
-    EXPECT_NE(FatNameKey("\xc3\xa9"), FatNameKey("\xc3\x89"));
+    // Beyond ASCII as exFAT's up-case table folds: é and É, final and
+    // medial sigma; an accent still tells two letters apart.
+    EXPECT_EQ(FatNameKey("\xc3\xa9"), FatNameKey("\xc3\x89"));
+    EXPECT_EQ(FatNameKey("\xcf\x83.txt"), FatNameKey("\xcf\x82.txt"));
+    EXPECT_NE(FatNameKey("\xc3\xa9"), FatNameKey("e"));
 }
 
 // A plain upper-case 8.3 name takes one entry; any other name adds one
