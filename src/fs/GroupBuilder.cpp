@@ -3,6 +3,7 @@
 #include "FileHandle.h"
 #include "FileTransfer.h"
 #include "ItemNames.h"
+#include "ItemPlace.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -82,109 +83,25 @@ bool ListNames(int folder, std::vector<std::string>& names)
     return true;
 }
 
-// The paths from folder on that lie on the way to path below it, path
-// included: "a/b/c" gives "a", "a/b", "a/b/c".
-std::vector<std::string> PathsOnTheWay(const std::string& path)
-{
-    std::vector<std::string> paths;
-    for (std::size_t slash = path.find('/'); slash != std::string::npos;
-         slash = path.find('/', slash + 1))
-        paths.push_back(path.substr(0, slash));
-    paths.push_back(path);
-    return paths;
-}
-
-const char* const RootRefused = "the root folder cannot be built as an item";
 const char* const CancelledText = "not built: the build was cancelled";
 
-// An item as it is built.
-struct Member {
-    const FileItem* Item = nullptr;
+// An item as it is built: where it lands (ItemPlace), and where it is.
+struct Member : ItemPlace {
     ItemIndex Group = 0;
-    std::string Source;  // its path, "." and ".." resolved: the last component is a name
-    std::string Name;    // its name in the group folder, or in Within
-    std::string Within;  // a piece of a split folder: the folders it goes in ("Videos/sub")
-    std::string Key;     // where it is: its folder resolved, and its name
-    std::string Refused; // why it is not built
+    std::string Key; // where it is: its folder resolved, and its name
     bool Done = false;
 };
 
-// "A/sub/.." names the folder A: built as A, never as ".." (which would put
-// its content beside the group folder). A trailing "/" names the folder a
-// link points to, built under the link's name, as cp -r does.
 // folders: resolved folders by their path as given, since items tend to
 // share them and realpath reads every link on the way.
 Member Resolve(const FileItem& item, ItemIndex group,
                std::unordered_map<std::string, std::string>& folders)
 {
     Member m;
-    m.Item = &item;
+    static_cast<ItemPlace&>(m) = PlaceOf(item);
     m.Group = group;
-    std::string path = item.Path;
-    if (path.empty()) {
-        m.Refused = "an empty path names nothing to build";
+    if (!m.Refused.empty())
         return m;
-    }
-    bool slash = false;
-    while (path.size() > 1 && path.back() == '/') {
-        path.pop_back();
-        slash = true;
-    }
-    if (path == "/") {
-        m.Refused = RootRefused;
-        return m;
-    }
-    const std::string last = BaseName(path);
-    if (slash && last != "." && last != "..") {
-        // "D/" asks for the folder D: a link put in its place is refused,
-        // never followed, as mv refuses it.
-        struct stat st;
-        if (lstat(path.c_str(), &st) != 0) {
-            m.Refused = std::strerror(errno);
-            return m;
-        }
-        if (!S_ISDIR(st.st_mode)) {
-            m.Refused = S_ISLNK(st.st_mode) ? "ends in '/' but is a link, which is not followed"
-                                            : "ends in '/' but is not a folder";
-            return m;
-        }
-        m.Source = path;
-        m.Name = last;
-    } else if (last == "." || last == "..") {
-        const std::string real = Canonical(path);
-        if (real.empty()) {
-            m.Refused = std::strerror(errno);
-            return m;
-        }
-        if (real == "/") {
-            m.Refused = RootRefused;
-            return m;
-        }
-        m.Source = real;
-        m.Name = BaseName(real);
-    } else {
-        m.Source = path;
-        m.Name = last;
-    }
-    if (item.Kept != 0 && item.Kept <= path.size()) {
-        // A piece keeps its path below the group folder; no part of it may
-        // lead out of there.
-        const std::string kept = path.substr(path.size() - item.Kept);
-        std::size_t start = 0;
-        for (std::size_t slash = kept.find('/');; slash = kept.find('/', start)) {
-            const std::string part = kept.substr(start, slash - start);
-            if (part.empty() || part == "." || part == "..") {
-                m.Refused = "its path below the group folder, " + kept + ", is not a plain path";
-                return m;
-            }
-            if (slash == std::string::npos)
-                break;
-            start = slash + 1;
-        }
-        const auto last = kept.rfind('/');
-        if (last != std::string::npos)
-            m.Within = kept.substr(0, last);
-    }
     const std::string parent = ParentOf(m.Source);
     auto known = folders.find(parent);
     if (known == folders.end())
@@ -236,8 +153,14 @@ public:
         // may take them.
         std::vector<std::vector<std::string>> kept(groups.size());
         RefuseInsideGroupFolders(groups, others, folds, kept);
-        for (ItemIndex n = 1; n < groups.size(); ++n)
-            Name(groups[n], folds[n] != 0, kept[n]);
+        // Names compared as the group folder's file system compares them.
+        for (ItemIndex n = 1; n < groups.size(); ++n) {
+            std::vector<ItemPlace*> places;
+            for (Member& m : groups[n])
+                places.push_back(&m);
+            PlaceGroup(places, folds[n] != 0 ? NameMatch::Folded : NameMatch::Exact, kept[n],
+                       report_.Renamed);
+        }
         if (request_.Move)
             MoveNestedFirst(groups);
         for (ItemIndex n = 1; n < request_.NodeCount; ++n) {
@@ -287,79 +210,6 @@ private:
     void Problem(const std::string& path, const std::string& what)
     {
         report_.Problems.push_back({group_, path, what});
-    }
-
-    // Two items of one group with the same name are both kept; fold: the
-    // group folder's file system ignores case; kept: names no item takes.
-    // Pieces of split folders come first: pieces of one name's folders
-    // share them ("Videos/a" and "Videos/b" from two dropped "Videos"), as
-    // long as no piece lands on or inside another (a whole "Videos/sub"
-    // and a piece "Videos/sub/x"): such a piece goes under the first
-    // folder's next number ("Videos (2)/sub/x"), where it meets nothing.
-    // The same piece twice is numbered at its own name. Then whole items,
-    // numbered beside the kept names, each other and the pieces' folders.
-    void Name(std::vector<Member>& members, bool fold, const std::vector<std::string>& kept)
-    {
-        const auto key = [fold](const std::string& name) { return fold ? FoldedName(name) : name; };
-        std::set<std::string> taken;
-        for (const std::string& name : kept)
-            taken.insert(key(name));
-        // By the key of a first folder: the keys of the paths below it
-        // that pieces take, and of the folders on their way.
-        struct Tree {
-            std::set<std::string> Pieces;
-            std::set<std::string> Ways;
-        };
-        std::map<std::string, Tree> trees;
-        for (Member& m : members) {
-            if (!m.Refused.empty() || m.Within.empty())
-                continue;
-            const auto slash = m.Within.find('/');
-            const std::string first = m.Within.substr(0, slash);
-            const std::string below =
-                (slash == std::string::npos ? std::string() : m.Within.substr(slash + 1) + "/");
-            std::string name = m.Name;
-            std::string root = first;
-            for (int k = 2;; root = NumberedName(first, k++)) {
-                if (taken.count(key(root)))
-                    continue;
-                Tree& tree = trees[key(root)];
-                const std::vector<std::string> way = PathsOnTheWay(below + name);
-                // Inside another piece, or onto a folder on another's way:
-                // it would merge into what it is not.
-                bool meets = tree.Ways.count(key(way.back())) != 0;
-                for (std::size_t i = 0; i + 1 < way.size(); ++i)
-                    meets = meets || tree.Pieces.count(key(way[i])) != 0;
-                if (meets)
-                    continue;
-                for (int j = 2;
-                     tree.Pieces.count(key(below + name)) || tree.Ways.count(key(below + name));
-                     ++j)
-                    name = NumberedName(m.Name, j);
-                for (std::size_t i = 0; i + 1 < way.size(); ++i)
-                    tree.Ways.insert(key(way[i]));
-                tree.Pieces.insert(key(below + name));
-                break;
-            }
-            const std::string within =
-                below.empty() ? root : root + "/" + below.substr(0, below.size() - 1);
-            if (root != first || name != m.Name)
-                report_.Renamed.emplace_back(m.Item->Path, within + "/" + name);
-            m.Within = within;
-            m.Name = name;
-        }
-        for (const auto& [root, tree] : trees)
-            taken.insert(root);
-        for (Member& m : members) {
-            if (!m.Refused.empty() || !m.Within.empty())
-                continue;
-            const std::string own = m.Name;
-            for (int k = 2; taken.count(key(m.Name)); ++k)
-                m.Name = NumberedName(own, k);
-            if (m.Name != own)
-                report_.Renamed.emplace_back(m.Item->Path, m.Name);
-            taken.insert(key(m.Name));
-        }
     }
 
     // Before anything is built into group folder n: removes what an

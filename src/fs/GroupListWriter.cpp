@@ -1,10 +1,8 @@
 #include "GroupListWriter.h"
 
-#include "ItemNames.h"
+#include "ItemPlace.h"
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -22,26 +20,9 @@ std::string GroupListName(ItemIndex group)
 
 namespace {
 
-// The name an item takes at the image's root. "." and ".." name a folder
-// only through where they stand, so their real name is looked up.
-std::string RootName(const std::string& path)
-{
-    std::string name = BaseName(path);
-    if (name == "." || name == "..") {
-        char real[PATH_MAX];
-        if (realpath(path.c_str(), real))
-            name = BaseName(real);
-    }
-    return name;
-}
-
-// A piece's path below the group folder; empty for a whole item.
-std::string KeptPath(const FileItem& item)
-{
-    if (item.Kept == 0 || item.Kept > item.Path.size())
-        return {};
-    return item.Path.substr(item.Path.size() - item.Kept);
-}
+// xorriso keeps this much of a name in an image's Rock Ridge tree, as most
+// file systems do; a longer one is cut short and marked with a checksum.
+constexpr std::size_t LongestName = 255;
 
 std::string Joined(const std::string& folder, const std::string& name)
 {
@@ -117,35 +98,54 @@ private:
     std::string Contents(ItemIndex group, const std::vector<const FileItem*>& members)
     {
         std::string text;
-        std::set<std::string> names;
-        // As a build makes them: the first folders of pieces' kept paths are
-        // shared by the pieces, and no whole item merges into them.
-        std::set<std::string> shared;
-        for (const FileItem* item : members)
-            if (const std::string kept = KeptPath(*item); !kept.empty())
-                shared.insert(kept.substr(0, kept.find('/')));
-        for (const FileItem* item : members) {
-            std::string name;
-            if (request_.Format == ListFormat::Graft) {
-                const std::string kept = KeptPath(*item);
-                const std::string within =
-                    kept.empty() ? std::string() : kept.substr(0, kept.rfind('/') + 1);
-                const std::string own = kept.empty() ? RootName(item->Path) : BaseName(kept);
-                name = within + own;
-                for (int k = 2; names.count(name) || (within.empty() && shared.count(name)); ++k)
-                    name = within + NumberedName(own, k);
-                if (name != within + own)
-                    report_.Renamed.emplace_back(item->Path, name);
-                names.insert(name);
+        if (request_.Format != ListFormat::Graft) {
+            for (const FileItem* item : members) {
+                const std::string why = ListEntryProblem(request_.Format, {}, item->Path);
+                if (!why.empty())
+                    Problem(group, item->Path, why);
+                else
+                    text += ListEntry(request_.Format, {}, item->Path);
             }
-            const std::string why = ListEntryProblem(request_.Format, name, item->Path);
+            return text;
+        }
+        // Each item where a build puts it, names compared byte for byte:
+        // xorriso merges an entry into one at exactly the same path (a file
+        // replaces a file, folders merge), and keeps all other names apart,
+        // case too, as a file system that tells case apart does.
+        std::vector<ItemPlace> places;
+        places.reserve(members.size());
+        std::vector<ItemPlace*> placing;
+        for (const FileItem* item : members)
+            placing.push_back(&places.emplace_back(PlaceOf(*item)));
+        PlaceGroup(placing, NameMatch::Exact, {}, report_.Renamed);
+        for (const ItemPlace& place : places) {
+            const std::string& path = place.Item->Path;
+            const std::string name = PathBelowGroup(place);
+            std::string why = place.Refused;
+            if (why.empty())
+                why = ListEntryProblem(request_.Format, name, path);
+            if (why.empty())
+                why = TooLong(name);
             if (!why.empty()) {
-                Problem(group, item->Path, why);
+                Problem(group, path, why);
                 continue;
             }
-            text += ListEntry(request_.Format, name, item->Path);
+            text += ListEntry(request_.Format, name, path);
         }
         return text;
+    }
+
+    // Why xorriso would put name elsewhere than a build does, or nothing.
+    static std::string TooLong(const std::string& name)
+    {
+        for (const std::string& way : PathsOnTheWay(name)) {
+            const std::string part = way.substr(way.rfind('/') + 1);
+            if (part.size() > LongestName)
+                return "would stand in the image under a name of " + std::to_string(part.size()) +
+                       " bytes ('" + part + "'); xorriso keeps " + std::to_string(LongestName) +
+                       " and changes the rest";
+        }
+        return {};
     }
 
     std::string TemporaryName(ItemIndex group)

@@ -29,8 +29,9 @@ struct ListProblem {
 struct ListReport {
     std::vector<ListProblem> Problems;
     std::vector<std::string> Written; // list files in place, full paths
-    // graft: two items of one group with the same name; the second and later
-    // stand at the root under a numbered name, as a build names them: path, name.
+    // graft: items that stand elsewhere than under their own name (or a
+    // piece's kept path), numbered where they meet others, as a build
+    // numbers them (see PlaceGroup): path, path below the image's root.
     std::vector<std::pair<std::string, std::string>> Renamed;
     // Sortiva.N.list files in the folder of no group of this tree (an earlier
     // run's): left alone, so a script that reads Sortiva.*.list can be warned.
@@ -40,6 +41,14 @@ struct ListReport {
 // Writes one list per group (1 .. NodeCount - 1 but NotGroupedNumber) into
 // request.Folder, naming its items in table order; removed items and items
 // in no group are left out, and an empty group gets an empty list.
+//
+// A graft list puts each item where a build onto a file system that tells
+// case apart puts it in the group folder (PlaceOf, PlaceGroup): names are
+// compared byte for byte, as xorriso merges only entries at exactly the
+// same path, so no entry lands on or inside another and an image holds
+// what the group folder holds. An item a build refuses ("D/" that is a
+// link), or one whose name there is longer than an image keeps (a numbered
+// name of over 255 bytes), cannot be listed faithfully and is reported.
 //
 // Every item is checked before anything is written: when one cannot be
 // expressed in the format, nothing is written and every such item is

@@ -52,7 +52,7 @@ protected:
 // Groups 1 and 2, "Not grouped" as 3; a removed item, one in no group.
 const ItemTable Table{
     Item("/data/a b.txt", 1),
-    Item("/data/photos/", 2),
+    Item("/data/photos", 2),
     Item("/data/gone", 1, true),
     Item("/data/free", 0),
     Item("/data/huge.iso", 3),
@@ -67,11 +67,11 @@ TEST_F(GroupListWriterTest, EachFormatNamesTheGroupsItems)
         std::string One;
         std::string Two;
     } cases[] = {
-        {ListFormat::Plain, "/data/a b.txt\nrel/x=y\\z\n", "/data/photos/\n/data/caf\xe9\n"},
+        {ListFormat::Plain, "/data/a b.txt\nrel/x=y\\z\n", "/data/photos\n/data/caf\xe9\n"},
         {ListFormat::Nul, std::string("/data/a b.txt\0rel/x=y\\z\0", 24),
-         std::string("/data/photos/\0/data/caf\xe9\0", 25)},
+         std::string("/data/photos\0/data/caf\xe9\0", 24)},
         {ListFormat::Graft, "/a b.txt=/data/a b.txt\n/x\\=y\\\\z=rel/x\\=y\\\\z\n",
-         "/photos=/data/photos/\n/caf\xe9=/data/caf\xe9\n"},
+         "/photos=/data/photos\n/caf\xe9=/data/caf\xe9\n"},
     };
     for (const auto& c : cases) {
         const ListReport report = WriteGroupLists(Table, Request(c.Format, 4, 3));
@@ -103,6 +103,9 @@ TEST_F(GroupListWriterTest, PathsAFormatCannotCarryWriteNothing)
 {
     const std::string newline = "/data/two\nlines";
     const std::string longPath = "/" + std::string(4090, 'd') + "/f";
+    // 254 bytes: numbered beside the first, it would be longer than an
+    // image keeps a name.
+    const std::string longName = std::string(250, 'n') + ".txt";
     const struct {
         ListFormat Format;
         ItemTable Items;
@@ -115,6 +118,9 @@ TEST_F(GroupListWriterTest, PathsAFormatCannotCarryWriteNothing)
         {ListFormat::Graft, {Item("/ok", 1), Item("/data/cr\r", 2)}, {"/data/cr\r"}},
         {ListFormat::Graft, {Item("/ok", 1), Item(longPath, 2)}, {longPath}},
         {ListFormat::Graft, {Item("/", 1)}, {"/"}},
+        {ListFormat::Graft,
+         {Item("/a/" + longName, 1), Item("/b/" + longName, 1), Item("/c/" + longName, 2)},
+         {"/b/" + longName}},
         {ListFormat::Nul,
          {Item("/ok", 1), Item(std::string("/n\0ul", 5), 1)},
          {std::string("/n\0ul", 5)}},
