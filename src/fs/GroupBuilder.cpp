@@ -156,6 +156,7 @@ public:
         // Names compared as the group folder's file system compares them.
         for (ItemIndex n = 1; n < groups.size(); ++n) {
             std::vector<ItemPlace*> places;
+            places.reserve(groups[n].size());
             for (Member& m : groups[n])
                 places.push_back(&m);
             PlaceGroup(places, folds[n] != 0 ? NameMatch::Folded : NameMatch::Exact, kept[n],

@@ -115,6 +115,7 @@ private:
         std::vector<ItemPlace> places;
         places.reserve(members.size());
         std::vector<ItemPlace*> placing;
+        placing.reserve(members.size());
         for (const FileItem* item : members)
             placing.push_back(&places.emplace_back(PlaceOf(*item)));
         PlaceGroup(placing, NameMatch::Exact, {}, report_.Renamed);
