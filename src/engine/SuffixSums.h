@@ -38,6 +38,9 @@ public:
         return Build(p, k, allowance);
     }
 
+    // Totals held by all tables together: what building them has cost.
+    [[nodiscard]] std::size_t Held() const { return total_; }
+
     // The largest total of k items from p on that is at most room, when it is
     // at least atLeast. Needs LowestFrom(p, k, ...) == p.
     [[nodiscard]] std::optional<ByteCount> MaxWithin(std::size_t p, std::size_t k,
