@@ -118,18 +118,18 @@ private:
     bool Stopped() const { return st_.Flags.StopRequested.load(std::memory_order_relaxed); }
     bool TimeUp() const { return st_.Flags.TimeUp.load(std::memory_order_relaxed); }
 
-    // Counts n steps of work; the flags are read when it is their turn.
-    // True when the search must unwind.
-    bool Spend(std::uint64_t n)
+    // Counts n steps of work in a loop; the flags are read when it is their
+    // turn. True when the search must unwind.
+    bool Spend(std::uint64_t n, SearchLoop loop)
     {
         steps_ += n;
         if (steps_ >= nextCheck_)
-            Check();
+            Check(loop);
         return halt_ != Halt::None;
     }
     // Counts steps where unwinding is not possible; the next Spend checks.
     void Charge(std::uint64_t n) { steps_ += n; }
-    void Check();
+    void Check(SearchLoop loop);
     void ApplyFlags();
 
     void CountPassRange(ByteCount& firstFitSum);
@@ -234,7 +234,7 @@ void Search::ApplyFlags()
 
 // Between evaluations, a flag that has come since is taken as though it had
 // come just after the last one.
-void Search::Check()
+void Search::Check(SearchLoop loop)
 {
     nextCheck_ = std::min(steps_ + PollSteps, sliceEnd_);
     if (halt_ != Halt::None)
@@ -242,6 +242,8 @@ void Search::Check()
     ApplyFlags();
     if (halt_ == Halt::None && steps_ >= sliceEnd_)
         halt_ = Halt::Slice;
+    if (halt_ == Halt::None && st_.Hooks)
+        st_.Hooks->FlagsRead(st_.Flags, loop);
 }
 
 // The first index >= from whose free size fits room, found by doubling the
@@ -375,6 +377,8 @@ std::optional<ByteCount> Search::MaxAbove(std::size_t p, std::size_t k, ByteCoun
     if (k == 1)
         return above(freeSize_[std::max(p, FirstFittingFree(p, room))]);
     const std::size_t tabled = Tabled(p, k);
+    if (halt_ != Halt::None)
+        return room;
     if (tabled == p) {
         Charge(2);
         return sums_.MaxWithin(p, k, atLeast, room);
@@ -410,6 +414,8 @@ std::optional<ByteCount> Search::MaxAbove(std::size_t p, std::size_t k, ByteCoun
     const ByteCount need = Bottom(k - 1);
     // From here on the k - 1 partners of the first item are one table each.
     const std::size_t partnersTabled = k - 1 >= 2 ? Tabled(p + 1, k - 1) - 1 : m_;
+    if (halt_ != Halt::None)
+        return room;
     const std::size_t first = std::max(p, FirstFittingFree(p, room - need));
     for (std::size_t q = first; q < tabled && q + k <= m_; ++q) {
         if (best && *best == room)
@@ -419,7 +425,7 @@ std::optional<ByteCount> Search::MaxAbove(std::size_t p, std::size_t k, ByteCoun
         if (q > first && freeSize_[q] == freeSize_[q - 1])
             continue;
         ++work_;
-        if (Spend(1))
+        if (Spend(1, SearchLoop::Maximum))
             return room;
         const ByteCount floor = best ? *best + 1 : atLeast;
         if (freeSize_[q] + Top(q + 1, k - 1) < floor)
@@ -455,7 +461,7 @@ std::optional<ByteCount> Search::MaxPairAbove(std::size_t p, ByteCount room, Byt
     std::size_t partner = std::max(q + 1, FirstFittingFree(q + 1, room - freeSize_[q]));
     for (; q + 2 <= m_; ++q) {
         ++work_;
-        if (Spend(1))
+        if (Spend(1, SearchLoop::PairMaximum))
             return room;
         const ByteCount floor = best ? *best + 1 : atLeast;
         if (freeSize_[q] + freeSize_[q + 1] < floor)
@@ -476,13 +482,15 @@ std::optional<ByteCount> Search::MaxPairAbove(std::size_t p, ByteCount room, Byt
 }
 
 // Where the tables of k items begin from p on, building what the cycle's
-// work has earned, a slice at a time.
+// work has earned, a slice at a time. The answer holds even when the search
+// must unwind.
 std::size_t Search::Tabled(std::size_t p, std::size_t k)
 {
     const std::size_t held = sums_.Held();
     const std::size_t at =
         sums_.LowestFrom(p, k, std::min(work_ * TablesPerStep, held + TablesAtOnce));
-    Charge((sums_.Held() - held) / 8);
+    if (sums_.Held() != held)
+        (void)Spend((sums_.Held() - held) / 8, SearchLoop::Tables);
     return at;
 }
 
@@ -567,7 +575,7 @@ void Search::Advance(Walk& walk)
                 walk.Exhausted = true;
                 return;
             }
-            if (Spend(1))
+            if (Spend(1, walk.Bounded ? SearchLoop::BoundedWalk : SearchLoop::PlainWalk))
                 return;
             walk.InPass = true;
             walk.Stack.clear();
@@ -589,7 +597,7 @@ void Search::Advance(Walk& walk)
         const std::size_t after = walk.Length - walk.Stack.size();
         bool descended = false;
         while (frame.Position <= frame.Last) {
-            if (Spend(1))
+            if (Spend(1, walk.Bounded ? SearchLoop::BoundedWalk : SearchLoop::PlainWalk))
                 return;
             const std::size_t q = frame.Position;
             const ByteCount sum = frame.Sum + freeSize_[q];
