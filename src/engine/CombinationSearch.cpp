@@ -155,7 +155,13 @@ private:
     std::optional<ByteCount> MaxAbove(std::size_t p, std::size_t k, ByteCount room,
                                       ByteCount atLeast);
     std::optional<ByteCount> MaxPairAbove(std::size_t p, ByteCount room, ByteCount atLeast);
-    std::size_t Tabled(std::size_t p, std::size_t k);
+    // Where the tables of k items begin from p on; builds what the cycle's
+    // work has earned when they do not begin at p yet.
+    std::size_t Tabled(std::size_t p, std::size_t k)
+    {
+        return sums_.Has(p, k) ? p : BuildTables(p, k);
+    }
+    std::size_t BuildTables(std::size_t p, std::size_t k);
 
     RunState& st_;
     const std::size_t n_;
@@ -192,16 +198,17 @@ private:
     // The flags are read every this many steps: some tens of microseconds.
     static constexpr std::uint64_t PollSteps = 2048;
     // The plain walk's first slice; most cycles of everyday tables end in it.
-    static constexpr std::uint64_t FirstSlice = 4096;
+    static constexpr std::uint64_t FirstSlice = 1024;
     // The bounded walk's slices are this many times the plain walk's: on a
-    // table where only the bounds finish, the plain walk costs a fifth more
-    // at most; where the bounds cost more than they save, the search costs at
-    // most five times the plain walk.
-    static constexpr std::uint64_t BoundedShare = 4;
+    // table where only the bounds finish, the plain walk costs at most a
+    // quarter more (an eighth, and twice that for the slice that is cut
+    // short); where the bounds cost more than they save, the search costs at
+    // most nine times the plain walk alone.
+    static constexpr std::uint64_t BoundedShare = 8;
 
-    // The tables of SuffixSums may hold this many totals per step of branch
-    // and bound done so far in the cycle: a hard cycle earns large tables, an
-    // easy one never pays for building them.
+    // The tables of SuffixSums may be made from this many totals per step of
+    // branch and bound done so far in the cycle: a hard cycle earns large
+    // tables, an easy one never pays for building them.
     static constexpr std::size_t TablesPerStep = 4;
     // At most this many totals are built at one time, so that building them
     // never keeps a stop waiting.
@@ -379,10 +386,8 @@ std::optional<ByteCount> Search::MaxAbove(std::size_t p, std::size_t k, ByteCoun
     const std::size_t tabled = Tabled(p, k);
     if (halt_ != Halt::None)
         return room;
-    if (tabled == p) {
-        Charge(2);
+    if (tabled == p)
         return sums_.MaxWithin(p, k, atLeast, room);
-    }
     if (k == 2)
         return MaxPairAbove(p, room, atLeast);
 
@@ -393,7 +398,6 @@ std::optional<ByteCount> Search::MaxAbove(std::size_t p, std::size_t k, ByteCoun
     if (room < atLeast)
         return std::nullopt;
     for (;;) {
-        Charge(2);
         const RangeMemo::Range* known = maxima_.Empty() ? nullptr : maxima_.Containing(p, k, room);
         if (known)
             return above(known->Lo);
@@ -433,7 +437,6 @@ std::optional<ByteCount> Search::MaxAbove(std::size_t p, std::size_t k, ByteCoun
         const ByteCount rest = floor > freeSize_[q] ? floor - freeSize_[q] : 0;
         std::optional<ByteCount> tail;
         if (q >= partnersTabled) {
-            Charge(2);
             tail = sums_.MaxWithin(q + 1, k - 1, rest, room - freeSize_[q]);
         } else {
             tail = MaxAbove(q + 1, k - 1, room - freeSize_[q], rest);
@@ -468,10 +471,8 @@ std::optional<ByteCount> Search::MaxPairAbove(std::size_t p, ByteCount room, Byt
             break;
         const ByteCount rest = room - freeSize_[q];
         partner = std::max(partner, q + 1);
-        while (partner > q + 1 && freeSize_[partner - 1] <= rest) {
+        while (partner > q + 1 && freeSize_[partner - 1] <= rest)
             --partner;
-            Charge(1);
-        }
         if (partner < m_ && freeSize_[q] + freeSize_[partner] >= floor) {
             best = freeSize_[q] + freeSize_[partner];
             if (*best == room)
@@ -481,16 +482,15 @@ std::optional<ByteCount> Search::MaxPairAbove(std::size_t p, ByteCount room, Byt
     return best;
 }
 
-// Where the tables of k items begin from p on, building what the cycle's
-// work has earned, a slice at a time. The answer holds even when the search
-// must unwind.
-std::size_t Search::Tabled(std::size_t p, std::size_t k)
+// Builds a slice of what the cycle's work has earned at a time. The answer
+// holds even when the search must unwind.
+std::size_t Search::BuildTables(std::size_t p, std::size_t k)
 {
-    const std::size_t held = sums_.Held();
+    const std::size_t read = sums_.Work();
     const std::size_t at =
-        sums_.LowestFrom(p, k, std::min(work_ * TablesPerStep, held + TablesAtOnce));
-    if (sums_.Held() != held)
-        (void)Spend((sums_.Held() - held) / 8, SearchLoop::Tables);
+        sums_.LowestFrom(p, k, std::min(work_ * TablesPerStep, read + TablesAtOnce));
+    if (sums_.Work() != read)
+        (void)Spend((sums_.Work() - read) / 8, SearchLoop::Tables);
     return at;
 }
 
@@ -556,7 +556,6 @@ std::optional<ByteCount> Search::Bound(std::size_t q, std::size_t after, ByteCou
         return MaxAbove(q + 1, after, g_ - sum, atLeast);
     // Too deep for MaxAbove: the grid and the largest items still bound the
     // subtree, as they do at every depth.
-    Charge(2);
     const ByteCount reach = Reach(q + 1, after, g_ - sum);
     if (reach < atLeast || reach < Bottom(after) ||
         (!gaps_.Empty() && gaps_.Covers(q + 1, after, atLeast, g_ - sum)))

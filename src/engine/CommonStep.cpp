@@ -52,14 +52,28 @@ void CommonStep::Reset(const std::vector<ByteCount>& descending)
         step = std::gcd(step, descending[count_ - 1 - steps_.size()] - smallest_);
         steps_.push_back(step);
     }
+    widestStep_ = 0;
+    widestResidue_.clear();
+    for (auto it = steps_.rbegin(); it != steps_.rend() && widestStep_ < 2; ++it)
+        widestStep_ = *it;
+    if (widestStep_ >= 2) {
+        widestResidue_.assign(count_ + 1, 0);
+        const ByteCount addend = smallest_ % widestStep_;
+        for (std::size_t k = 1; k <= count_; ++k)
+            widestResidue_[k] = AddMod(widestResidue_[k - 1], addend, widestStep_);
+    }
     FindGrid(descending);
 }
 
-// Two searches, both linear: the step of all sizes but one (a running gcd of
-// neighbours' differences from either end), and the largest power of two on
-// whose residue all but three sizes stand, found bit by bit from the lowest
-// (half the sizes leave at the first bit of unrelated sizes, so this stops at
-// once there). The grid kept is the strongest of these.
+// Grids with sizes off them, found in time linear in the list and mostly
+// without a gcd per size (this runs once for every cycle that needs the
+// bounded search): the step of all sizes but one, where a running gcd from
+// the front and the steps seen from the end can still beat the best grid so
+// far; and the largest power of two on whose residue all but three sizes
+// stand, seen from each of the four smallest sizes (one of them is on the
+// grid) as the fourth fewest trailing zero bits of the differences to it.
+// With no size off the grid, the steps seen from the end already say all
+// the grid could, and no grid is kept.
 void CommonStep::FindGrid(const std::vector<ByteCount>& descending)
 {
     grid_ = false;
@@ -67,66 +81,74 @@ void CommonStep::FindGrid(const std::vector<ByteCount>& descending)
     offGrid_.clear();
     offSize_.clear();
     const std::size_t m = descending.size();
-    if (m < 2 || m > MaxGridList)
+    if (m < 3 || m > MaxGridList)
         return;
 
-    // Neighbours' differences: d[i] = size i - size i + 1. gcd before[i]
-    // is over d[0 .. i - 1], after[i] over d[i .. m - 2].
-    std::vector<ByteCount> before(m, 0), after(m, 0);
-    for (std::size_t i = 1; i < m; ++i)
-        before[i] = std::gcd(before[i - 1], descending[i - 1] - descending[i]);
-    for (std::size_t i = m - 1; i-- > 0;)
-        after[i] = std::gcd(after[i + 1], descending[i] - descending[i + 1]);
-    ByteCount bestStep = before[m - 1];
+    // A grid of a few sizes among as many others says next to nothing.
+    const auto viable = [m](std::size_t off) { return m - off >= 2 && m - off > off; };
+    ByteCount bestStep = StepFrom(0);
     std::vector<std::size_t> bestOff;
+    // All but size j: the sizes before it, the sizes after it and the
+    // difference across it. Every later gcd from the front divides this one.
+    ByteCount front = 0; // over the differences among sizes 0 .. j - 1
     for (std::size_t j = 0; j < m; ++j) {
-        ByteCount without = 0;
-        if (j == 0)
-            without = after[1];
-        else if (j == m - 1)
-            without = before[m - 2];
-        else
-            without = std::gcd(std::gcd(before[j - 1], after[j + 1]),
-                               descending[j - 1] - descending[j + 1]);
+        if (j >= 2)
+            front = std::gcd(front, descending[j - 2] - descending[j - 1]);
+        if (front != 0 && !Stronger(front, 1, bestStep, bestOff.size()))
+            break;
+        const ByteCount back = j + 1 < m ? StepFrom(j + 1) : 0;
+        if (back != 0 && !Stronger(back, 1, bestStep, bestOff.size()))
+            continue;
+        ByteCount without = std::gcd(front, back);
+        if (j > 0 && j + 1 < m)
+            without = std::gcd(without, descending[j - 1] - descending[j + 1]);
         if (Stronger(without, 1, bestStep, bestOff.size())) {
             bestStep = without;
             bestOff.assign(1, j);
         }
     }
 
-    std::vector<std::size_t> members(m), zero, one, off;
-    std::iota(members.begin(), members.end(), std::size_t{0});
-    ByteCount residue = 0;
-    // Sizes that agree on every bit up to the span of the list are equal.
-    const ByteCount span = descending.front() - descending.back();
-    for (unsigned bit = 0; bit < 63 && (ByteCount{1} << bit) <= span; ++bit) {
-        zero.clear();
-        one.clear();
-        const ByteCount mask = ByteCount{1} << bit;
-        for (const std::size_t i : members)
-            ((descending[i] - residue) & mask ? one : zero).push_back(i);
-        std::vector<std::size_t>& kept = one.size() > zero.size() ? one : zero;
-        const std::vector<std::size_t>& left = one.size() > zero.size() ? zero : one;
-        if (off.size() + left.size() > MaxOffGrid)
-            break;
-        off.insert(off.end(), left.begin(), left.end());
-        if (&kept == &one)
-            residue += mask;
-        members.swap(kept);
+    // The four fewest trailing zeros of the differences to each reference,
+    // with the positions that have them, in one pass.
+    const std::size_t firstReference = m > 4 ? m - 4 : 0;
+    struct Fewest {
+        int Zeros[4] = {64, 64, 64, 64};
+        std::size_t At[4] = {0, 0, 0, 0};
+    } fewest[4];
+    for (std::size_t i = 0; i < m; ++i) {
+        for (std::size_t r = 0; firstReference + r < m; ++r) {
+            const ByteCount a = descending[i], b = descending[firstReference + r];
+            const ByteCount d = a > b ? a - b : b - a;
+            int zeros = d == 0 ? 64 : std::countr_zero(d);
+            Fewest& f = fewest[r];
+            if (zeros >= f.Zeros[3])
+                continue;
+            std::size_t at = i;
+            for (int k = 0; k < 4; ++k)
+                if (zeros < f.Zeros[k]) {
+                    std::swap(zeros, f.Zeros[k]);
+                    std::swap(at, f.At[k]);
+                }
+        }
     }
-    if (!off.empty() && members.size() > 1) {
-        ByteCount step = 0;
-        for (const std::size_t i : members)
-            step = std::gcd(step, descending[i] - descending[members.back()]);
+    for (std::size_t r = 0; firstReference + r < m; ++r) {
+        // Sizes with fewer zeros than the fourth fewest leave the grid.
+        const Fewest& f = fewest[r];
+        const int bits = f.Zeros[3];
+        const ByteCount step = bits >= 64 ? 0 : ByteCount{1} << bits;
+        std::vector<std::size_t> off;
+        for (int k = 0; k < 3; ++k)
+            if (f.Zeros[k] < bits)
+                off.push_back(f.At[k]);
         std::sort(off.begin(), off.end());
-        if (Stronger(step, off.size(), bestStep, bestOff.size())) {
+        if (!off.empty() && viable(off.size()) &&
+            Stronger(step, off.size(), bestStep, bestOff.size())) {
             bestStep = step;
-            bestOff = off;
+            bestOff = std::move(off);
         }
     }
 
-    // A grid of a few sizes among as many others says next to nothing.
-    if (bestStep == 1 || m - bestOff.size() < 2 || m - bestOff.size() <= bestOff.size())
+    if (bestOff.empty() || bestStep == 1)
         return;
     KeepGrid(descending, bestStep, bestOff);
 }
@@ -161,19 +183,24 @@ void CommonStep::KeepGrid(const std::vector<ByteCount>& descending, ByteCount st
 
 ByteCount CommonStep::FromEnd(std::size_t p, std::size_t k, ByteCount room) const
 {
-    const std::size_t fromEnd = count_ - 1 - p;
-    const ByteCount step = fromEnd < steps_.size() ? steps_[fromEnd] : 1;
+    const ByteCount step = StepFrom(p);
     if (step < 2)
         return room; // 1: every total; 0: equal sizes, which Top and Bottom bound exactly
-    // k * smallest modulo step, by doubling: the product may not fit.
+    // k * smallest modulo step: kept for the step of the longest suffix,
+    // else by doubling, since the product may not fit.
     ByteCount residue = 0;
-    ByteCount addend = smallest_ % step;
-    for (std::size_t times = k; times > 0; times >>= 1) {
-        if (times & 1)
-            residue = AddMod(residue, addend, step);
-        addend = AddMod(addend, addend, step);
+    if (step == widestStep_ && k < widestResidue_.size()) {
+        residue = widestResidue_[k];
+    } else {
+        ByteCount addend = smallest_ % step;
+        for (std::size_t times = k; times > 0; times >>= 1) {
+            if (times & 1)
+                residue = AddMod(residue, addend, step);
+            addend = AddMod(addend, addend, step);
+        }
     }
-    const ByteCount left = room % step;
+    // Blocks and sectors are powers of two: no division for them.
+    const ByteCount left = (step & (step - 1)) == 0 ? room & (step - 1) : room % step;
     const ByteCount over = left >= residue ? left - residue : left + (step - residue);
     return over <= room ? room - over : 0;
 }
@@ -215,14 +242,6 @@ ByteCount CommonStep::OnGrid(std::size_t p, std::size_t k, ByteCount room) const
         found = true;
     }
     return found ? best : 0;
-}
-
-ByteCount CommonStep::Reachable(std::size_t p, std::size_t k, ByteCount room) const
-{
-    if (p >= count_)
-        return 0;
-    const ByteCount fromEnd = FromEnd(p, k, room);
-    return grid_ ? OnGrid(p, k, fromEnd) : fromEnd;
 }
 
 } // namespace sortiva

@@ -33,10 +33,18 @@ public:
     // An upper bound on the largest total at most room that exactly k items
     // from position p on can reach: room itself when the sizes say nothing,
     // 0 when no total at most room is possible (or it is 0).
-    [[nodiscard]] ByteCount Reachable(std::size_t p, std::size_t k, ByteCount room) const;
+    [[nodiscard]] ByteCount Reachable(std::size_t p, std::size_t k, ByteCount room) const
+    {
+        if (p >= count_)
+            return 0;
+        const ByteCount fromEnd = StepFrom(p) < 2 ? room : FromEnd(p, k, room);
+        // Behind the last size off the grid the steps seen from the end hold it.
+        return grid_ && p <= offGrid_.back() ? OnGrid(p, k, fromEnd) : fromEnd;
+    }
 
-    // The grid found by Reset, if any: its step (0 when the sizes on it are
-    // all equal) and the positions of the sizes off it.
+    // The grid with sizes off it found by Reset, if any: its step (0 when
+    // the sizes on it are all equal) and the positions of the sizes off it.
+    // (A grid that every size keeps is the steps seen from the end.)
     [[nodiscard]] bool HasGrid() const { return grid_; }
     [[nodiscard]] ByteCount GridStep() const { return gridStep_; }
     [[nodiscard]] const std::vector<std::size_t>& OffGrid() const { return offGrid_; }
@@ -48,6 +56,13 @@ public:
     static constexpr std::size_t MaxGridList = std::size_t{1} << 17;
 
 private:
+    // The gcd of the differences among the sizes from position i to the end,
+    // from the steps seen from the end (1 where they stopped).
+    [[nodiscard]] ByteCount StepFrom(std::size_t i) const
+    {
+        const std::size_t fromEnd = count_ - 1 - i;
+        return fromEnd < steps_.size() ? steps_[fromEnd] : 1;
+    }
     [[nodiscard]] ByteCount FromEnd(std::size_t p, std::size_t k, ByteCount room) const;
     [[nodiscard]] ByteCount OnGrid(std::size_t p, std::size_t k, ByteCount room) const;
     void FindGrid(const std::vector<ByteCount>& descending);
@@ -57,6 +72,8 @@ private:
     std::vector<ByteCount> steps_; // by distance from the end
     std::size_t count_ = 0;
     ByteCount smallest_ = 0;
+    ByteCount widestStep_ = 0;            // the step of the longest suffix with one
+    std::vector<ByteCount> widestResidue_; // k times the smallest size modulo it, by k
 
     bool grid_ = false;                 // the grid view applies
     ByteCount gridStep_ = 0;            // 0: the grid sizes are all equal

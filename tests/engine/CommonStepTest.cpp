@@ -31,10 +31,10 @@ TEST(CommonStep, LowersTheRoomToTheTotalsTheStepAllows)
         {"beside a file off the grid, the others keep theirs", {3001, 2048, 1024, 0}, 0, 2, 2500,
          2048},
         {"behind it, the grid holds", {3001, 2048, 1024, 0}, 1, 2, 2500, 2048},
-        {"equal sizes reach one total", {7, 7, 7}, 0, 2, 20, 14},
+        {"equal sizes are left to Top and Bottom", {7, 7, 7}, 0, 2, 20, 20},
         {"unrelated sizes say nothing", {10, 9, 7, 6, 3}, 0, 2, 12, 12},
         {"an odd size makes the odd totals", {7, 6, 4}, 0, 2, 12, 11},
-        {"the grid points below the room are out of reach", {2053, 1029, 5}, 0, 2, 1030, 0},
+        {"the grid point below the room's own step", {2053, 1029, 5}, 0, 2, 1030, 10},
         {"no total on the grid fits", {2053, 1029, 5}, 0, 2, 9, 0},
         {"a room near 2^64", {half + 1, 1}, 0, 2, ~ByteCount{0}, half + 2},
     };
@@ -56,7 +56,11 @@ struct GridCase {
 TEST(CommonStep, FindsTheGridThatAllButThreeSizesKeep)
 {
     const GridCase cases[] = {
-        {"whole sectors and a 64-byte entry", {5184, 4160, 2112, 1088, 576}, true, 512, {}},
+        {"every size on the grid: the steps seen from the end say it",
+         {5184, 4160, 2112, 1088, 576},
+         false,
+         0,
+         {}},
         {"one size off the sectors", {5184, 4160, 3000, 2112, 1088, 576}, true, 512, {2}},
         {"three sizes off, each on another residue",
          {5184, 4160, 3001, 2112, 1500, 1088, 700, 576, 64},
@@ -70,8 +74,13 @@ TEST(CommonStep, FindsTheGridThatAllButThreeSizesKeep)
          {2}},
         {"even sizes and one odd", {12, 10, 8, 7, 6, 4, 2}, true, 2, {3}},
         {"equal sizes and one other", {9, 5, 5, 5, 5}, true, 0, {0}},
-        {"unrelated sizes", {10, 9, 7, 6, 3}, false, 0, {}},
-        {"more sizes off the grid than on it", {5184, 3001, 1500, 700, 64}, false, 0, {}},
+        {"all but two odd", {10, 9, 7, 6, 3}, true, 2, {0, 3}},
+        {"unrelated sizes", {10, 9, 8, 7, 6, 5, 4, 3}, false, 0, {}},
+        {"more sizes off the sectors than on them: only the parity of all but three is left",
+         {5184, 4160, 3001, 2112, 1500, 1088, 999, 702, 301},
+         true,
+         2,
+         {2, 6, 8}},
     };
     for (const GridCase& c : cases) {
         CommonStep step;
