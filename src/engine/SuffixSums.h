@@ -120,7 +120,7 @@ inline std::optional<ByteCount> SuffixSums::MaxWithin(std::size_t p, std::size_t
         PrefetchTotal(base + half + half / 2);
         // Arithmetic, not a choice: compilers turn the choice into a
         // branch in some of the places this is inlined.
-        base += half & (std::size_t{0} - static_cast<std::size_t>(base[half] <= room));
+        base += half * static_cast<std::size_t>(base[half] <= room);
         n -= half;
     }
     if (*base > room || *base < atLeast)
