@@ -56,8 +56,8 @@ Timed RunOnce(const reference::CollectionRun& run, SearchFunction search, double
                 flags.StopRequested = true;
         });
     const Clock::time_point start = Clock::now();
-    const RunResult result = GroupingRun(timed.Items, run.Settings, flags, clock, nullptr,
-                                         nullptr, search);
+    const RunResult result =
+        GroupingRun(timed.Items, run.Settings, flags, clock, nullptr, nullptr, search);
     timed.Seconds = std::chrono::duration<double>(Clock::now() - start).count();
     if (watch.joinable()) {
         {
@@ -75,7 +75,10 @@ Timed RunOnce(const reference::CollectionRun& run, SearchFunction search, double
 std::string Milliseconds(double seconds)
 {
     char text[32];
-    std::snprintf(text, sizeof text, seconds < 0.01 ? "%.3f" : seconds < 1 ? "%.1f" : "%.0f",
+    std::snprintf(text, sizeof text,
+                  seconds < 0.01 ? "%.3f"
+                  : seconds < 1  ? "%.1f"
+                                 : "%.0f",
                   seconds * 1000);
     return text;
 }
@@ -106,8 +109,10 @@ int Main(int argc, char** argv)
         } else if (std::strcmp(argv[i], "--limit") == 0) {
             limit = std::atof(argv[i + 1]);
         } else {
-            std::fprintf(stderr, "usage: %s [--media LIST|all] [--seeds N] [--literal SECONDS] [--limit SECONDS]\n",
-                         argv[0]);
+            std::fprintf(
+                stderr,
+                "usage: %s [--media LIST|all] [--seeds N] [--literal SECONDS] [--limit SECONDS]\n",
+                argv[0]);
             return 2;
         }
     }
@@ -177,8 +182,7 @@ int Main(int argc, char** argv)
     }
     std::printf("\nslowest for Sortiva:\n%s\n", slowestRow.c_str());
     if (!ratioRow.empty())
-        std::printf("most slower than the literal search (finished ones):\n%s\n",
-                    ratioRow.c_str());
+        std::printf("most slower than the literal search (finished ones):\n%s\n", ratioRow.c_str());
     if (differ != 0)
         std::printf("%d tables gave different groups\n", differ);
     return differ == 0 ? 0 : 1;

@@ -54,9 +54,8 @@ public:
                   if (signals.Received() != 0)
                       flags.StopRequested = true;
                   if (tenths % 10 == 0)
-                      progress.Grouping(ClockTick(flags, clock, timeOut),
-                                        flags.FormingGroup.load(), flags.BestSoFar.load(),
-                                        groupSize, timeOut);
+                      progress.Grouping(ClockTick(flags, clock, timeOut), flags.FormingGroup.load(),
+                                        flags.BestSoFar.load(), groupSize, timeOut);
               }
           })
     {

@@ -125,8 +125,9 @@ void CliProgress::Grouping(const std::string& clock, std::uint32_t group, ByteCo
         } else {
             const ByteCount shortBy = groupSize > best ? groupSize - best : 0;
             text += ", best so far " + SizeToText(best) + ", " +
-                    (shortBy >= 1000000 ? SizeToText(shortBy)
-                                        : std::to_string(shortBy) + (shortBy == 1 ? " byte" : " bytes")) +
+                    (shortBy >= 1000000
+                         ? SizeToText(shortBy)
+                         : std::to_string(shortBy) + (shortBy == 1 ? " byte" : " bytes")) +
                     " short";
         }
     }

@@ -46,16 +46,27 @@ namespace {
 // in the order's sequence, with the same shared Best: whichever decides the
 // cycle decides it as the order does.
 //
-// The bound on the cost: let P be the steps the plain walk alone needs for a
-// cycle (at most a constant times the order's own steps, see above) and B
-// those of the bounded walk alone. When the plain walk ends the cycle in its
-// k-th slice, the slices before it did not end it, so P >= b(2^(k-1) - 1)
-// with b = FirstSlice, while the bounded walk spent at most BoundedShare b
-// (2^(k-1) - 1): the cycle cost at most (1 + BoundedShare) P. When the bounded
-// walk ends it, the plain one spent at most b (2^k - 1) <= 2 B / BoundedShare
-// + b. So a cycle costs at most about (1 + BoundedShare) min(P, 2B) steps,
-// plus the bounded walk's preparation (linear in the free items), whatever
-// the table. The relay between the walks only ever shortens either.
+// The bound on the cost. Let P be the steps the plain walk alone would need
+// for a cycle and B those the bounded walk needs in its slices (a proof cut
+// short by the end of a slice is asked again in the next, what it finished
+// remembered). P is at most a constant
+// times the order's own steps: every step of the plain walk is an item the
+// order places or steps over, and its searches cost the logarithm of
+// distances the order walks one item at a time. With b = FirstSlice and
+// s = BoundedShare, the k-th slices are b 2^(k-1) and s b 2^(k-1) steps. If
+// the plain walk ends the cycle in its k-th slice, its slices before did not,
+// so P >= b (2^(k-1) - 1), and the bounded walk spent s b (2^(k-1) - 1) <= s P:
+// the cycle cost at most (1 + s) P. If the bounded walk ends it in its k-th
+// slice, B >= s b (2^(k-1) - 1) and the plain walk spent b (2^k - 1) <= 2 B / s
+// + b: the cycle cost at most (1 + 2 / s) B + b. Either way both bounds hold
+// (the walk that did not finish needed more than it was given), so on every
+// table a cycle costs at most nine times the plain walk alone and at most a
+// quarter more than the bounded walk, plus the bounded walk's preparation
+// (linear in the free items, as the order's own count of a cycle's pass range
+// is). A walk that jumps to where the other stands skips a stretch of the
+// order that is done and costs on the rest what it would have, or less since
+// Best is only higher: the relay never lengthens either. A slice ends at the
+// next reading of the flags, so it may run over by PollSteps.
 //
 // Every loop charges its steps; every PollSteps steps the shared flags are
 // read: a stop unwinds at once, the time limit commits Best at once.
@@ -187,11 +198,11 @@ private:
 
     // What only the bounded walk uses, made when it first runs in a cycle.
     bool boundedReady_ = false;
-    RangeMemo maxima_; // exact maxima: [maximum, largest room known to give it]
-    RangeMemo empty_;  // totals that MaxAbove proved no choice of items reaches
-    RangeMemo gaps_;   // the same, proved by the walk itself
-    SuffixSums sums_;  // every total of a few items from a suffix, while cheap
-    CommonStep step_;  // what the free sizes' grid lets k of them reach
+    RangeMemo maxima_;     // exact maxima: [maximum, largest room known to give it]
+    RangeMemo empty_;      // totals that MaxAbove proved no choice of items reaches
+    RangeMemo gaps_;       // the same, proved by the walk itself
+    SuffixSums sums_;      // every total of a few items from a suffix, while cheap
+    CommonStep step_;      // what the free sizes' grid lets k of them reach
     std::size_t work_ = 0; // steps of the branch and bound in this cycle
 
     static constexpr std::uint64_t NoSliceEnd = std::numeric_limits<std::uint64_t>::max();
@@ -270,9 +281,8 @@ std::size_t Search::Gallop(std::size_t from, ByteCount room)
     }
     const auto end = freeSize_.begin() + static_cast<std::ptrdiff_t>(std::min(below + jump, m_));
     Charge(2 * probes);
-    const auto it =
-        std::partition_point(freeSize_.begin() + static_cast<std::ptrdiff_t>(below + 1), end,
-                             [room](ByteCount s) { return s > room; });
+    const auto it = std::partition_point(freeSize_.begin() + static_cast<std::ptrdiff_t>(below + 1),
+                                         end, [room](ByteCount s) { return s > room; });
     return static_cast<std::size_t>(it - freeSize_.begin());
 }
 
@@ -587,8 +597,8 @@ void Search::Advance(Walk& walk)
                     return;
                 continue;
             }
-            const ByteCount root = walk.Bounded ? Reach(0, walk.Length, g_)
-                                                : std::min(g_, Top(0, walk.Length));
+            const ByteCount root =
+                walk.Bounded ? Reach(0, walk.Length, g_) : std::min(g_, Top(0, walk.Length));
             OpenFrame(walk, 0, 0, root);
         }
 

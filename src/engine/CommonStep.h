@@ -72,7 +72,7 @@ private:
     std::vector<ByteCount> steps_; // by distance from the end
     std::size_t count_ = 0;
     ByteCount smallest_ = 0;
-    ByteCount widestStep_ = 0;            // the step of the longest suffix with one
+    ByteCount widestStep_ = 0;             // the step of the longest suffix with one
     std::vector<ByteCount> widestResidue_; // k times the smallest size modulo it, by k
 
     bool grid_ = false;                 // the grid view applies

@@ -75,7 +75,7 @@ private:
     // the first distinctIn_[len], the totals of one item there.
     std::vector<ByteCount> distinct_;
     std::vector<std::size_t> distinctIn_;
-    std::vector<Tables> tables_;       // index k - 2
+    std::vector<Tables> tables_; // index k - 2
     // Every table, one after another. Allocated once at the budget's size but
     // not initialised: only the pages that tables fill are ever touched.
     std::unique_ptr<ByteCount[]> pool_;
@@ -118,9 +118,9 @@ inline std::optional<ByteCount> SuffixSums::MaxWithin(std::size_t p, std::size_t
         const std::size_t half = n / 2;
         PrefetchTotal(base + half / 2); // both places the next step may look at
         PrefetchTotal(base + half + half / 2);
-        // Arithmetic, not a choice: compilers turn the choice into a
-        // branch in some of the places this is inlined.
-        base += half * static_cast<std::size_t>(base[half] <= room);
+        // A step of 0 or half, not a choice of pointers: compilers keep the
+        // former a conditional move in every place this is inlined.
+        base += base[half] <= room ? half : 0;
         n -= half;
     }
     if (*base > room || *base < atLeast)

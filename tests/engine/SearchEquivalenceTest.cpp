@@ -119,9 +119,9 @@ Cut CutWhereTheLiteralGivesUp(const ItemTable& table, const RunSettings& setting
     if (momentsBeforeGivingUp == 0)
         return {};
     const Moment last = hooks.Seen[momentsBeforeGivingUp - 1].first;
-    const auto k = std::count_if(hooks.Seen.begin(),
-                                 hooks.Seen.begin() + static_cast<std::ptrdiff_t>(momentsBeforeGivingUp),
-                                 [last](const auto& e) { return e.first == last; });
+    const auto k = std::count_if(
+        hooks.Seen.begin(), hooks.Seen.begin() + static_cast<std::ptrdiff_t>(momentsBeforeGivingUp),
+        [last](const auto& e) { return e.first == last; });
     return {last, static_cast<int>(k) - 1};
 }
 
@@ -370,10 +370,9 @@ enum class Family {
 
 const char* FamilyName(Family f)
 {
-    static const char* const names[] = {"NarrowBandPlantedFill", "NarrowBandNoFill",
-                                        "ThousandsOfTies",       "MediumSizes",
-                                        "DeepPassesOnAGrid",     "GridWithSizesOffIt",
-                                        "EvenSizesAndOneOdd"};
+    static const char* const names[] = {
+        "NarrowBandPlantedFill", "NarrowBandNoFill",   "ThousandsOfTies",   "MediumSizes",
+        "DeepPassesOnAGrid",     "GridWithSizesOffIt", "EvenSizesAndOneOdd"};
     return names[static_cast<int>(f)];
 }
 
@@ -498,7 +497,8 @@ FamilyTable MakeFamilyTable(std::mt19937_64& rng, Family family)
     }
     case Family::EvenSizesAndOneOdd: {
         t.G = draw(20000, 60000) | 1;
-        const ByteCount bands[][2] = {{t.G / 32, t.G / 6}, {200, 1500}, {600, 3000}, {t.G / 5, t.G / 3}};
+        const ByteCount bands[][2] = {
+            {t.G / 32, t.G / 6}, {200, 1500}, {600, 3000}, {t.G / 5, t.G / 3}};
         const auto& band = bands[rng() % std::size(bands)];
         const auto n = static_cast<std::size_t>(draw(100, 489));
         for (std::size_t i = 0; i + 1 < n; ++i)
@@ -631,8 +631,8 @@ TEST_P(CollectionEquivalence, GivesTheLiteralResult)
             const reference::CollectionRun run = reference::RunOnMedium(files, *preset);
             const Cut cut = CutWhereTheLiteralGivesUp(run.Items, run.Settings, 5000000);
             const bool stop = (seed + preset->Name.size()) % 2 == 0;
-            const Outcome want = RunWith(run.Items, run.Settings, reference::LiteralFormGroups,
-                                         cut.At, cut.K, stop);
+            const Outcome want =
+                RunWith(run.Items, run.Settings, reference::LiteralFormGroups, cut.At, cut.K, stop);
             const Outcome got = RunWith(run.Items, run.Settings, FormGroups, cut.At, cut.K, stop);
             SCOPED_TRACE(::testing::Message()
                          << reference::CollectionName(c.Kind) << " " << seed << " on "

@@ -21,8 +21,8 @@ public:
     // Evenly over the logarithm of the size.
     ByteCount LogBetween(ByteCount lo, ByteCount hi)
     {
-        const double x = std::uniform_real_distribution<double>(std::log(static_cast<double>(lo)),
-                                                                std::log(static_cast<double>(hi)))(rng_);
+        const double x = std::uniform_real_distribution<double>(
+            std::log(static_cast<double>(lo)), std::log(static_cast<double>(hi)))(rng_);
         return static_cast<ByteCount>(std::exp(x));
     }
     // A title of `words` words of 3 to 9 letters.
@@ -61,8 +61,9 @@ void Photos(Draw& draw, std::vector<CollectionFile>& files)
     }
     const auto videos = static_cast<unsigned>(draw.Between(1, 5));
     for (unsigned i = 0; i < videos; ++i)
-        files.push_back({Numbered("VID_20240612_1%05u.mp4", static_cast<unsigned>(draw.Between(0, 99999))),
-                         draw.Between(50000000, 400000000)});
+        files.push_back(
+            {Numbered("VID_20240612_1%05u.mp4", static_cast<unsigned>(draw.Between(0, 99999))),
+             draw.Between(50000000, 400000000)});
 }
 
 void Music(Draw& draw, std::vector<CollectionFile>& files)
@@ -73,9 +74,9 @@ void Music(Draw& draw, std::vector<CollectionFile>& files)
         const auto tracks = static_cast<unsigned>(draw.Between(8, 16));
         for (unsigned t = 1; t <= tracks; ++t) {
             const std::string title = draw.Title(static_cast<int>(draw.Between(1, 5)));
-            files.push_back({Numbered("%02u - ", t) + title + (flac ? ".flac" : ".mp3"),
-                             flac ? draw.Between(15000000, 60000000)
-                                  : draw.Between(3000000, 12000000)});
+            files.push_back(
+                {Numbered("%02u - ", t) + title + (flac ? ".flac" : ".mp3"),
+                 flac ? draw.Between(15000000, 60000000) : draw.Between(3000000, 12000000)});
         }
         files.push_back({"cover.jpg", draw.Between(80000, 3000000)});
         if (flac) {
@@ -107,12 +108,9 @@ void Videos(Draw& draw, std::vector<CollectionFile>& files)
 const char* CollectionName(CollectionKind kind)
 {
     switch (kind) {
-    case CollectionKind::Photos:
-        return "photos";
-    case CollectionKind::Music:
-        return "music";
-    default:
-        return "videos";
+    case CollectionKind::Photos: return "photos";
+    case CollectionKind::Music: return "music";
+    default: return "videos";
     }
 }
 
@@ -121,15 +119,9 @@ std::vector<CollectionFile> MakeCollection(CollectionKind kind, std::uint64_t se
     Draw draw(seed * 3 + static_cast<std::uint64_t>(kind));
     std::vector<CollectionFile> files;
     switch (kind) {
-    case CollectionKind::Photos:
-        Photos(draw, files);
-        break;
-    case CollectionKind::Music:
-        Music(draw, files);
-        break;
-    default:
-        Videos(draw, files);
-        break;
+    case CollectionKind::Photos: Photos(draw, files); break;
+    case CollectionKind::Music: Music(draw, files); break;
+    default: Videos(draw, files); break;
     }
     return files;
 }

@@ -30,8 +30,7 @@ struct CollectionFile {
     ByteCount Length = 0;
 };
 
-[[nodiscard]] std::vector<CollectionFile> MakeCollection(CollectionKind kind,
-                                                         std::uint64_t seed);
+[[nodiscard]] std::vector<CollectionFile> MakeCollection(CollectionKind kind, std::uint64_t seed);
 
 // A run of the collection onto one unit of the preset, as a front sets it
 // up: every size as the medium stores the file, the group size what the
