@@ -210,11 +210,11 @@ private:
     static constexpr std::uint64_t PollSteps = 2048;
     // The plain walk's first slice; most cycles of everyday tables end in it.
     static constexpr std::uint64_t FirstSlice = 1024;
-    // The bounded walk's slices are this many times the plain walk's: on a
-    // table where only the bounds finish, the plain walk costs at most a
-    // quarter more (an eighth, and twice that for the slice that is cut
-    // short); where the bounds cost more than they save, the search costs at
-    // most nine times the plain walk alone.
+    // The bounded walk's slices are this many times the plain walk's: where
+    // only the bounds finish, the plain walk adds at most a quarter (its
+    // slices total twice its last one, an eighth of the bounded walk's);
+    // where the bounds cost more than they save, the search costs at most
+    // nine times the plain walk alone.
     static constexpr std::uint64_t BoundedShare = 8;
 
     // The tables of SuffixSums may be made from this many totals per step of
