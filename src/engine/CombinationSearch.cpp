@@ -40,8 +40,11 @@ namespace {
 //    enters very few; but a proof may cost more than the subtree it saves.
 // The walks take turns in slices of steps (a step is about one node of the
 // plain walk), the bounded walk BoundedShare times as many, each slice twice
-// as long as the one before, and each continues from where the other stands
-// when that is further on, since everything before it is done. Both evaluate
+// as long as the one before, and the plain walk continues from where the
+// bounded walk stands when that is further on, since everything before it is
+// done. (The other way round, the bounded walk would land deep in a subtree
+// whose root it would have proved at once, and prove its items one by one:
+// a third more work on a diskette.) Both evaluate
 // every combination of the order they do not prove unable to replace Best,
 // in the order's sequence, with the same shared Best: whichever decides the
 // cycle decides it as the order does.
@@ -63,9 +66,10 @@ namespace {
 // table a cycle costs at most nine times the plain walk alone and at most a
 // quarter more than the bounded walk, plus the bounded walk's preparation
 // (linear in the free items, as the order's own count of a cycle's pass range
-// is). A walk that jumps to where the other stands skips a stretch of the
-// order that is done and costs on the rest what it would have, or less since
-// Best is only higher: the relay never lengthens either. A slice ends at the
+// is). When the plain walk jumps to where the bounded one stands, it skips a
+// stretch of the order that is done and costs on the rest what it would
+// have, or less since Best is only higher: the jump never lengthens it. A
+// slice ends at the
 // next reading of the flags, so it may run over by PollSteps.
 //
 // Every loop charges its steps; every PollSteps steps the shared flags are
@@ -689,7 +693,7 @@ bool Search::Ahead(const Walk& a, const Walk& b)
 // One slice of `budget` steps for a walk; true when the cycle is decided.
 bool Search::Slice(Walk& walk, const Walk& other, std::uint64_t budget)
 {
-    if (Ahead(other, walk)) {
+    if (!walk.Bounded && Ahead(other, walk)) {
         walk.Length = other.Length;
         walk.InPass = other.InPass;
         walk.Stack = other.Stack;
