@@ -38,14 +38,26 @@ namespace sortiva {
 namespace {
 
 // Ticks the run clock once a second while the run goes on, as the window's
-// timer does, so that a time limit works the same without a window.
+// timer does, so that a time limit works the same without a window, and
+// shows the clock, the group being formed and its best total so far on the
+// progress line. A signal that came before the run began (which clears the
+// stop flag as it starts) is passed on to the search within a tenth of a
+// second.
 class ClockTicker {
 public:
-    ClockTicker(RunFlags& flags, const RunClock& clock, bool timeOut)
-        : thread_([this, &flags, &clock, timeOut] {
+    ClockTicker(RunFlags& flags, const RunClock& clock, bool timeOut, const CancelSignals& signals,
+                CliProgress& progress, ByteCount groupSize)
+        : thread_([this, &flags, &clock, timeOut, &signals, &progress, groupSize] {
               std::unique_lock lock(mutex_);
-              while (!wake_.wait_for(lock, std::chrono::seconds(1), [this] { return done_; }))
-                  (void)ClockTick(flags, clock, timeOut);
+              for (int tenths = 1;
+                   !wake_.wait_for(lock, std::chrono::milliseconds(100), [this] { return done_; });
+                   ++tenths) {
+                  if (signals.Received() != 0)
+                      flags.StopRequested = true;
+                  if (tenths % 10 == 0)
+                      progress.Grouping(ClockTick(flags, clock, timeOut), flags.FormingGroup.load(),
+                                        flags.BestSoFar.load(), groupSize, timeOut);
+              }
           })
     {
     }
@@ -368,9 +380,22 @@ int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
     RunClock clock;
     flags.Running = true;
     RunResult result;
+    int stoppedBy = 0;
+    const char* stopSignal = "";
     {
-        ClockTicker ticker(flags, clock, options.TimeOut);
+        // A signal stops the search as the window's Stop does; what it
+        // formed until then is listed, and nothing is built or written.
+        CancelSignals signals(nullptr, &flags.StopRequested);
+        ClockTicker ticker(flags, clock, options.TimeOut, signals, *progress,
+                           ReadRunLimits(options.Settings).GroupSize);
         result = GroupingRun(items, options.Settings, flags, clock);
+        stoppedBy = signals.Received();
+        stopSignal = signals.SignalName();
+    }
+    progress->Clear();
+    if (stoppedBy != 0) {
+        options.BuildPath.reset();
+        options.ListsPath.reset();
     }
     std::vector<ResultItem> listed;
     try {
@@ -531,6 +556,12 @@ int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
         extras.Lists = lists ? &*lists : nullptr;
         extras.MediumProblems = &mediumProblems;
         WriteRunJson(output, result, listed, paths, extras);
+    }
+    if (stoppedBy != 0) {
+        err << "sortiva-cli: the search was stopped by " << stopSignal
+            << ": the groups it formed are listed, the other items are in no group; nothing was "
+               "built or written\n";
+        return finish(128 + stoppedBy);
     }
     // Anything not built or not listed is a failure, never reported as success;
     // items left out of the groups have a status of their own.

@@ -103,6 +103,37 @@ bool CliProgress::Continue(ItemIndex group, const std::string& item, ByteCount d
     return true;
 }
 
+void CliProgress::Grouping(const std::string& clock, std::uint32_t group, ByteCount best,
+                           ByteCount groupSize, bool timeLimit)
+{
+    if (!shown_)
+        return;
+    if (!searchNoted_) {
+        searchNoted_ = true;
+        Clear();
+        err_ << "sortiva-cli: note: the search can take long; Ctrl-C stops it and lists the "
+                "groups formed so far, "
+             << (timeLimit ? "and the time limit takes the best groups found when it passes"
+                           : "and --time-limit MINUTES takes the best groups found by then")
+             << "\n";
+    }
+    std::string text = "Grouping " + clock;
+    if (group > 0) {
+        text += ": group " + std::to_string(group);
+        if (best == 0) {
+            text += ", nothing found yet";
+        } else {
+            const ByteCount shortBy = groupSize > best ? groupSize - best : 0;
+            text += ", best so far " + SizeToText(best) + ", " +
+                    (shortBy >= 1000000
+                         ? SizeToText(shortBy)
+                         : std::to_string(shortBy) + (shortBy == 1 ? " byte" : " bytes")) +
+                    " short";
+        }
+    }
+    Draw(text, true);
+}
+
 void CliProgress::Draw(const std::string& text, bool now)
 {
     const Clock::time_point at = Clock::now();

@@ -12,10 +12,11 @@ namespace sortiva {
 
 // The headless front's progress: one line on standard error, redrawn in
 // place at most five times a second while paths are measured and groups
-// built (bytes, files, rate, and time left when the total is known). Drawn
-// only when `shown` (standard error is a terminal and --quiet is not given),
-// since a log file would fill with redrawn lines. With `verbose`, each file
-// is named on its own line as it is built, whether or not the line is shown.
+// built (bytes, files, rate, and time left when the total is known), and
+// once a second while the search runs. Drawn only when `shown` (standard
+// error is a terminal and --quiet is not given), since a log file would fill
+// with redrawn lines. With `verbose`, each file is named on its own line as
+// it is built, whether or not the line is shown.
 class CliProgress : public MeasureProgress, public BuildProgress {
 public:
     CliProgress(std::ostream& err, bool shown, bool verbose);
@@ -30,6 +31,14 @@ public:
     void Building(ByteCount total, std::size_t groups);
     bool Continue(ItemIndex group, const std::string& item, ByteCount done,
                   ByteCount total) override;
+
+    // Grouping, once a second from the first second on: the clock as the
+    // window shows it, the group being formed (0: none yet) and the largest
+    // total found for it so far (0: none). The first call also says, once,
+    // what ends a long search: Ctrl-C, and the time limit (`timeLimit`: one
+    // was given).
+    void Grouping(const std::string& clock, std::uint32_t group, ByteCount best,
+                  ByteCount groupSize, bool timeLimit);
 
     // Takes the line away, so that other text starts on a clean line.
     void Clear();
@@ -50,6 +59,8 @@ private:
     std::size_t count_ = 0;
     ByteCount before_ = 0;
     std::uint64_t filesBefore_ = 0;
+
+    bool searchNoted_ = false;
 
     std::size_t groups_ = 0;
     std::uint64_t files_ = 0;

@@ -9,11 +9,18 @@ void SuffixSums::Reset(const std::vector<ByteCount>& descending)
     sizes_ = &descending;
     m_ = descending.size();
     // The pair table of a suffix is made from the sizes of the suffix one item
-    // shorter, and how long a suffix has a table depends on how many of its
-    // totals are equal (runs of equal sizes give short tables), not on its
-    // length alone: every size is kept.
-    ascending_.assign(descending.rbegin(), descending.rend());
+    // shorter, each distinct size once (equal sizes give equal totals), and
+    // how long a suffix has a table depends on how many of its totals are
+    // equal, not on its length alone: every distinct size is kept.
+    distinct_.clear();
+    distinctIn_.assign(1, 0);
+    for (auto it = descending.rbegin(); it != descending.rend(); ++it) {
+        if (distinct_.empty() || distinct_.back() != *it)
+            distinct_.push_back(*it);
+        distinctIn_.push_back(distinct_.size());
+    }
     total_ = 0;
+    read_ = 0;
     tables_.resize(MaxItems - 1);
     for (std::size_t k = 2; k <= MaxItems; ++k) {
         Tables& t = tables_[k - 2];
@@ -31,7 +38,7 @@ std::size_t SuffixSums::Build(std::size_t p, std::size_t k, std::size_t allowanc
     if (k < 2 || k > MaxItems || p >= m_)
         return m_;
     const Tables& t = tables_[k - 2];
-    if (Built(k) <= m_ - p && !t.Capped && total_ + t.Next <= allowance)
+    if (Built(k) <= m_ - p && !t.Capped && read_ + t.Next <= allowance)
         Extend(k, m_ - p, allowance);
     return std::max(p, m_ + 1 - Built(k));
 }
@@ -44,11 +51,12 @@ std::size_t SuffixSums::Build(std::size_t p, std::size_t k, std::size_t allowanc
 //    count are made in order of length, so Begin holds it (index len - 1 <
 //    Begin.size() == len);
 //  - the totals of k - 1 items of the suffix of len - 1 items: for k = 2 these
-//    are its len - 1 sizes, ascending_[0 .. len - 2], all kept since len <= m;
+//    are its distinct sizes, distinct_[0 .. distinctIn_[len - 1] - 1], all
+//    kept since len <= m;
 //    for k > 2 the table of k - 1 items, extended to len - 1 first;
 //  - the size at r, with 0 <= r < m since 1 <= len <= m.
-// It writes at most the sum of the two counts, checked against the budget
-// that pool_ holds before anything is written.
+// It reads and writes at most the sum of the two counts, checked against the
+// allowance and the budget that pool_ holds before anything is written.
 bool SuffixSums::Extend(std::size_t k, std::size_t length, std::size_t allowance)
 {
     Tables& t = tables_[k - 2];
@@ -56,8 +64,8 @@ bool SuffixSums::Extend(std::size_t k, std::size_t length, std::size_t allowance
         const std::size_t len = t.Begin.size(); // the new table's suffix length
         const std::size_t r = m_ - len;         // and its first position
         // Totals of k - 1 items from r + 1 on, ascending.
-        const ByteCount* shorter = ascending_.data();
-        std::size_t shorterCount = len - 1;
+        const ByteCount* shorter = distinct_.data();
+        std::size_t shorterCount = distinctIn_[len - 1];
         if (k > 2) {
             if (Built(k - 1) < len && !Extend(k - 1, len - 1, allowance)) {
                 t.Capped = tables_[k - 3].Capped;
@@ -74,13 +82,14 @@ bool SuffixSums::Extend(std::size_t k, std::size_t length, std::size_t allowance
             t.Capped = true;
             return false;
         }
-        if (total_ + most > allowance) {
+        if (read_ + most > allowance) {
             t.Next = most;
             return false;
         }
         if (!pool_)
             pool_ = std::make_unique_for_overwrite<ByteCount[]>(Budget);
         const std::size_t begin = total_;
+        read_ += most;
         total_ += Merge(pool_.get() + longerBegin, longerCount, shorter, shorterCount, (*sizes_)[r],
                         pool_.get() + begin);
         t.Begin.push_back(begin);
@@ -113,8 +122,7 @@ std::size_t SuffixSums::Merge(const ByteCount* a, std::size_t na, const ByteCoun
         previous = v;
     }
     // One list is used up; the rest of the other is above every total so far
-    // but may start with the last one. b holds the sizes themselves when the
-    // totals are of two items, runs of equal sizes among them.
+    // but may start with the last one.
     if (i < na) {
         i += a[i] == previous;
         n = static_cast<std::size_t>(std::copy(a + i, a + na, out + n) - out);

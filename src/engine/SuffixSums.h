@@ -20,6 +20,9 @@ namespace sortiva {
 // Tables grow combinatorially with the suffix: each has a size cap, all share
 // a budget of 16 MB, and the caller grants an allowance in proportion to the
 // work the tables save, so that an easy search never pays for building them.
+// The allowance counts the totals each merge reads, which is what building
+// costs: on a grid, where most totals repeat, a table of a long suffix holds
+// few totals but is made from many.
 // A (p, k) beyond these limits is simply not available, and the caller bounds
 // it another way.
 class SuffixSums {
@@ -29,14 +32,23 @@ public:
     void Reset(const std::vector<ByteCount>& descending);
 
     // The first position from p on at which the table of k items exists,
-    // after building what the limits allow with all tables together holding
-    // at most `allowance` totals; the list's length when there is none.
+    // after building what the limits allow with all tables together made
+    // from at most `allowance` totals read (and so holding at most that
+    // many); the list's length when there is none.
     [[nodiscard]] std::size_t LowestFrom(std::size_t p, std::size_t k, std::size_t allowance)
     {
-        if (k >= 2 && k <= MaxItems && p < m_ && Built(k) > m_ - p)
+        if (Has(p, k))
             return p; // the common case, without a call
         return Build(p, k, allowance);
     }
+    // Whether the table of k items from p on exists already.
+    [[nodiscard]] bool Has(std::size_t p, std::size_t k) const
+    {
+        return k >= 2 && k <= MaxItems && p < m_ && Built(k) > m_ - p;
+    }
+
+    // Totals read to build all tables so far: what building them has cost.
+    [[nodiscard]] std::size_t Work() const { return read_; }
 
     // The largest total of k items from p on that is at most room, when it is
     // at least atLeast. Needs LowestFrom(p, k, ...) == p.
@@ -59,12 +71,16 @@ private:
 
     const std::vector<ByteCount>* sizes_ = nullptr;
     std::size_t m_ = 0;
-    std::vector<ByteCount> ascending_; // the list reversed: one item's totals of every suffix
-    std::vector<Tables> tables_;       // index k - 2
+    // The distinct sizes, ascending: those of the suffix of len items are
+    // the first distinctIn_[len], the totals of one item there.
+    std::vector<ByteCount> distinct_;
+    std::vector<std::size_t> distinctIn_;
+    std::vector<Tables> tables_; // index k - 2
     // Every table, one after another. Allocated once at the budget's size but
     // not initialised: only the pages that tables fill are ever touched.
     std::unique_ptr<ByteCount[]> pool_;
     std::size_t total_ = 0; // entries of pool_ in use
+    std::size_t read_ = 0;  // totals the merges read
 
     static constexpr std::size_t MaxItems = 12;
     static constexpr std::size_t TableCap = std::size_t{1} << 16;
@@ -102,7 +118,9 @@ inline std::optional<ByteCount> SuffixSums::MaxWithin(std::size_t p, std::size_t
         const std::size_t half = n / 2;
         PrefetchTotal(base + half / 2); // both places the next step may look at
         PrefetchTotal(base + half + half / 2);
-        base = base[half] <= room ? base + half : base;
+        // A step of 0 or half, not a choice of pointers: compilers keep the
+        // former a conditional move in every place this is inlined.
+        base += base[half] <= room ? half : 0;
         n -= half;
     }
     if (*base > room || *base < atLeast)

@@ -1,9 +1,13 @@
 // FormGroups against the literal search on many random tables: the same
-// groups, the same members, the same tree, the same flags, also when a stop
-// or a time limit arrives in the middle of a search.
+// groups, the same members, the same tree, the same flags and the same
+// moments in the same order (every cycle, every replacement of the best and
+// every group), also when a stop or a time limit arrives in the middle of a
+// search.
 
+#include "Collections.h"
 #include "CombinationSearch.h"
 #include "Medium.h"
+#include "MediumPresets.h"
 #include "RunFixtures.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +17,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <utility>
 
 namespace sortiva {
 namespace {
@@ -23,17 +28,29 @@ using testing::ManualClock;
 
 enum class Moment { Never, CycleStarted, BestReplaced, GroupCommitted };
 
-// Sets a flag at the k-th occurrence of a moment that both searches share.
+using Events = std::vector<std::pair<Moment, ByteCount>>;
+
+// Records every moment that both searches share, with its value (the cycle,
+// the new best total, the group number), and sets a flag at the k-th
+// occurrence of one of them.
 class FlagAtMoment : public SearchHooks {
 public:
     FlagAtMoment(Moment moment, int k, bool stop) : moment_(moment), k_(k), stop_(stop) {}
-    void CycleStarted(RunFlags& f, std::size_t) override { Hit(f, Moment::CycleStarted); }
-    void BestReplaced(RunFlags& f, ByteCount) override { Hit(f, Moment::BestReplaced); }
-    void GroupCommitted(RunFlags& f, ItemIndex) override { Hit(f, Moment::GroupCommitted); }
+    void CycleStarted(RunFlags& f, std::size_t cycle) override
+    {
+        Hit(f, Moment::CycleStarted, cycle);
+    }
+    void BestReplaced(RunFlags& f, ByteCount sum) override { Hit(f, Moment::BestReplaced, sum); }
+    void GroupCommitted(RunFlags& f, ItemIndex number) override
+    {
+        Hit(f, Moment::GroupCommitted, number);
+    }
+    Events Seen;
 
 private:
-    void Hit(RunFlags& f, Moment m)
+    void Hit(RunFlags& f, Moment m, ByteCount value)
     {
+        Seen.emplace_back(m, value);
         if (m != moment_ || seen_++ != k_)
             return;
         (stop_ ? f.StopRequested : f.TimeUp) = true;
@@ -49,20 +66,74 @@ struct Outcome {
     RunResult Result;
     bool StopRequested;
     bool TimeUp;
+    Events Seen;
 };
 
 Outcome RunWith(const ItemTable& table, const RunSettings& settings, SearchFunction search,
                 Moment moment, int k, bool stop)
 {
-    Outcome out{table, {}, false, false};
+    Outcome out{table, {}, false, false, {}};
     RunFlags flags;
     ManualClock clock;
     FlagAtMoment hooks(moment, k, stop);
     out.Result = GroupingRun(out.Items, settings, flags, clock.Clock(), nullptr, &hooks, search);
     out.StopRequested = flags.StopRequested;
     out.TimeUp = flags.TimeUp;
+    out.Seen = std::move(hooks.Seen);
     return out;
 }
+
+// The literal search with a cap on its work, for tables where it may run
+// for hours: CappedLiteral notes how many moments had passed when it gave up.
+thread_local std::uint64_t literalCap = 0;
+thread_local const FlagAtMoment* literalHooks = nullptr;
+thread_local std::size_t momentsBeforeGivingUp = 0;
+
+void CappedLiteral(RunState& state)
+{
+    if (!reference::LiteralFormGroupsWithin(state, literalCap) && momentsBeforeGivingUp == 0)
+        momentsBeforeGivingUp = literalHooks->Seen.size();
+}
+
+struct Cut {
+    Moment At = Moment::Never;
+    int K = 0;
+};
+
+// Where a run is cut so that the literal search finishes it: nowhere when it
+// finishes within `cap` steps, else at the last moment it reached. A time
+// limit there leaves the first combination of every later cycle; a stop
+// ends the search.
+Cut CutWhereTheLiteralGivesUp(const ItemTable& table, const RunSettings& settings,
+                              std::uint64_t cap)
+{
+    ItemTable items = table;
+    RunFlags flags;
+    ManualClock clock;
+    FlagAtMoment hooks(Moment::Never, 0, false);
+    literalCap = cap;
+    literalHooks = &hooks;
+    momentsBeforeGivingUp = 0;
+    (void)GroupingRun(items, settings, flags, clock.Clock(), nullptr, &hooks, CappedLiteral);
+    literalHooks = nullptr;
+    if (momentsBeforeGivingUp == 0)
+        return {};
+    const Moment last = hooks.Seen[momentsBeforeGivingUp - 1].first;
+    const auto k = std::count_if(
+        hooks.Seen.begin(), hooks.Seen.begin() + static_cast<std::ptrdiff_t>(momentsBeforeGivingUp),
+        [last](const auto& e) { return e.first == last; });
+    return {last, static_cast<int>(k) - 1};
+}
+
+#define EXPECT_SAME_RUN(got, want)                                                                 \
+    do {                                                                                           \
+        ASSERT_EQ((got).Items, (want).Items);                                                      \
+        ASSERT_EQ((got).Result.Tree.Nodes, (want).Result.Tree.Nodes);                              \
+        ASSERT_EQ((got).Result.NotGroupedNumber, (want).Result.NotGroupedNumber);                  \
+        ASSERT_EQ((got).StopRequested, (want).StopRequested);                                      \
+        ASSERT_EQ((got).TimeUp, (want).TimeUp);                                                    \
+        ASSERT_TRUE((got).Seen == (want).Seen);                                                    \
+    } while (false)
 
 std::vector<ByteCount> RandomSizes(std::mt19937_64& rng, ByteCount g)
 {
@@ -122,11 +193,7 @@ TEST(SearchEquivalence, RandomTablesGiveTheLiteralResult)
 
         SCOPED_TRACE(::testing::Message()
                      << "round " << round << " G=" << g << " T=" << t << " F=" << f);
-        ASSERT_EQ(got.Items, want.Items);
-        ASSERT_EQ(got.Result.Tree.Nodes, want.Result.Tree.Nodes);
-        ASSERT_EQ(got.Result.NotGroupedNumber, want.Result.NotGroupedNumber);
-        ASSERT_EQ(got.StopRequested, want.StopRequested);
-        ASSERT_EQ(got.TimeUp, want.TimeUp);
+        EXPECT_SAME_RUN(got, want);
         withGroups += want.Result.Tree.Nodes.size() > 1;
         stoppedOrTimed += want.StopRequested || want.TimeUp;
     }
@@ -152,8 +219,7 @@ TEST(SearchEquivalence, HardMixTablesGiveTheLiteralResult)
             RunWith(table, settings, reference::LiteralFormGroups, Moment::Never, 0, false);
         const Outcome got = RunWith(table, settings, FormGroups, Moment::Never, 0, false);
         SCOPED_TRACE(::testing::Message() << "round " << round);
-        ASSERT_EQ(got.Items, want.Items);
-        ASSERT_EQ(got.Result.Tree.Nodes, want.Result.Tree.Nodes);
+        EXPECT_SAME_RUN(got, want);
     }
 }
 
@@ -260,10 +326,7 @@ TEST(SearchEquivalence, MediumFilesWithNoOrTinyToleranceGiveTheLiteralResult)
         SCOPED_TRACE(::testing::Message()
                      << "round " << round << " shape " << static_cast<int>(shape)
                      << " n=" << t.Sizes.size() << " G=" << t.G << " T=" << tolerance);
-        ASSERT_EQ(got.Items, want.Items);
-        ASSERT_EQ(got.Result.Tree.Nodes, want.Result.Tree.Nodes);
-        ASSERT_EQ(got.StopRequested, want.StopRequested);
-        ASSERT_EQ(got.TimeUp, want.TimeUp);
+        EXPECT_SAME_RUN(got, want);
         for (std::size_t node = 1; node < want.Result.Tree.Nodes.size(); ++node)
             belowG += want.Result.Tree.Nodes[node].Data < t.G;
         stoppedOrTimed += want.StopRequested || want.TimeUp;
@@ -294,13 +357,22 @@ enum class Family {
     // deeper than any table, the sizes on a grid with an offset that the
     // group size is off, as on a diskette.
     DeepPassesOnAGrid,
+    // 60 to 200 sizes on a grid of sectors with an entry's offset, one to
+    // three of them off it (tiny files or others of their size), the group
+    // size on a residue that only sizes off the grid reach: no subtree that
+    // holds one of those has a common step.
+    GridWithSizesOffIt,
+    // 100 to 489 even sizes and one odd, an odd group size: only groups
+    // holding the odd size can fill it.
+    EvenSizesAndOneOdd,
     Count
 };
 
 const char* FamilyName(Family f)
 {
-    static const char* const names[] = {"NarrowBandPlantedFill", "NarrowBandNoFill",
-                                        "ThousandsOfTies", "MediumSizes", "DeepPassesOnAGrid"};
+    static const char* const names[] = {
+        "NarrowBandPlantedFill", "NarrowBandNoFill",   "ThousandsOfTies",   "MediumSizes",
+        "DeepPassesOnAGrid",     "GridWithSizesOffIt", "EvenSizesAndOneOdd"};
     return names[static_cast<int>(f)];
 }
 
@@ -311,6 +383,8 @@ struct FamilyTable {
     Moment At = Moment::Never;
     int K = 0;
     bool Stop = false;
+    // Cut where the literal search gives up after this many steps instead.
+    std::uint64_t LiteralCap = 0;
 };
 
 // Stops or a time limit at one of the first groups: the literal search then
@@ -399,6 +473,42 @@ FamilyTable MakeFamilyTable(std::mt19937_64& rng, Family family)
             CutShort(rng, t, 3);
         break;
     }
+    case Family::GridWithSizesOffIt: {
+        const ByteCount steps[] = {512, 2048, 4096};
+        const ByteCount step = steps[rng() % std::size(steps)];
+        const ByteCount offset = rng() % 2 ? 64 : draw(0, step - 1);
+        // 8 to 40 sizes to a group.
+        const ByteCount units = draw(200, 3000);
+        t.G = step * units + draw(0, step - 1);
+        const ByteCount lo = std::max<ByteCount>(1, units / 40), hi = std::max(lo, units / 8);
+        const auto n = static_cast<std::size_t>(draw(60, 200));
+        const auto off = static_cast<std::size_t>(draw(1, 3));
+        const bool tiny = rng() % 2 == 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            ByteCount size = step * draw(lo, hi) + offset;
+            if (i < off)
+                size = tiny ? draw(1, 300) : size + draw(1, step - 1);
+            t.Sizes.push_back(std::min(size, t.G));
+        }
+        t.Tolerance = rng() % 3 == 0 ? -1 : static_cast<long long>(draw(0, step / 4));
+        t.LiteralCap = 3000000;
+        t.Stop = rng() % 2 == 0;
+        break;
+    }
+    case Family::EvenSizesAndOneOdd: {
+        t.G = draw(20000, 60000) | 1;
+        const ByteCount bands[][2] = {
+            {t.G / 32, t.G / 6}, {200, 1500}, {600, 3000}, {t.G / 5, t.G / 3}};
+        const auto& band = bands[rng() % std::size(bands)];
+        const auto n = static_cast<std::size_t>(draw(100, 489));
+        for (std::size_t i = 0; i + 1 < n; ++i)
+            t.Sizes.push_back(draw(band[0], band[1]) & ~ByteCount{1});
+        t.Sizes.push_back(rng() % 2 ? draw(1, 40) * 2 + 1 : draw(band[0], band[1]) | 1);
+        t.Tolerance = rng() % 4 == 0 ? static_cast<long long>(draw(0, 4)) : -1;
+        t.LiteralCap = 3000000;
+        t.Stop = rng() % 2 == 0;
+        break;
+    }
     default: {
         const ByteCount step = rng() % 2 ? 512 : 4096;
         const ByteCount offset = draw(1, step - 1);
@@ -458,16 +568,17 @@ TEST_P(FamilyEquivalence, GivesTheLiteralResult)
         const FamilyTable t = MakeFamilyTable(rng, c.Shape);
         const ItemTable table = MakeTable(t.Sizes);
         const RunSettings settings = ByteSettings(t.G, t.Tolerance, 0);
+        Cut cut{t.At, t.K};
+        if (t.LiteralCap != 0)
+            cut = CutWhereTheLiteralGivesUp(table, settings, t.LiteralCap);
         const Outcome want =
-            RunWith(table, settings, reference::LiteralFormGroups, t.At, t.K, t.Stop);
-        const Outcome got = RunWith(table, settings, FormGroups, t.At, t.K, t.Stop);
+            RunWith(table, settings, reference::LiteralFormGroups, cut.At, cut.K, t.Stop);
+        const Outcome got = RunWith(table, settings, FormGroups, cut.At, cut.K, t.Stop);
         SCOPED_TRACE(::testing::Message()
                      << FamilyName(c.Shape) << " round " << round << " n=" << t.Sizes.size()
-                     << " G=" << t.G << " T=" << t.Tolerance);
-        ASSERT_EQ(got.Items, want.Items);
-        ASSERT_EQ(got.Result.Tree.Nodes, want.Result.Tree.Nodes);
-        ASSERT_EQ(got.StopRequested, want.StopRequested);
-        ASSERT_EQ(got.TimeUp, want.TimeUp);
+                     << " G=" << t.G << " T=" << t.Tolerance << " cut at moment "
+                     << static_cast<int>(cut.At) << " #" << cut.K);
+        EXPECT_SAME_RUN(got, want);
     }
 }
 
@@ -476,10 +587,77 @@ INSTANTIATE_TEST_SUITE_P(Shapes, FamilyEquivalence,
                                            FamilyCase{Family::NarrowBandNoFill, 60},
                                            FamilyCase{Family::ThousandsOfTies, 60},
                                            FamilyCase{Family::MediumSizes, 600},
-                                           FamilyCase{Family::DeepPassesOnAGrid, 100}),
+                                           FamilyCase{Family::DeepPassesOnAGrid, 100},
+                                           FamilyCase{Family::GridWithSizesOffIt, 60},
+                                           FamilyCase{Family::EvenSizesAndOneOdd, 60}),
                          [](const ::testing::TestParamInfo<FamilyCase>& info) {
                              return std::string(FamilyName(info.param.Shape));
                          });
+
+// Photos, music and videos onto every medium preset with the default options,
+// sizes as each medium stores them; many photo folders onto CDs and DVDs,
+// where a first fit that misses the tolerance by more than the sidecars can
+// fill leaves a cycle that the literal search decides in a few steps and a
+// search that only proves can spend minutes on. The literal search often
+// runs for hours on the last cycles (what is left over, which no group
+// within the tolerance can take): those runs are cut where it gives up, so
+// that every cycle before is compared in full.
+struct CollectionCase {
+    reference::CollectionKind Kind;
+    bool EveryMedium; // else CDs and DVDs only
+    int Seeds;
+};
+
+void PrintTo(const CollectionCase& c, std::ostream* os)
+{
+    *os << reference::CollectionName(c.Kind) << (c.EveryMedium ? " on every medium" : " on discs");
+}
+
+class CollectionEquivalence : public ::testing::TestWithParam<CollectionCase> {};
+
+TEST_P(CollectionEquivalence, GivesTheLiteralResult)
+{
+    const CollectionCase c = GetParam();
+    std::vector<const MediumPreset*> media;
+    for (const MediumPreset& preset : MediumPresets())
+        if (c.EveryMedium || preset.Name == "cd650" || preset.Name == "cd700" ||
+            preset.Name == "dvd")
+            media.push_back(&preset);
+    const int seeds = std::max(1, c.Seeds / Scale);
+    int cycles = 0;
+    for (int seed = 1; seed <= seeds; ++seed) {
+        const auto files = reference::MakeCollection(c.Kind, static_cast<std::uint64_t>(seed));
+        for (const MediumPreset* preset : media) {
+            const reference::CollectionRun run = reference::RunOnMedium(files, *preset);
+            const Cut cut = CutWhereTheLiteralGivesUp(run.Items, run.Settings, 5000000);
+            const bool stop = (seed + preset->Name.size()) % 2 == 0;
+            const Outcome want =
+                RunWith(run.Items, run.Settings, reference::LiteralFormGroups, cut.At, cut.K, stop);
+            const Outcome got = RunWith(run.Items, run.Settings, FormGroups, cut.At, cut.K, stop);
+            SCOPED_TRACE(::testing::Message()
+                         << reference::CollectionName(c.Kind) << " " << seed << " on "
+                         << preset->Name << ", " << run.Items.size() << " files, cut at moment "
+                         << static_cast<int>(cut.At) << " #" << cut.K);
+            EXPECT_SAME_RUN(got, want);
+            cycles += static_cast<int>(
+                std::count_if(want.Seen.begin(), want.Seen.end(),
+                              [](const auto& e) { return e.first == Moment::CycleStarted; }));
+        }
+    }
+    // Most runs hold more than a group or two.
+    EXPECT_GT(cycles, 2 * seeds * static_cast<int>(media.size())) << cycles;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, CollectionEquivalence,
+    ::testing::Values(CollectionCase{reference::CollectionKind::Photos, false, 40},
+                      CollectionCase{reference::CollectionKind::Photos, true, 2},
+                      CollectionCase{reference::CollectionKind::Music, true, 3},
+                      CollectionCase{reference::CollectionKind::Videos, true, 3}),
+    [](const ::testing::TestParamInfo<CollectionCase>& info) {
+        return std::string(reference::CollectionName(info.param.Kind)) +
+               (info.param.EveryMedium ? "OnEveryMedium" : "OnDiscs");
+    });
 
 } // namespace
 } // namespace sortiva

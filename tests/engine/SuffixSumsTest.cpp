@@ -142,7 +142,7 @@ TEST(SuffixSums, TablesOfLongSuffixesHoldEveryTotal)
         SuffixSums sums;
         sums.Reset(sizes);
         for (std::size_t k = 2; k <= 4; ++k) {
-            ASSERT_EQ(sums.LowestFrom(0, k, 1u << 20), 0u) << c.name << " k=" << k;
+            ASSERT_EQ(sums.LowestFrom(0, k, 1u << 24), 0u) << c.name << " k=" << k;
             for (std::size_t p : {std::size_t{0}, std::size_t{1}, c.count / 2, c.count - k}) {
                 const std::set<ByteCount> totals = TotalsOfRuns(sizes, p, k);
                 for (ByteCount t : totals)

@@ -11,7 +11,11 @@ namespace {
 
 class Literal {
 public:
-    explicit Literal(RunState& state) : st(state), n(state.ItemCount) {}
+    Literal(RunState& state, std::uint64_t steps)
+        : st(state), n(state.ItemCount), stepsLeft(steps == 0 ? ~std::uint64_t{0} : steps)
+    {
+    }
+    [[nodiscard]] bool GaveUp() const { return gaveUp; }
 
     void FormGroups()
     {
@@ -75,8 +79,11 @@ private:
     void SearchCombinations(std::int64_t depth, std::int64_t& index, ByteCount sum)
     {
         const std::int64_t bound = n - ComboLength + depth;
+        const std::int64_t from = index;
         while (index <= bound && !(Free(index) && Size(index) + sum <= st.GroupSize))
             ++index;
+        if (!Spend(1 + static_cast<std::uint64_t>(index - from)))
+            return;
         if (index > bound)
             return;
         Candidate[static_cast<std::size_t>(depth)] = static_cast<ItemIndex>(index);
@@ -126,6 +133,20 @@ private:
         Commit();
     }
 
+    // Counts the calls and the entries stepped over; past the cap, the
+    // search ends as on a stop request.
+    bool Spend(std::uint64_t steps)
+    {
+        if (steps < stepsLeft) {
+            stepsLeft -= steps;
+            return true;
+        }
+        stepsLeft = 0;
+        gaveUp = true;
+        st.Flags.StopRequested = true;
+        return false;
+    }
+
     bool InCombination(std::int64_t i) const
     {
         for (ItemIndex k = 0; k < st.Best.Count; ++k)
@@ -146,13 +167,22 @@ private:
     std::int64_t ComboLength = 0, MinFiles = 0, MaxFiles = 0, Cursor = 0;
     bool GroupFound = false;
     ByteCount Tally = 0;
+    std::uint64_t stepsLeft;
+    bool gaveUp = false;
 };
 
 } // namespace
 
 void LiteralFormGroups(RunState& state)
 {
-    Literal(state).FormGroups();
+    Literal(state, 0).FormGroups();
+}
+
+bool LiteralFormGroupsWithin(RunState& state, std::uint64_t steps)
+{
+    Literal literal(state, steps);
+    literal.FormGroups();
+    return !literal.GaveUp();
 }
 
 void LiteralSortBySize(ItemTable& items)
