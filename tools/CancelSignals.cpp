@@ -50,6 +50,13 @@ bool CancelSignals::Continue(ItemIndex group, const std::string& item, ByteCount
     return next_ == nullptr || next_->Continue(group, item, done, total);
 }
 
+bool CancelSignals::Preparing(BuildStep step, std::size_t done, std::size_t count)
+{
+    if (received != 0)
+        return false;
+    return next_ == nullptr || next_->Preparing(step, done, count);
+}
+
 int CancelSignals::Received() const
 {
     return received;

@@ -25,6 +25,9 @@ public:
 
     bool Continue(ItemIndex group, const std::string& item, ByteCount done,
                   ByteCount total) override;
+    // Preparing many group folders on a slow target takes seconds: a signal
+    // ends it there too, not only once the first file is reached.
+    bool Preparing(BuildStep step, std::size_t done, std::size_t count) override;
 
     // The signal that came, 0 when none.
     [[nodiscard]] int Received() const;

@@ -2,6 +2,8 @@
 // Cancel stops it, says so, leaves no staging folder and exits as a shell
 // reports the signal.
 
+#include "CancelSignals.h"
+#include "GroupBuilder.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -94,6 +96,68 @@ TEST_P(CliCancelSignals, CancelTheBuildAndLeaveNoStagingFolder)
     EXPECT_EQ(std::distance(fs::directory_iterator(root / "big"), fs::directory_iterator()), 20000);
 }
 
+// Told of the preparation; a signal arrives while the third group folder is
+// being prepared, as Ctrl+C would on a slow target.
+class SignalWhilePreparing : public BuildProgress {
+public:
+    explicit SignalWhilePreparing(int signal) : signal_(signal) {}
+    bool Continue(ItemIndex, const std::string&, ByteCount, ByteCount) override
+    {
+        ++files;
+        return true;
+    }
+    bool Preparing(BuildStep step, std::size_t done, std::size_t) override
+    {
+        if (step == BuildStep::GroupFolders) {
+            ++folders;
+            if (done == 2)
+                raise(signal_);
+        }
+        return true;
+    }
+    int folders = 0;
+    int files = 0;
+
+private:
+    int signal_;
+};
+
+class CancelSignalsPreparing : public ::testing::TestWithParam<SignalCase> {
+protected:
+    testing::TempFolder folder_{"preparing"};
+};
+
+TEST_P(CancelSignalsPreparing, ASignalEndsThePreparationOfGroupFolders)
+{
+    const fs::path& root = folder_.Path();
+    fs::create_directories(root / "out");
+    ItemTable items;
+    for (ItemIndex g = 1; g <= 40; ++g) {
+        const fs::path file = root / ("item-" + std::to_string(g));
+        std::ofstream(file) << "x";
+        FileItem item;
+        item.Path = file.string();
+        item.Size = 1;
+        item.Group = g;
+        items.push_back(item);
+    }
+    SignalWhilePreparing next(GetParam().Signal);
+    BuildReport report;
+    int received = 0;
+    {
+        CancelSignals signals(&next);
+        report = BuildGroups(items, BuildRequest{(root / "out").string(), false, 41, 0}, &signals);
+        received = signals.Received();
+    }
+    EXPECT_EQ(received, GetParam().Signal);
+    EXPECT_TRUE(report.Cancelled);
+    EXPECT_EQ(next.folders, 3) << "the preparation went on after the signal";
+    EXPECT_EQ(next.files, 0);
+    for (ItemIndex g = 1; g <= 40; ++g)
+        EXPECT_FALSE(fs::exists(root / "out" / ("Sortiva." + std::to_string(g)) /
+                                ("item-" + std::to_string(g))));
+}
+
 const SignalCase SignalCases[] = {
     {"SIGINT", SIGINT, 130},
     {"SIGTERM", SIGTERM, 143},
@@ -101,6 +165,8 @@ const SignalCase SignalCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(, CliCancelSignals, ::testing::ValuesIn(SignalCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(, CancelSignalsPreparing, ::testing::ValuesIn(SignalCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace
