@@ -17,7 +17,6 @@
 #include "OutputBuffer.h"
 #include "ParseDecimal.h"
 #include "PathStore.h"
-#include "RunLimits.h"
 #include "RunReport.h"
 #include "SizeText.h"
 #include "Version.h"
@@ -254,7 +253,6 @@ int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
         }
         medium = ResolveCliMedium(options);
         progress.emplace(err, errIsTerminal && !options.Quiet, options.Verbose);
-        (void)ReadRunLimits(options.Settings);
         // Output folders that are missing are made once the input has been read.
         for (const auto& [option, path] : {std::pair{"--build-path", options.BuildPath},
                                            std::pair{"--lists", options.ListsPath}})
@@ -262,7 +260,7 @@ int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
                 if (const std::string why = CheckOutputFolder(option, *path); !why.empty())
                     return fail(why);
         if (!medium && options.GroupSizeGiven)
-            WarnAboveAPreset(options, ComputeGroupSize(options.Settings), err);
+            WarnAboveAPreset(options, options.Run.GroupSize, err);
         ListMedium listMedium;
         if (medium)
             listMedium = {&medium->Figures, &lengths, &tooLarge, {}};
@@ -293,8 +291,7 @@ int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
         ByteCount measured = 0;
         std::uint64_t files = 0;
         const Medium plain;
-        const ByteCount groupSize =
-            options.SplitFolders ? ComputeGroupSize(options.Settings) : ByteCountMax;
+        const ByteCount groupSize = options.SplitFolders ? options.Run.GroupSize : ByteCountMax;
         for (std::size_t i = 0; i < options.Paths.size(); ++i) {
             progress->Measuring(i + 1, options.Paths.size(), measured, files);
             for (ItemPiece& piece : SplitItem(options.Paths[i], options.SplitFolders, groupSize,
@@ -359,7 +356,7 @@ int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
     std::vector<ByteCount>().swap(sizes);
     try {
         if (medium)
-            options.Settings.Medium = CliMediumRules(medium->Figures, paths, count, tooLarge);
+            options.Run.Medium = CliMediumRules(medium->Figures, paths, count, tooLarge);
     } catch (const PathStoreError& e) {
         return fail(listName() + ": " + e.what());
     }
@@ -369,8 +366,8 @@ int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
     flags.Running = true;
     RunResult result;
     {
-        ClockTicker ticker(flags, clock, options.TimeOut);
-        result = GroupingRun(items, options.Settings, flags, clock);
+        ClockTicker ticker(flags, clock, options.Run.TimeLimited);
+        result = GroupingRun(items, options.Run, flags, clock);
     }
     std::vector<ResultItem> listed;
     try {

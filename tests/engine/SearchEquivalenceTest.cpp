@@ -51,7 +51,7 @@ struct Outcome {
     bool TimeUp;
 };
 
-Outcome RunWith(const ItemTable& table, const RunSettings& settings, SearchFunction search,
+Outcome RunWith(const ItemTable& table, const RunOptions& settings, SearchFunction search,
                 Moment moment, int k, bool stop)
 {
     Outcome out{table, {}, false, false};
@@ -110,7 +110,7 @@ TEST(SearchEquivalence, RandomTablesGiveTheLiteralResult)
                             : tolKind == 1 ? 0
                                            : static_cast<long long>(rng() % (g / 3 + 2));
         const ByteCount f = rng() % 3 == 0 ? rng() % (g / 2 + 2) : 0;
-        const RunSettings settings = ByteSettings(g, t, f);
+        const RunOptions settings = ByteSettings(g, t, f);
 
         const auto moment = static_cast<Moment>(rng() % 4);
         const int k = static_cast<int>(rng() % 4);
@@ -147,7 +147,7 @@ TEST(SearchEquivalence, HardMixTablesGiveTheLiteralResult)
             sizes.push_back(std::uniform_int_distribution<ByteCount>(g / 16, g / 6)(rng));
         const ItemTable table = MakeTable(sizes);
         const long long t = rng() % 2 ? -1 : static_cast<long long>(g / 1000);
-        const RunSettings settings = ByteSettings(g, t, 0);
+        const RunOptions settings = ByteSettings(g, t, 0);
         const Outcome want =
             RunWith(table, settings, reference::LiteralFormGroups, Moment::Never, 0, false);
         const Outcome got = RunWith(table, settings, FormGroups, Moment::Never, 0, false);
@@ -247,7 +247,7 @@ TEST(SearchEquivalence, MediumFilesWithNoOrTinyToleranceGiveTheLiteralResult)
         const ItemTable table = MakeTable(t.Sizes);
         const long long tolerance =
             rng() % 4 == 0 ? static_cast<long long>(rng() % (t.G / 100000 + 2)) : -1;
-        const RunSettings settings = ByteSettings(t.G, tolerance, 0);
+        const RunOptions settings = ByteSettings(t.G, tolerance, 0);
         // Half the rounds run to the end; the others stop or time out.
         const auto moment = rng() % 2 ? Moment::Never : static_cast<Moment>(1 + rng() % 3);
         const int k = static_cast<int>(rng() % (moment == Moment::BestReplaced ? 24 : 3));
@@ -457,7 +457,7 @@ TEST_P(FamilyEquivalence, GivesTheLiteralResult)
     for (int round = 0; round < Rounds(c); ++round) {
         const FamilyTable t = MakeFamilyTable(rng, c.Shape);
         const ItemTable table = MakeTable(t.Sizes);
-        const RunSettings settings = ByteSettings(t.G, t.Tolerance, 0);
+        const RunOptions settings = ByteSettings(t.G, t.Tolerance, 0);
         const Outcome want =
             RunWith(table, settings, reference::LiteralFormGroups, t.At, t.K, t.Stop);
         const Outcome got = RunWith(table, settings, FormGroups, t.At, t.K, t.Stop);

@@ -16,6 +16,7 @@
 #include "MediumDialog.h"
 #include "MediumSettings.h"
 #include "OptionsPanel.h"
+#include "OptionTable.h"
 #include "Pictures.h"
 #include "Prompts.h"
 #include "RunControl.h"
@@ -169,8 +170,8 @@ MainWindow::MainWindow(QWidget* parent)
     handlers_ = new TreeListHandlers(session_, tree_, list_, rows_, this);
     connect(handlers_, &TreeListHandlers::TotalsChanged, this, &MainWindow::ShowTotals);
     RunControl::Widgets runWidgets;
+    runWidgets.form = this;
     runWidgets.groupSize = groupSizeEdit_;
-    runWidgets.unit = unitBox_;
     runWidgets.options = options_;
     runWidgets.groupButton = groupButton_;
     runWidgets.resting = {flushButton_, cancelButton_, quitButton_, tree_, list_, buildButton_};
@@ -209,8 +210,9 @@ MainWindow::MainWindow(QWidget* parent)
     connect(splitter_, &QSplitter::splitterMoved, this, &MainWindow::SplitMoved);
 
     setMinimumWidth(DesignWidth);
-    resize(DesignWidth, 513);
-    move(200, 101);
+    const OptionValues design; // the frame's defaults are its design
+    resize(design.Integer(Option::Width), design.Integer(Option::Height));
+    move(design.Integer(Option::Left), design.Integer(Option::Top));
 
     LeaveProgram = [](int code) { QCoreApplication::exit(code); };
     connect(new SessionEnd(this), &SessionEnd::Ending, this, &MainWindow::EndSession);
@@ -218,14 +220,16 @@ MainWindow::MainWindow(QWidget* parent)
     // the program without another word.
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { SaveSettings(); });
 
+    // The options are bound to their controls by these names.
+    NameControls();
     // FormCreate's own steps, after the design is in place.
     options_->ResetOptions();
     LoadSettings();
 
     mainPanel_->installEventFilter(this);
     helpBox_ = new HelpBox(this);
+    helpBox_->setObjectName(QStringLiteral("HelpBox"));
     helpBox_->hide();
-    NameControls();
     ShowTotals();
 }
 
@@ -776,7 +780,7 @@ void MainWindow::SaveSettings()
 
 SettingsStore::Controls MainWindow::SettingsControls()
 {
-    return {this, groupSizeEdit_, unitBox_, optionsAction_, stayOnTopAction_, options_, prompts_};
+    return {this, options_, prompts_};
 }
 
 void MainWindow::SetPrompts(Prompts* prompts)
@@ -826,6 +830,7 @@ void MainWindow::NameControls()
     const auto name = [](QObject* object, const char* design) {
         object->setObjectName(QLatin1String(design));
     };
+    name(this, "MainForm");
     name(mainPanel_, "MainPanel");
     name(topLine_, "Bevel1");
     name(bottomLine_, "Bevel2");
@@ -853,7 +858,6 @@ void MainWindow::NameControls()
     name(mediumPanel_, "MediumPanel");
     name(helpAction_, "Aide1");
     name(aboutAction_, "Apropos2");
-    name(helpBox_, "HelpBox");
     name(handlers_, "Handlers");
     name(run_, "Run");
 }
