@@ -435,6 +435,11 @@ private:
 
 } // namespace
 
+bool HoldsUnstorable(const ItemMeasure& measure, const Medium& medium)
+{
+    return medium.MaxFileLength != 0 && !measure.LargeFiles.empty();
+}
+
 ByteCount ListedItemOnMedium(const Medium& medium, const std::string& path, ByteCount length)
 {
     return FileOnMedium(medium, length, ItemNameLength(path));

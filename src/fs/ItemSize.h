@@ -60,6 +60,10 @@ public:
                                    MeasureProgress* progress = nullptr,
                                    MeasureCrew* crew = nullptr);
 
+// Whether a measured item holds a file `medium` cannot store (4 GiB or
+// more on FAT32): a run leaves it out of the groups ("Not grouped").
+[[nodiscard]] bool HoldsUnstorable(const ItemMeasure& measure, const Medium& medium);
+
 // An item known only by a plain length (a line of an item list): the room
 // it takes on `medium` when rounded as one file named by the path's last
 // component. Nothing is read from the disk.

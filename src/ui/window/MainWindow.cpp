@@ -6,11 +6,11 @@
 #include "DropList.h"
 #include "ElidedLabel.h"
 #include "FileListModel.h"
-#include "FolderSplit.h"
 #include "GroupBuilder.h"
 #include "GroupListWriter.h"
 #include "GroupTreeView.h"
 #include "HelpBox.h"
+#include "Intake.h"
 #include "IntakeMeasure.h"
 #include "KeyFilter.h"
 #include "MediumDialog.h"
@@ -524,12 +524,15 @@ void MainWindow::BuildGroups()
         prompts_->Summary(this, built + QLatin1Char('\n') + summary);
 }
 
-void MainWindow::NoteUnstorable(const std::string& path, const ItemMeasure& measure)
+void MainWindow::Measured(const std::string& path, const ItemMeasure& measure,
+                          QStringList& incomplete)
 {
-    if (medium_.Figures.MaxFileLength != 0 && !measure.LargeFiles.empty())
+    if (HoldsUnstorable(measure, medium_.Figures))
         run_->Unstorable.insert(path);
     else
         run_->Unstorable.erase(path);
+    if (!measure.Complete)
+        incomplete << IncompleteLine(path, measure);
 }
 
 void MainWindow::ShowNote(const QString& text)
@@ -575,7 +578,7 @@ void MainWindow::DropFromExplorer(DropList* sender)
         options_->SplitFolders->isChecked() ? run_->GroupSizeNow().value_or(0) : 0;
     IntakeMeasure measuring(this);
     const std::vector<std::vector<ItemPiece>> pieces =
-        measuring.Pieces(paths, groupSize > 0, groupSize, medium_.Figures);
+        measuring.Pieces(paths, {groupSize > 0, groupSize, medium_.Figures});
 
     // Every entry is filled before any row appears, so none stays blank.
     std::vector<ItemIndex> added;
@@ -586,13 +589,11 @@ void MainWindow::DropFromExplorer(DropList* sender)
             item.Path = piece.Path;
             item.Size = piece.Measure.OnMedium;
             item.Kept = piece.Kept;
-            NoteUnstorable(piece.Path, piece.Measure);
+            Measured(piece.Path, piece.Measure, incomplete);
             added.push_back(static_cast<ItemIndex>(session_.Items.size()));
             session_.Items.push_back(std::move(item));
             if (piece.Measure.Folder)
                 rows_->MarkFolder(piece.Path);
-            if (!piece.Measure.Complete)
-                incomplete << IncompleteLine(piece.Path, piece.Measure);
         }
     rows_->AppendRows(added);
     ShowTotals();
@@ -644,28 +645,23 @@ void MainWindow::ApplyMedium(const MediumChoice& choice, bool takeCapacity)
     // dissolved as Cancel does, and every listed item is measured again.
     handlers_->Cancel();
     std::vector<ItemIndex> measured;
-    std::vector<std::string> paths;
+    std::vector<ListedPiece> pieces;
     for (std::size_t k = 0; k < session_.Items.size(); ++k) {
         const FileItem& item = session_.Items[k];
         if (!item.Removed && item.Package == 0) {
             measured.push_back(static_cast<ItemIndex>(k));
-            paths.push_back(item.Path);
+            pieces.push_back({item.Path, item.Kept});
         }
     }
-    if (paths.empty())
+    if (pieces.empty())
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     IntakeMeasure measuring(this);
-    const std::vector<ItemMeasure> measures = measuring.Measure(paths, medium_.Figures);
+    const std::vector<ItemMeasure> measures = measuring.Measure(pieces, medium_.Figures);
     QStringList incomplete;
     for (std::size_t k = 0; k < measured.size(); ++k) {
-        FileItem& item = session_.Items[measured[k]];
-        // A piece of a split folder also counts the folders it is built in.
-        item.Size = SaturatingAdd(measures[k].OnMedium,
-                                  KeptFoldersOnMedium(medium_.Figures, item.Path, item.Kept));
-        NoteUnstorable(paths[k], measures[k]);
-        if (!measures[k].Complete)
-            incomplete << IncompleteLine(paths[k], measures[k]);
+        session_.Items[measured[k]].Size = measures[k].OnMedium;
+        Measured(pieces[k].Path, measures[k], incomplete);
     }
     const std::vector<ItemIndex> listed = rows_->Rows();
     rows_->Clear();
