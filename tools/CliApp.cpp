@@ -378,7 +378,7 @@ Stage Measure(CliRun& run)
     if (run.Medium)
         request.Target = run.Medium->Figures;
     MeasuringLine line(*run.Progress);
-    Intake(&line).TakeIn(options.Paths, request, [&run](std::vector<ItemPiece> pieces) {
+    Intake(&line).TakeIn(options.Paths, request, [&run](const std::vector<ItemPiece>& pieces) {
         for (const ItemPiece& piece : pieces)
             Take(run, piece);
     });
