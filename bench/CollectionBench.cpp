@@ -57,7 +57,7 @@ Timed RunOnce(const reference::CollectionRun& run, SearchFunction search, double
         });
     const Clock::time_point start = Clock::now();
     const RunResult result =
-        GroupingRun(timed.Items, run.Settings, flags, clock, nullptr, nullptr, search);
+        GroupingRun(timed.Items, run.Options, flags, clock, nullptr, nullptr, search);
     timed.Seconds = std::chrono::duration<double>(Clock::now() - start).count();
     if (watch.joinable()) {
         {

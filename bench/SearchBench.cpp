@@ -58,13 +58,10 @@ std::vector<ByteCount> HardSizes()
     return sizes;
 }
 
-RunSettings HardSettings()
+RunOptions HardSettings()
 {
-    RunSettings s;
-    s.GroupSizeText = "1509949";
-    s.Unit = 0;
-    s.AcceptType = NoLimit;
-    s.SmallType = NoLimit;
+    RunOptions s; // no tolerance, no merging
+    s.GroupSize = 1509949;
     return s;
 }
 
@@ -84,22 +81,19 @@ std::vector<ByteCount> DvdSizes(int n)
     return sizes;
 }
 
-RunSettings DvdSettings()
+RunOptions DvdSettings()
 {
-    RunSettings s;
-    s.GroupSizeText = std::to_string(DvdSize);
-    s.Unit = 0;
-    s.AcceptType = NoLimit;
-    s.SmallType = NoLimit;
+    RunOptions s;
+    s.GroupSize = DvdSize;
     return s;
 }
 
-RunSettings DiskSettings()
+RunOptions DiskSettings()
 {
-    RunSettings s; // the options panel's defaults
-    s.GroupSizeText = "1.44";
-    s.Unit = 2;
-    return s;
+    OptionValues v; // the options panel's defaults
+    v[Option::GroupSize] = "1.44";
+    v.SetInteger(Option::Unit, 2);
+    return ReadRunOptions(v);
 }
 
 // Real files of 10 to 60 KB on a 1.44 MB diskette with no tolerance: on the
@@ -119,14 +113,11 @@ std::vector<ByteCount> DisketteSizes(std::size_t n)
     return sizes;
 }
 
-RunSettings DisketteSettings()
+RunOptions DisketteSettings()
 {
     const MediumPreset& preset = *FindMediumPreset("diskette");
-    RunSettings s;
-    s.GroupSizeText = std::to_string(UsableGroupSize(preset.Figures, preset.Capacity));
-    s.Unit = 0;
-    s.AcceptType = NoLimit;
-    s.SmallType = NoLimit;
+    RunOptions s;
+    s.GroupSize = UsableGroupSize(preset.Figures, preset.Capacity);
     return s;
 }
 
@@ -145,7 +136,7 @@ std::vector<ItemIndex> GroupsOf(const ItemTable& items)
 }
 
 void RunGrouping(benchmark::State& state, const std::string& name,
-                 const std::vector<ByteCount>& sizes, const RunSettings& settings, bool reference)
+                 const std::vector<ByteCount>& sizes, const RunOptions& settings, bool reference)
 {
     const ItemTable source = TableOf(sizes);
     ItemTable items;

@@ -5,19 +5,17 @@
 #include "CliOptions.h"
 #include "CliProgress.h"
 #include "EarlierOutputs.h"
-#include "FolderSplit.h"
 #include "GroupBuilder.h"
 #include "GroupingRun.h"
 #include "GroupListWriter.h"
 #include "IndexTable.h"
+#include "Intake.h"
 #include "ItemListReader.h"
-#include "ItemSize.h"
 #include "ListRecord.h"
 #include "MediumPresets.h"
 #include "OutputBuffer.h"
 #include "ParseDecimal.h"
 #include "PathStore.h"
-#include "RunLimits.h"
 #include "RunReport.h"
 #include "SizeText.h"
 #include "Version.h"
@@ -206,368 +204,472 @@ void SayBuilt(const BuildReport& report, const std::string& target, bool move, s
     err << "\n";
 }
 
+// Everything one run of the headless front reads, finds and makes, handed
+// from stage to stage; it lives for one RunCli.
+struct CliRun {
+    CliRun(std::istream& in, std::ostream& out, std::ostream& err, bool errIsTerminal)
+        : In(in), Output(out), Err(err), ErrIsTerminal(errIsTerminal)
+    {
+    }
+
+    std::istream& In;
+    OutputBuffer Output;
+    std::ostream& Err;
+    const bool ErrIsTerminal;
+
+    CliOptions Options;
+    std::optional<MediumChoice> Medium;
+    std::optional<CliProgress> Progress;
+    PathStore Paths;
+    std::vector<ByteCount> Sizes; // by number in Paths, until the table is made
+    // With a medium the sizes are on it; the plain lengths are kept here for
+    // the report, 8 bytes an item, by number in the path store.
+    std::vector<ByteCount> Lengths;
+    std::vector<std::size_t> TooLarge; // items the medium cannot hold, by number
+    std::vector<MediumProblem> MediumProblems;
+    std::size_t FirstMeasured = 0; // items listed before it, measured from it on
+    // Pieces of split folders: what of their paths a build keeps, by number.
+    std::unordered_map<std::size_t, std::uint32_t> Kept;
+    std::string KeepPrefix; // listed items keep their path after it
+
+    ItemTable Items; // the engine's table: item numbers, paths back for lists and builds
+    RunResult Result;
+    std::vector<ResultItem> Listed;
+
+    std::optional<BuildReport> Built;
+    std::optional<ListReport> Lists;
+    std::vector<std::string> RemoveProblems;
+    int StoppedBy = 0; // the signal that stopped the search, 0 when none
+    const char* StopSignal = "";
+
+    // Bad input: said on Err, status 2.
+    int Fail(const std::string& message)
+    {
+        Err << "sortiva-cli: " << message << "\n";
+        return 2;
+    }
+    int Usage(const std::string& message)
+    {
+        Err << "sortiva-cli: " << message << "\nTry 'sortiva-cli --help' for more information.\n";
+        return 2;
+    }
+    // Output that cannot be written is a failure like any other.
+    int Finish(int status)
+    {
+        if (Output.Flush())
+            return status;
+        Err << "sortiva-cli: the output could not be written";
+        if (Output.Error() != 0)
+            Err << ": " << std::strerror(Output.Error());
+        Err << "\n";
+        return 1;
+    }
+    [[nodiscard]] std::string ListName() const
+    {
+        return Options.ItemsFile && *Options.ItemsFile != "-" ? *Options.ItemsFile
+                                                              : std::string("items");
+    }
+    [[nodiscard]] RunGroups Groups() const
+    {
+        return {Result.Tree.Nodes.size(), Result.NotGroupedNumber};
+    }
+};
+
+// Each stage returns the exit status when the run ends there, or nothing to
+// go on with the next.
+using Stage = std::optional<int>;
+
+// The progress of the intake of the paths given as arguments, on the line
+// of sortiva-cli's progress.
+class MeasuringLine : public IntakeProgress {
+public:
+    explicit MeasuringLine(CliProgress& progress) : progress_(progress) {}
+    void Starting(std::size_t number, std::size_t count, const std::string&, ByteCount measured,
+                  std::uint64_t files) override
+    {
+        progress_.Measuring(number, count, measured, files);
+    }
+    bool Continue(const ItemMeasure& sofar, const std::string& folder) override
+    {
+        return progress_.Continue(sofar, folder);
+    }
+
+private:
+    CliProgress& progress_;
+};
+
+// The command line, the medium, the output folders that must be folders, the
+// item list; the paths given must exist. Prints what --help, --version and
+// --medium list ask for, and ends there.
+Stage Read(CliRun& run, const std::vector<std::string>& args)
+{
+    CliOptions& options = run.Options;
+    options = ParseCliOptions(args);
+    if (options.Help) {
+        run.Output.Append(CliUsage());
+        return run.Finish(0);
+    }
+    if (options.Version) {
+        // As GNU programs print it: the version is after the last space.
+        run.Output.Append(std::string("sortiva-cli (Sortiva) ") + kVersion + "\n");
+        return run.Finish(0);
+    }
+    if (options.MediumList) {
+        run.Output.Append(MediumListText());
+        return run.Finish(0);
+    }
+    run.Medium = ResolveCliMedium(options);
+    run.Progress.emplace(run.Err, run.ErrIsTerminal && !options.Quiet, options.Verbose);
+    // Output folders that are missing are made once the input has been read.
+    for (const auto& [option, path] :
+         {std::pair{"--build-path", options.BuildPath}, std::pair{"--lists", options.ListsPath}})
+        if (path)
+            if (const std::string why = CheckOutputFolder(option, *path); !why.empty())
+                return run.Fail(why);
+    if (!run.Medium && options.GroupSizeGiven)
+        WarnAboveAPreset(options, options.Run.GroupSize, run.Err);
+    ListMedium listMedium;
+    if (run.Medium)
+        listMedium = {&run.Medium->Figures, &run.Lengths, &run.TooLarge, {}};
+    if (options.KeepPathsFrom)
+        listMedium.KeepFrom = run.KeepPrefix = KeepPrefix(*options.KeepPathsFrom);
+    if (options.ItemsFile) {
+        const char lineEnd = options.ItemsNul ? '\0' : '\n';
+        if (*options.ItemsFile == "-") {
+            ReadItemList(run.In, run.Sizes, run.Paths, listMedium, lineEnd);
+        } else {
+            const int fd = ::open(options.ItemsFile->c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0)
+                return run.Fail("cannot read the items file '" + *options.ItemsFile + "'");
+            ReadItemList(fd, run.Sizes, run.Paths, listMedium, lineEnd);
+        }
+    }
+    // A path that is not there is a typing error, not an empty item:
+    // refused before anything is measured, as ls and du refuse it.
+    for (const std::string& path : options.Paths) {
+        if (path.size() > PathStore::kMaxPathBytes)
+            return run.Fail("a path given as an argument is longer than 64 KiB");
+        struct stat state = {};
+        if (::lstat(path.c_str(), &state) != 0)
+            return run.Fail(path + ": " + std::strerror(errno));
+    }
+    return std::nullopt;
+}
+
+// One piece of a measured path into the run's tables, with what measuring
+// found of it said on Err.
+void Take(CliRun& run, const ItemPiece& piece)
+{
+    const std::string& path = piece.Path;
+    const ItemMeasure& measure = piece.Measure;
+    if (piece.Kept != 0)
+        run.Kept.emplace(run.Sizes.size(), piece.Kept);
+    if (!measure.Complete || !measure.LargeFiles.empty())
+        run.Progress->Clear();
+    if (!measure.Complete)
+        run.Err << "sortiva-cli: warning: " << path << " is measured incompletely ("
+                << measure.Problem << ")\n";
+    if (run.Medium && HoldsUnstorable(measure, run.Medium->Figures)) {
+        run.TooLarge.push_back(run.Sizes.size());
+        for (const std::string& large : measure.LargeFiles)
+            run.MediumProblems.push_back(TooLarge(large, path));
+    }
+    run.Sizes.push_back(measure.OnMedium); // the plain length without a medium
+    if (run.Medium)
+        run.Lengths.push_back(measure.Size);
+    run.Paths.AddCopy(path);
+}
+
+// The paths given as arguments, measured as a drop measures them; then the
+// output folders are made.
+Stage Measure(CliRun& run)
+{
+    const CliOptions& options = run.Options;
+    run.FirstMeasured = run.Sizes.size();
+    IntakeRequest request;
+    request.Split = options.SplitFolders;
+    request.GroupSize = options.Run.GroupSize;
+    if (run.Medium)
+        request.Target = run.Medium->Figures;
+    MeasuringLine line(*run.Progress);
+    Intake(&line).TakeIn(options.Paths, request, [&run](const std::vector<ItemPiece>& pieces) {
+        for (const ItemPiece& piece : pieces)
+            Take(run, piece);
+    });
+    run.Progress->Clear();
+    for (const auto& [option, path] :
+         {std::pair{"--build-path", options.BuildPath}, std::pair{"--lists", options.ListsPath}})
+        if (path)
+            if (const std::string why = MakeOutputFolder(option, *path, options.Quiet, run.Err);
+                !why.empty())
+                return run.Fail(why);
+    // Every total the run forms is at most the sum of all sizes, which the
+    // item list's reader keeps within 64 bits; measured paths are added here.
+    if (!options.Paths.empty()) {
+        ByteCount total = 0;
+        for (const ByteCount size : run.Sizes) {
+            if (size > ByteCountMax - total)
+                return run.Fail("the sizes add up to more than 16 EiB");
+            total += size;
+        }
+    }
+    return std::nullopt;
+}
+
+// The grouping run, on a table of item numbers; the paths stay in the store.
+Stage Group(CliRun& run)
+{
+    CliOptions& options = run.Options;
+    const std::optional<MediumChoice>& medium = run.Medium;
+    ItemTable& items = run.Items;
+    RunResult& result = run.Result;
+    items = MakeIndexTable(run.Sizes);
+    const std::size_t count = run.Sizes.size();
+    std::vector<ByteCount>().swap(run.Sizes);
+    if (medium)
+        options.Run.Medium = CliMediumRules(medium->Figures, run.Paths, count, run.TooLarge);
+
+    RunFlags flags;
+    RunClock clock;
+    flags.Running = true;
+    {
+        // A signal stops the search as the window's Stop does; what it
+        // formed until then is listed, and nothing is built or written.
+        CancelSignals signals(nullptr, &flags.StopRequested);
+        ClockTicker ticker(flags, clock, options.Run.TimeLimited, signals, *run.Progress,
+                           options.Run.GroupSize);
+        result = GroupingRun(items, options.Run, flags, clock);
+        run.StoppedBy = signals.Received();
+        run.StopSignal = signals.SignalName();
+    }
+    run.Progress->Clear();
+    if (run.StoppedBy != 0) {
+        options.BuildPath.reset();
+        options.ListsPath.reset();
+    }
+    try {
+        run.Listed =
+            ReadIndexTable(items, count, options.Json ? ResultOrder::Table : ResultOrder::ByGroup,
+                           result.Tree.Nodes.size());
+    } catch (const std::logic_error& e) {
+        run.Err << "sortiva-cli: internal error: " << e.what()
+                << "; nothing was built or written\n";
+        return 1;
+    }
+    // Without a build the table goes before the paths come back: on
+    // millions of items the two together would double the peak.
+    if (!options.BuildPath && !options.ListsPath)
+        ItemTable().swap(items);
+    return std::nullopt;
+}
+
+// What the medium cannot keep as the groups hold it, and what is left out
+// of the groups, said first, where a long build cannot hide it.
+Stage CheckMedium(CliRun& run)
+{
+    const RunResult& result = run.Result;
+    PathStore& paths = run.Paths;
+    paths.Load();
+    for (const std::size_t number : run.TooLarge)
+        if (number < run.FirstMeasured)
+            run.MediumProblems.push_back(
+                TooLarge(std::string(paths.Path(number)), paths.Path(number)));
+    if (run.Medium) {
+        std::vector<MediumProblem> names =
+            CheckGroupsForMedium(run.Medium->Figures, run.Listed, paths, run.FirstMeasured, result);
+        run.MediumProblems.insert(run.MediumProblems.end(), names.begin(), names.end());
+    }
+    for (const MediumProblem& problem : run.MediumProblems)
+        run.Err << MediumProblemText(problem);
+    WarnSmallerThanEveryItem(run.Options, result, run.Listed, run.Err);
+    // An item that fits the size but not the medium was named just above.
+    for (const ResultItem& item : run.Listed)
+        if (item.Group == result.NotGroupedNumber && result.NotGroupedNumber != 0 &&
+            item.Size > result.Limits.GroupSize)
+            run.Err << "sortiva-cli: not grouped: " << paths.Path(item.Path) << ": "
+                    << Bytes(item.Size) << ", more than the group size, "
+                    << Bytes(result.Limits.GroupSize) << "\n";
+    return std::nullopt;
+}
+
+// The listing of the groups on the output, before the long part begins;
+// then the table gets its paths back for the lists and the build, and the
+// lists are written. An earlier run's lists beside this run's would read as
+// one set: those the program wrote go, anything else stops the run before
+// anything is listed.
+Stage Lists(CliRun& run)
+{
+    const CliOptions& options = run.Options;
+    const RunResult& result = run.Result;
+    PathStore& paths = run.Paths;
+    EarlierLists earlierLists;
+    if (options.ListsPath) {
+        earlierLists = SortEarlierLists(*options.ListsPath,
+                                        EarlierOutputs(*options.ListsPath, ".list", run.Groups()));
+        if (!earlierLists.Foreign.empty()) {
+            NameEach(run.Err,
+                     "not written by sortiva-cli, or changed since, of no group of this run: ",
+                     earlierLists.Foreign);
+            return run.Fail("--lists: '" + *options.ListsPath +
+                            "' holds lists that are not this run's; remove them or choose "
+                            "another folder (nothing was written)");
+        }
+    }
+
+    if (!options.Json) {
+        WriteListing(run.Output, result, run.Listed, paths, run.Medium ? &*run.Medium : nullptr);
+        (void)run.Output.Flush();
+    }
+
+    if (options.BuildPath || options.ListsPath)
+        for (FileItem& item : run.Items) {
+            const ItemIndex number = StoreIndex(item);
+            item.Path.assign(paths.Path(number));
+            if (const auto piece = run.Kept.find(number); piece != run.Kept.end())
+                item.Kept = piece->second;
+            // The reader checked that each listed path goes on past the prefix.
+            if (!run.KeepPrefix.empty() && number < run.FirstMeasured)
+                item.Kept = static_cast<std::uint32_t>(item.Path.size() - run.KeepPrefix.size());
+        }
+    if (!options.ListsPath)
+        return std::nullopt;
+
+    std::ostream& err = run.Err;
+    ListRequest request;
+    request.Folder = *options.ListsPath;
+    request.Format = options.ListsFormat;
+    request.NodeCount = result.Tree.Nodes.size();
+    request.NotGroupedNumber = result.NotGroupedNumber;
+    run.RemoveProblems = RemoveLists(earlierLists.Ours);
+    for (const std::string& problem : run.RemoveProblems)
+        err << "sortiva-cli: " << problem << "\n";
+    if (!options.Quiet)
+        NameEach(err, "note: an earlier run's list, of no group of this run, removed: ",
+                 earlierLists.Ours);
+    std::optional<ListReport>& lists = run.Lists;
+    lists = WriteGroupLists(run.Items, request);
+    if (!options.Quiet && lists->Problems.empty())
+        err << "sortiva-cli: wrote " << lists->Written.size() << " list"
+            << (lists->Written.size() == 1 ? "" : "s") << " in " << *options.ListsPath << "\n";
+    if (std::string why; !RecordLists(*options.ListsPath, lists->Written, why))
+        err << "sortiva-cli: warning: " << *options.ListsPath << "/" << kListRecordName << ": "
+            << why << "; a later run will not remove these lists\n";
+    if (!options.Quiet)
+        for (const auto& [path, name] : lists->Renamed)
+            err << "sortiva-cli: note: " << path << " is listed as '" << name
+                << "' beside another item of that name\n";
+    NameEach(err, "warning: list of an earlier run, of no group of this run: ", lists->Stale);
+    for (const ListProblem& problem : lists->Problems) {
+        err << "sortiva-cli: ";
+        if (problem.Group != 0)
+            err << "list of group " << problem.Group << ": ";
+        err << problem.Path << ": " << problem.What << "\n";
+    }
+    return std::nullopt;
+}
+
+// The group folders, built through the same code as the window's; SIGINT,
+// SIGTERM and SIGHUP cancel it as the window's Cancel does.
+Stage Build(CliRun& run)
+{
+    const CliOptions& options = run.Options;
+    const RunResult& result = run.Result;
+    const RunGroups groups = run.Groups();
+    std::ostream& err = run.Err;
+    std::optional<CliProgress>& progress = run.Progress;
+    std::optional<BuildReport>& built = run.Built;
+    ItemTable& items = run.Items;
+    if (options.BuildPath) {
+        // Folders a build does not touch are still there when the target
+        // is burnt or copied whole.
+        NameEach(err, "warning: not of this run, left as it is: ",
+                 EarlierOutputs(*options.BuildPath, "", groups));
+        BuildRequest request;
+        request.Target = *options.BuildPath;
+        request.Move = options.BuildMove;
+        request.NodeCount = result.Tree.Nodes.size();
+        request.NotGroupedNumber = result.NotGroupedNumber;
+        ByteCount total = 0;
+        std::size_t groupCount = 0;
+        for (std::size_t number = 1; number < groups.Nodes; ++number)
+            groupCount += groups.Has(number) ? 1 : 0;
+        for (const ResultItem& item : run.Listed)
+            total += groups.Has(item.Group) ? item.Size : 0;
+        progress->Building(total, groupCount);
+        CancelSignals signals(&*progress); // cancel as the window's Cancel does
+        built = BuildGroups(items, request, &signals);
+        progress->Clear();
+        if (!options.Quiet)
+            for (const auto& [path, name] : built->Renamed)
+                err << "sortiva-cli: note: " << path << " is built as '" << name
+                    << "' beside another item of that name\n";
+        for (const BuildProblem& problem : built->Problems)
+            err << "sortiva-cli: group " << problem.Group << ": " << problem.Path << ": "
+                << problem.What << "\n";
+        for (const std::string& note : built->Notes)
+            err << "sortiva-cli: note: " << note << "\n";
+        if (signals.Received() != 0) {
+            err << "sortiva-cli: " << signals.Message() << "\n";
+            return run.Finish(signals.ExitStatus());
+        }
+        if (!options.Quiet)
+            SayBuilt(*built, *options.BuildPath, options.BuildMove, err);
+    }
+    ItemTable().swap(items);
+    return std::nullopt;
+}
+
+// The JSON object when asked for, and the exit status: anything not built or
+// not listed is a failure, never reported as success; items left out of the
+// groups have a status of their own.
+int Report(CliRun& run)
+{
+    if (run.Options.Json) {
+        RunExtras extras;
+        extras.Medium = run.Medium ? &*run.Medium : nullptr;
+        extras.Lengths = &run.Lengths;
+        extras.Build = run.Built ? &*run.Built : nullptr;
+        extras.Lists = run.Lists ? &*run.Lists : nullptr;
+        extras.MediumProblems = &run.MediumProblems;
+        WriteRunJson(run.Output, run.Result, run.Listed, run.Paths, extras);
+    }
+    if (run.StoppedBy != 0) {
+        run.Err << "sortiva-cli: the search was stopped by " << run.StopSignal
+                << ": the groups it formed are listed, the other items are in no group; nothing "
+                   "was built or written\n";
+        return run.Finish(128 + run.StoppedBy);
+    }
+    const bool failed = (run.Built && !run.Built->Problems.empty()) ||
+                        (run.Lists && !run.Lists->Problems.empty()) || !run.RemoveProblems.empty();
+    return run.Finish(failed ? 1 : LeftOut(run.Result, run.Listed) != 0 ? kLeftOutStatus : 0);
+}
+
 } // namespace
 
 int RunCli(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
            std::ostream& err, bool errIsTerminal)
 {
-    const auto fail = [&](const std::string& message) {
-        err << "sortiva-cli: " << message << "\n";
-        return 2;
-    };
-    const auto usage = [&](const std::string& message) {
-        err << "sortiva-cli: " << message << "\nTry 'sortiva-cli --help' for more information.\n";
-        return 2;
-    };
-    OutputBuffer output(out);
-    // Output that cannot be written is a failure like any other.
-    const auto finish = [&](int status) {
-        if (output.Flush())
-            return status;
-        err << "sortiva-cli: the output could not be written";
-        if (output.Error() != 0)
-            err << ": " << std::strerror(output.Error());
-        err << "\n";
-        return 1;
-    };
-
-    CliOptions options;
-    std::optional<MediumChoice> medium;
-    std::vector<ByteCount> sizes;
-    // With a medium the sizes are on it; the plain lengths are kept here for
-    // the report, 8 bytes an item, by number in the path store.
-    std::vector<ByteCount> lengths;
-    std::vector<std::size_t> tooLarge; // items the medium cannot hold, by number
-    std::vector<MediumProblem> mediumProblems;
-    std::size_t firstMeasured = 0; // items listed before it, measured from it on
-    // Pieces of split folders: what of their paths a build keeps, by number.
-    std::unordered_map<std::size_t, std::uint32_t> kept;
-    PathStore paths;
-    std::string keepPrefix; // listed items keep their path after it
-    std::optional<CliProgress> progress;
-    const auto listName = [&] {
-        return options.ItemsFile && *options.ItemsFile != "-" ? *options.ItemsFile
-                                                              : std::string("items");
-    };
+    CliRun run(in, out, err, errIsTerminal);
     try {
-        options = ParseCliOptions(args);
-        if (options.Help) {
-            output.Append(CliUsage());
-            return finish(0);
-        }
-        if (options.Version) {
-            // As GNU programs print it: the version is after the last space.
-            output.Append(std::string("sortiva-cli (Sortiva) ") + kVersion + "\n");
-            return finish(0);
-        }
-        if (options.MediumList) {
-            output.Append(MediumListText());
-            return finish(0);
-        }
-        medium = ResolveCliMedium(options);
-        progress.emplace(err, errIsTerminal && !options.Quiet, options.Verbose);
-        (void)ReadRunLimits(options.Settings);
-        // Output folders that are missing are made once the input has been read.
-        for (const auto& [option, path] : {std::pair{"--build-path", options.BuildPath},
-                                           std::pair{"--lists", options.ListsPath}})
-            if (path)
-                if (const std::string why = CheckOutputFolder(option, *path); !why.empty())
-                    return fail(why);
-        if (!medium && options.GroupSizeGiven)
-            WarnAboveAPreset(options, ComputeGroupSize(options.Settings), err);
-        ListMedium listMedium;
-        if (medium)
-            listMedium = {&medium->Figures, &lengths, &tooLarge, {}};
-        if (options.KeepPathsFrom)
-            listMedium.KeepFrom = keepPrefix = KeepPrefix(*options.KeepPathsFrom);
-        if (options.ItemsFile) {
-            const char lineEnd = options.ItemsNul ? '\0' : '\n';
-            if (*options.ItemsFile == "-") {
-                ReadItemList(in, sizes, paths, listMedium, lineEnd);
-            } else {
-                const int fd = ::open(options.ItemsFile->c_str(), O_RDONLY | O_CLOEXEC);
-                if (fd < 0)
-                    return fail("cannot read the items file '" + *options.ItemsFile + "'");
-                ReadItemList(fd, sizes, paths, listMedium, lineEnd);
-            }
-        }
-        // A path that is not there is a typing error, not an empty item:
-        // refused before anything is measured, as ls and du refuse it.
-        for (const std::string& path : options.Paths) {
-            if (path.size() > PathStore::kMaxPathBytes)
-                return fail("a path given as an argument is longer than 64 KiB");
-            struct stat state = {};
-            if (::lstat(path.c_str(), &state) != 0)
-                return fail(path + ": " + std::strerror(errno));
-        }
-        // Paths given as arguments are measured as a drop measures them.
-        firstMeasured = sizes.size();
-        ByteCount measured = 0;
-        std::uint64_t files = 0;
-        const Medium plain;
-        const ByteCount groupSize =
-            options.SplitFolders ? ComputeGroupSize(options.Settings) : ByteCountMax;
-        for (std::size_t i = 0; i < options.Paths.size(); ++i) {
-            progress->Measuring(i + 1, options.Paths.size(), measured, files);
-            for (ItemPiece& piece : SplitItem(options.Paths[i], options.SplitFolders, groupSize,
-                                              medium ? medium->Figures : plain, &*progress)) {
-                const std::string& path = piece.Path;
-                const ItemMeasure& measure = piece.Measure;
-                if (piece.Kept != 0)
-                    kept.emplace(sizes.size(), piece.Kept);
-                measured += measure.Size;
-                files += measure.Files;
-                if (!measure.Complete || !measure.LargeFiles.empty())
-                    progress->Clear();
-                if (!measure.Complete)
-                    err << "sortiva-cli: warning: " << path << " is measured incompletely ("
-                        << measure.Problem << ")\n";
-                if (medium && medium->Figures.MaxFileLength != 0 && !measure.LargeFiles.empty()) {
-                    tooLarge.push_back(sizes.size());
-                    for (const std::string& large : measure.LargeFiles)
-                        mediumProblems.push_back(TooLarge(large, path));
-                }
-                if (medium) {
-                    sizes.push_back(measure.OnMedium);
-                    lengths.push_back(measure.Size);
-                } else {
-                    sizes.push_back(measure.Size);
-                }
-                paths.AddCopy(path);
-            }
-        }
-        progress->Clear();
-        for (const auto& [option, path] : {std::pair{"--build-path", options.BuildPath},
-                                           std::pair{"--lists", options.ListsPath}})
-            if (path)
-                if (const std::string why = MakeOutputFolder(option, *path, options.Quiet, err);
-                    !why.empty())
-                    return fail(why);
+        // Each stage in turn, until one ends the run.
+        Stage end = Read(run, args);
+        for (Stage (*stage)(CliRun&) : {Measure, Group, CheckMedium, Lists, Build})
+            if (!end)
+                end = stage(run);
+        if (end)
+            return *end;
     } catch (const UsageError& e) {
-        return e.Hint() ? usage(e.what()) : fail(e.what());
+        return e.Hint() ? run.Usage(e.what()) : run.Fail(e.what());
     } catch (const ItemListError& e) {
-        return fail(listName() + ": " + e.what());
+        return run.Fail(run.ListName() + ": " + e.what());
     } catch (const PathStoreError& e) {
-        return fail(listName() + ": " + e.what());
+        return run.Fail(run.ListName() + ": " + e.what());
     } catch (const ConversionError& e) {
-        return fail(std::string("group size: ") + e.what());
+        return run.Fail(std::string("group size: ") + e.what());
     } catch (const SettingError& e) {
-        return fail(e.what());
+        return run.Fail(e.what());
     }
-    // Every total the run forms is at most the sum of all sizes, which the
-    // item list's reader keeps within 64 bits; measured paths are added here.
-    if (!options.Paths.empty()) {
-        ByteCount total = 0;
-        for (const ByteCount size : sizes) {
-            if (size > ByteCountMax - total)
-                return fail("the sizes add up to more than 16 EiB");
-            total += size;
-        }
-    }
-
-    // The engine's table holds item numbers; the paths stay in the store.
-    ItemTable items = MakeIndexTable(sizes);
-    const std::size_t count = sizes.size();
-    std::vector<ByteCount>().swap(sizes);
-    try {
-        if (medium)
-            options.Settings.Medium = CliMediumRules(medium->Figures, paths, count, tooLarge);
-    } catch (const PathStoreError& e) {
-        return fail(listName() + ": " + e.what());
-    }
-
-    RunFlags flags;
-    RunClock clock;
-    flags.Running = true;
-    RunResult result;
-    int stoppedBy = 0;
-    const char* stopSignal = "";
-    {
-        // A signal stops the search as the window's Stop does; what it
-        // formed until then is listed, and nothing is built or written.
-        CancelSignals signals(nullptr, &flags.StopRequested);
-        ClockTicker ticker(flags, clock, options.TimeOut, signals, *progress,
-                           ReadRunLimits(options.Settings).GroupSize);
-        result = GroupingRun(items, options.Settings, flags, clock);
-        stoppedBy = signals.Received();
-        stopSignal = signals.SignalName();
-    }
-    progress->Clear();
-    if (stoppedBy != 0) {
-        options.BuildPath.reset();
-        options.ListsPath.reset();
-    }
-    std::vector<ResultItem> listed;
-    try {
-        listed =
-            ReadIndexTable(items, count, options.Json ? ResultOrder::Table : ResultOrder::ByGroup,
-                           result.Tree.Nodes.size());
-    } catch (const std::logic_error& e) {
-        err << "sortiva-cli: internal error: " << e.what() << "; nothing was built or written\n";
-        return 1;
-    }
-
-    const RunGroups groups{result.Tree.Nodes.size(), result.NotGroupedNumber};
-    // Lists and building go through the same code as the window's, on a
-    // table with the real paths.
-    std::optional<BuildReport> built;
-    std::optional<ListReport> lists;
-    EarlierLists earlierLists;
-    std::vector<std::string> removeProblems;
-    try {
-        // Without a build the table goes before the paths come back: on
-        // millions of items the two together would double the peak.
-        if (!options.BuildPath && !options.ListsPath)
-            ItemTable().swap(items);
-        paths.Load();
-
-        // What does not fit is said first, where a long build cannot hide it.
-        for (const std::size_t number : tooLarge)
-            if (number < firstMeasured)
-                mediumProblems.push_back(
-                    TooLarge(std::string(paths.Path(number)), paths.Path(number)));
-        if (medium) {
-            std::vector<MediumProblem> names =
-                CheckGroupsForMedium(medium->Figures, listed, paths, firstMeasured, result);
-            mediumProblems.insert(mediumProblems.end(), names.begin(), names.end());
-        }
-        for (const MediumProblem& problem : mediumProblems)
-            err << MediumProblemText(problem);
-        WarnSmallerThanEveryItem(options, result, listed, err);
-        // An item that fits the size but not the medium was named just above.
-        for (const ResultItem& item : listed)
-            if (item.Group == result.NotGroupedNumber && result.NotGroupedNumber != 0 &&
-                item.Size > result.Limits.GroupSize)
-                err << "sortiva-cli: not grouped: " << paths.Path(item.Path) << ": "
-                    << Bytes(item.Size) << ", more than the group size, "
-                    << Bytes(result.Limits.GroupSize) << "\n";
-
-        // An earlier run's lists beside this run's would read as one set:
-        // those the program wrote go, anything else stops the run.
-        if (options.ListsPath) {
-            earlierLists = SortEarlierLists(*options.ListsPath,
-                                            EarlierOutputs(*options.ListsPath, ".list", groups));
-            if (!earlierLists.Foreign.empty()) {
-                NameEach(err,
-                         "not written by sortiva-cli, or changed since, of no group of this run: ",
-                         earlierLists.Foreign);
-                return fail("--lists: '" + *options.ListsPath +
-                            "' holds lists that are not this run's; remove them or choose another "
-                            "folder (nothing was written)");
-            }
-        }
-
-        // The groups are shown before the long part begins.
-        if (!options.Json) {
-            WriteListing(output, result, listed, paths, medium ? &*medium : nullptr);
-            (void)output.Flush();
-        }
-
-        if (options.BuildPath || options.ListsPath)
-            for (std::size_t i = 0; i < items.size(); ++i) {
-                const ItemIndex number = StoreIndex(items[i]);
-                items[i].Path.assign(paths.Path(number));
-                if (const auto piece = kept.find(number); piece != kept.end())
-                    items[i].Kept = piece->second;
-                // The reader checked that each listed path goes on past the prefix.
-                if (!keepPrefix.empty() && number < firstMeasured)
-                    items[i].Kept =
-                        static_cast<std::uint32_t>(items[i].Path.size() - keepPrefix.size());
-            }
-        if (options.ListsPath) {
-            ListRequest request;
-            request.Folder = *options.ListsPath;
-            request.Format = options.ListsFormat;
-            request.NodeCount = result.Tree.Nodes.size();
-            request.NotGroupedNumber = result.NotGroupedNumber;
-            removeProblems = RemoveLists(earlierLists.Ours);
-            for (const std::string& problem : removeProblems)
-                err << "sortiva-cli: " << problem << "\n";
-            if (!options.Quiet)
-                NameEach(err, "note: an earlier run's list, of no group of this run, removed: ",
-                         earlierLists.Ours);
-            lists = WriteGroupLists(items, request);
-            if (!options.Quiet && lists->Problems.empty())
-                err << "sortiva-cli: wrote " << lists->Written.size() << " list"
-                    << (lists->Written.size() == 1 ? "" : "s") << " in " << *options.ListsPath
-                    << "\n";
-            if (std::string why; !RecordLists(*options.ListsPath, lists->Written, why))
-                err << "sortiva-cli: warning: " << *options.ListsPath << "/" << kListRecordName
-                    << ": " << why << "; a later run will not remove these lists\n";
-            if (!options.Quiet)
-                for (const auto& [path, name] : lists->Renamed)
-                    err << "sortiva-cli: note: " << path << " is listed as '" << name
-                        << "' beside another item of that name\n";
-            NameEach(err,
-                     "warning: list of an earlier run, of no group of this run: ", lists->Stale);
-            for (const ListProblem& problem : lists->Problems) {
-                err << "sortiva-cli: ";
-                if (problem.Group != 0)
-                    err << "list of group " << problem.Group << ": ";
-                err << problem.Path << ": " << problem.What << "\n";
-            }
-        }
-        if (options.BuildPath) {
-            // Folders a build does not touch are still there when the target
-            // is burnt or copied whole.
-            NameEach(err, "warning: not of this run, left as it is: ",
-                     EarlierOutputs(*options.BuildPath, "", groups));
-            BuildRequest request;
-            request.Target = *options.BuildPath;
-            request.Move = options.BuildMove;
-            request.NodeCount = result.Tree.Nodes.size();
-            request.NotGroupedNumber = result.NotGroupedNumber;
-            ByteCount total = 0;
-            std::size_t groupCount = 0;
-            for (std::size_t number = 1; number < groups.Nodes; ++number)
-                groupCount += groups.Has(number) ? 1 : 0;
-            for (const ResultItem& item : listed)
-                total += groups.Has(item.Group) ? item.Size : 0;
-            progress->Building(total, groupCount);
-            CancelSignals signals(&*progress); // cancel as the window's Cancel does
-            built = BuildGroups(items, request, &signals);
-            progress->Clear();
-            if (!options.Quiet)
-                for (const auto& [path, name] : built->Renamed)
-                    err << "sortiva-cli: note: " << path << " is built as '" << name
-                        << "' beside another item of that name\n";
-            for (const BuildProblem& problem : built->Problems)
-                err << "sortiva-cli: group " << problem.Group << ": " << problem.Path << ": "
-                    << problem.What << "\n";
-            for (const std::string& note : built->Notes)
-                err << "sortiva-cli: note: " << note << "\n";
-            if (signals.Received() != 0) {
-                err << "sortiva-cli: " << signals.Message() << "\n";
-                return finish(signals.ExitStatus());
-            }
-            if (!options.Quiet)
-                SayBuilt(*built, *options.BuildPath, options.BuildMove, err);
-        }
-        ItemTable().swap(items);
-    } catch (const PathStoreError& e) {
-        return fail(listName() + ": " + e.what());
-    }
-
-    if (options.Json) {
-        RunExtras extras;
-        extras.Medium = medium ? &*medium : nullptr;
-        extras.Lengths = &lengths;
-        extras.Build = built ? &*built : nullptr;
-        extras.Lists = lists ? &*lists : nullptr;
-        extras.MediumProblems = &mediumProblems;
-        WriteRunJson(output, result, listed, paths, extras);
-    }
-    if (stoppedBy != 0) {
-        err << "sortiva-cli: the search was stopped by " << stopSignal
-            << ": the groups it formed are listed, the other items are in no group; nothing was "
-               "built or written\n";
-        return finish(128 + stoppedBy);
-    }
-    // Anything not built or not listed is a failure, never reported as success;
-    // items left out of the groups have a status of their own.
-    const bool failed = (built && !built->Problems.empty()) ||
-                        (lists && !lists->Problems.empty()) || !removeProblems.empty();
-    return finish(failed ? 1 : LeftOut(result, listed) != 0 ? kLeftOutStatus : 0);
+    return Report(run);
 }
 
 } // namespace sortiva

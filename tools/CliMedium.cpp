@@ -2,7 +2,6 @@
 
 #include "FatNames.h"
 #include "MediumCheck.h"
-#include "RunLimits.h"
 #include "SizeText.h"
 
 #include <algorithm>
@@ -27,15 +26,14 @@ std::optional<MediumChoice> ResolveCliMedium(CliOptions& options)
     if (options.Reserve)
         choice.Figures.Reserve = *options.Reserve;
     if (options.GroupSizeGiven)
-        choice.Capacity = ComputeGroupSize(options.Settings);
+        choice.Capacity = options.Run.GroupSize;
     ByteCount usable = 0;
     try {
         usable = UsableGroupSize(choice.Figures, choice.Capacity);
     } catch (const MediumError& e) {
         throw UsageError(std::string("medium: ") + e.what());
     }
-    options.Settings.GroupSizeText = std::to_string(usable);
-    options.Settings.Unit = 0; // bytes
+    options.Run.GroupSize = usable;
     return choice;
 }
 

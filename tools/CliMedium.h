@@ -18,8 +18,7 @@ namespace sortiva {
 // its capacity. With a medium, the run's group size becomes what its
 // reserve leaves of the capacity, in bytes.
 //
-// Throws UsageError when the figures are no usable medium, and what reading
-// the group size throws (ConversionError, SettingError).
+// Throws UsageError when the figures are no usable medium.
 [[nodiscard]] std::optional<MediumChoice> ResolveCliMedium(CliOptions& options);
 
 // The presets with their figures, as --medium list prints them.

@@ -3,11 +3,12 @@
 #include "MediumPresets.h"
 
 #include "ParseDecimal.h"
-#include "RunLimits.h"
 #include "ShellSize.h"
 #include "Units.h"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <string_view>
 
 namespace sortiva {
@@ -22,19 +23,20 @@ int ReadUnit(const std::string& option, const std::string& value)
     return *unit;
 }
 
+// A tolerance or merging mode: the item of its radio group.
 int ReadMode(const std::string& option, const std::string& value)
 {
-    if (value == "proportional")
-        return Proportional;
-    if (value == "fixed")
-        return Fixed;
-    if (value == "none")
-        return NoLimit;
+    for (std::size_t item = 0; item < LimitItemNames.size(); ++item)
+        if (value == LimitItemNames[item])
+            return static_cast<int>(item);
     throw UsageError(option + ": unknown mode '" + value + "' (proportional, fixed or none)");
 }
 
-// Numbers stay text, as in the options panel, but are checked here so that a
-// typing error is reported instead of quietly meaning "no tolerance".
+// The items of the panel's "Groups building" radio group.
+constexpr std::string_view BuildModeNames[] = {"copy", "move"};
+
+// Numbers are checked as they come, so that a typing error is reported
+// instead of quietly meaning "no tolerance"; they are converted with the rest.
 std::string ReadNumber(const std::string& option, const std::string& value)
 {
     try {
@@ -111,6 +113,7 @@ public:
 
 private:
     CliOptions& options_;
+    OptionValues values_; // the panel's options, as given
     std::optional<std::string> groupSize_;
     bool unitGiven_ = false;
     bool buildModeGiven_ = false;
@@ -119,7 +122,6 @@ private:
 
 void OptionReader::Take(const OptionName& option, const std::string& value)
 {
-    RunSettings& s = options_.Settings;
     const std::string name(option.Long);
     if (name == "--help") {
         options_.Help = true;
@@ -132,7 +134,7 @@ void OptionReader::Take(const OptionName& option, const std::string& value)
     } else if (name == "--verbose") {
         options_.Verbose = true;
     } else if (name == "--split-folders") {
-        options_.SplitFolders = true;
+        values_.SetBoolean(Option::SplitFolders, true);
     } else if (name == "--items" || name == "--items0") {
         if (options_.ItemsFile)
             throw UsageError("--items can be given only once", true);
@@ -149,37 +151,38 @@ void OptionReader::Take(const OptionName& option, const std::string& value)
         options_.GroupSizeGiven = true;
         options_.GroupSizeTyped = value;
     } else if (name == "--unit") {
-        s.Unit = ReadUnit(name, value);
+        values_.SetInteger(Option::Unit, ReadUnit(name, value));
         unitGiven_ = true;
     } else if (name == "--tolerance") {
-        s.AcceptType = ReadMode(name, value);
+        values_.SetInteger(Option::AcceptType, ReadMode(name, value));
     } else if (name == "--tolerance-coef") {
-        s.AcceptCoef = ReadNumber(name, value);
+        values_[Option::AcceptCoef] = ReadNumber(name, value);
     } else if (name == "--tolerance-size") {
-        s.AcceptSize = ReadNumber(name, value);
+        values_[Option::AcceptSize] = ReadNumber(name, value);
     } else if (name == "--tolerance-unit") {
-        s.AcceptUnit = ReadUnit(name, value);
+        values_.SetInteger(Option::AcceptUnit, ReadUnit(name, value));
     } else if (name == "--merge") {
-        s.SmallType = ReadMode(name, value);
+        values_.SetInteger(Option::SmallType, ReadMode(name, value));
     } else if (name == "--merge-coef") {
-        s.SmallCoef = ReadNumber(name, value);
+        values_[Option::SmallCoef] = ReadNumber(name, value);
     } else if (name == "--merge-size") {
-        s.SmallSize = ReadNumber(name, value);
+        values_[Option::SmallSize] = ReadNumber(name, value);
     } else if (name == "--merge-unit") {
-        s.SmallUnit = ReadUnit(name, value);
+        values_.SetInteger(Option::SmallUnit, ReadUnit(name, value));
     } else if (name == "--time-limit") {
         if (value.empty() || !ParseMinutes(value))
             throw UsageError(name + ": '" + value + "' is not a whole number of minutes");
-        s.MaxTimeText = value;
-        options_.TimeOut = true;
+        values_[Option::MaxTime] = value;
+        values_.SetBoolean(Option::TimeOut, true);
     } else if (name == "--build-path") {
         if (options_.BuildPath)
             throw UsageError("--build-path can be given only once", true);
         options_.BuildPath = value;
     } else if (name == "--build-mode") {
-        if (value != "copy" && value != "move")
+        const auto* mode = std::find(std::begin(BuildModeNames), std::end(BuildModeNames), value);
+        if (mode == std::end(BuildModeNames))
             throw UsageError(name + ": unknown mode '" + value + "' (copy or move)");
-        options_.BuildMove = value == "move";
+        values_.SetInteger(Option::GroupType, static_cast<int>(mode - std::begin(BuildModeNames)));
         buildModeGiven_ = true;
     } else if (name == "--medium") {
         if (options_.MediumName || options_.MediumList)
@@ -211,7 +214,6 @@ void OptionReader::Take(const OptionName& option, const std::string& value)
 
 void OptionReader::Finish()
 {
-    RunSettings& s = options_.Settings;
     if (groupSize_) {
         // With --unit, a plain number in that unit, as the panel reads it
         // (--unit comes before or after); else a size as the shell writes it.
@@ -219,20 +221,23 @@ void OptionReader::Finish()
             if (HasUnit(*groupSize_))
                 throw UsageError("--group-size: '" + *groupSize_ +
                                  "' has a unit of its own; --unit is for a plain number");
-            s.GroupSizeText = ReadNumber("--group-size", *groupSize_);
+            values_[Option::GroupSize] = ReadNumber("--group-size", *groupSize_);
             options_.GroupSizeTyped =
-                *groupSize_ + " " + std::string(UnitNames[static_cast<std::size_t>(s.Unit)]);
+                *groupSize_ + " " +
+                std::string(UnitNames[static_cast<std::size_t>(values_.Integer(Option::Unit))]);
         } else {
             try {
                 const ShellSize size = ParseShellSize(*groupSize_);
-                s.GroupSizeText = std::to_string(size.Bytes);
+                values_[Option::GroupSize] = std::to_string(size.Bytes);
                 options_.GroupSizeBare = !size.Suffix;
             } catch (const ShellSizeError& e) {
                 throw UsageError(std::string("--group-size: ") + e.what());
             }
-            s.Unit = 0; // bytes
+            values_.SetInteger(Option::Unit, 0); // bytes
         }
     }
+    options_.SplitFolders = values_.Boolean(Option::SplitFolders);
+    options_.BuildMove = values_.Integer(Option::GroupType) == 1;
     if (options_.Help || options_.Version || options_.MediumList)
         return;
     if (!options_.GroupSizeGiven && !(options_.MediumName && *options_.MediumName != "none"))
@@ -248,6 +253,7 @@ void OptionReader::Finish()
         throw UsageError("--lists cannot be combined with --build-mode move", true);
     if (options_.Quiet && options_.Verbose)
         throw UsageError("--quiet and --verbose ask for opposite things", true);
+    options_.Run = ReadRunOptions(values_);
 }
 
 } // namespace

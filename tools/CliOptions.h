@@ -2,7 +2,7 @@
 
 #include "ByteCount.h"
 #include "ListFormat.h"
-#include "RunSettings.h"
+#include "RunOptions.h"
 
 #include <optional>
 #include <stdexcept>
@@ -27,7 +27,9 @@ private:
 };
 
 struct CliOptions {
-    RunSettings Settings;
+    // The run as asked for; with a medium, ResolveCliMedium makes its group
+    // size what the medium's reserve leaves.
+    RunOptions Run;
     bool GroupSizeGiven = false;
     std::string GroupSizeTyped;           // --group-size as typed
     bool GroupSizeBare = false;           // a number without a unit: bytes
@@ -37,7 +39,6 @@ struct CliOptions {
     std::optional<std::string> KeepPathsFrom;
     std::vector<std::string> Paths;       // to be measured
     bool SplitFolders = false;            // folders that do not fit stand for their contents
-    bool TimeOut = false;                 // --time-limit given
     std::optional<std::string> BuildPath; // build the group folders there
     bool BuildMove = false;               // else copy
     // --medium: a preset's name, or "none"; MediumList for "list".
@@ -57,9 +58,11 @@ struct CliOptions {
 };
 
 // Reads the command line (without the program name). Long options are named
-// after the options panel; their values follow as the next argument or after
-// "=". The common ones have a short form too: flags may be bundled ("-qj"),
-// a value follows as the next argument or joined ("-s700M"). "--" ends the
+// after the options panel, and those of its options are bound to them by
+// OptionTable: they start at the panel's defaults and are converted as the
+// panel's texts are. Their values follow as the next argument or after "=".
+// The common ones have a short form too: flags may be bundled ("-qj"), a
+// value follows as the next argument or joined ("-s700M"). "--" ends the
 // options. The group size is a shell size (ParseShellSize), or with --unit a
 // plain number in that unit, as the panel reads it.
 // Throws UsageError with a one-line message for anything it does not know,
@@ -67,7 +70,8 @@ struct CliOptions {
 // folder, a build mode without a build folder, a list format without
 // --lists, lists of paths that a move takes away, --unit beside a size with
 // its own unit, --keep-paths-from without an item list. --group-size is
-// required unless a preset medium gives the capacity.
+// required unless a preset medium gives the capacity. Throws SettingError for
+// a group size that is no size (negative, or beyond 64 bits).
 [[nodiscard]] CliOptions ParseCliOptions(const std::vector<std::string>& args);
 
 [[nodiscard]] const char* CliUsage();

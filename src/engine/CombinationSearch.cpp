@@ -15,7 +15,7 @@ namespace sortiva {
 void CommitGroup(RunState& state)
 {
     state.GroupNode = state.Tree.AddChild({}, ImageGroup);
-    SetGroupCaption(state.Tree, state.GroupNode, state.Best.Sum, state.DecimalSeparator);
+    SetGroupCaption(state.Tree, state.GroupNode, state.Best.Sum);
     for (ItemIndex k = 0; k < state.Best.Count; ++k)
         state.Items[state.Best.Indices[k]].Group = state.GroupNode;
     state.Best.Sum = 0;

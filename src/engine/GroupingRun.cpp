@@ -3,23 +3,13 @@
 #include "CombinationSearch.h"
 #include "ItemPreparation.h"
 #include "MediumRules.h"
-#include "RunLimits.h"
 #include "SmallFilePackages.h"
 
 namespace sortiva {
 
-RunLimits ReadRunLimits(const RunSettings& settings)
+RunLimits LimitsOf(const RunOptions& options)
 {
-    RunLimits limits;
-    limits.GroupSize = ComputeGroupSize(settings);
-    limits.LowerBound = ComputeLowerBound(settings, limits.GroupSize);
-    limits.MergeLimit = ComputeMergeLimit(settings, limits.GroupSize);
-    const auto minutes = ParseMinutes(settings.MaxTimeText);
-    if (!minutes)
-        throw SettingError("the time limit must be a whole number of minutes");
-    limits.MaxMinutes = *minutes;
-    limits.MaxTimeWasEmpty = settings.MaxTimeText.empty();
-    return limits;
+    return {options.GroupSize, LowerBoundOf(options), MergeLimitOf(options), options.MaxMinutes};
 }
 
 namespace {
@@ -31,18 +21,17 @@ struct ClearRunningAtExit {
 
 } // namespace
 
-RunResult GroupingRun(ItemTable& items, const RunSettings& settings, RunFlags& flags,
+RunResult GroupingRun(ItemTable& items, const RunOptions& options, RunFlags& flags,
                       const RunClock& clock, RunObserver* observer, SearchHooks* hooks,
                       SearchFunction search)
 {
     ClearRunningAtExit clearRunning{flags};
     RunResult result;
-    result.Limits = ReadRunLimits(settings);
+    result.Limits = LimitsOf(options);
 
     flags.RunStart.store(clock.NowMs());
     RunState state(items, flags);
     state.Hooks = hooks;
-    state.DecimalSeparator = settings.DecimalSeparator;
 
     CompactItems(state);
     SortBySize(state);
@@ -59,7 +48,7 @@ RunResult GroupingRun(ItemTable& items, const RunSettings& settings, RunFlags& f
     state.GroupSize = result.Limits.GroupSize;
     state.LowerBound = result.Limits.LowerBound;
     state.MergeLimit = result.Limits.MergeLimit;
-    SetAsideUnstorable(state, settings.Medium);
+    SetAsideUnstorable(state, options.Medium);
     if (state.MergeLimit > 0)
         MergeSmallFiles(state);
     SetAsideOversized(state);
@@ -68,7 +57,7 @@ RunResult GroupingRun(ItemTable& items, const RunSettings& settings, RunFlags& f
     ReturnSetAside(state);
     if (state.MergeLimit > 0)
         SplitPackages(state);
-    KeepRootEntries(state, settings.Medium, searchFunction);
+    KeepRootEntries(state, options.Medium, searchFunction);
 
     result.Tree = std::move(state.Tree);
     result.NotGroupedNumber = state.NotGroupedNumber;

@@ -3,7 +3,7 @@
 #include "ItemTable.h"
 #include "RunClock.h"
 #include "RunFlags.h"
-#include "RunSettings.h"
+#include "RunOptions.h"
 #include "RunState.h"
 #include "SearchHooks.h"
 
@@ -11,19 +11,15 @@
 
 namespace sortiva {
 
-// The figures a run derives from the options panel, read and checked before
-// the table is touched, so that bad settings start no run at all.
+// The figures a run works with, as its options give them.
 struct RunLimits {
     ByteCount GroupSize = 0;
     ByteCount LowerBound = 0;
     ByteCount MergeLimit = 0;
     std::uint32_t MaxMinutes = 0;
-    bool MaxTimeWasEmpty = false; // the minutes box is then to show "0"
 };
 
-// Throws ConversionError (a group size that is not a number) or SettingError
-// (a negative or oversized group size, a time limit that is not whole minutes).
-[[nodiscard]] RunLimits ReadRunLimits(const RunSettings& settings);
+[[nodiscard]] RunLimits LimitsOf(const RunOptions& options);
 
 struct RunResult {
     bool Ran = false; // false: no entry was left after compaction; nothing else happened
@@ -47,12 +43,12 @@ using SearchFunction = void (*)(RunState&);
 
 // One grouping run over `items`, in the classic order of steps: compaction,
 // sort, limits, merging, set-aside, search, "Not grouped", split; with the
-// medium's rules (settings.Medium), what it cannot hold is set aside first
+// medium's rules (options.Medium), what it cannot hold is set aside first
 // and groups are kept within its root's entries last. Leaves the
 // table in its final order with every entry's group number; clears
 // flags.Running at the end, whatever happens. `search` is FormGroups except in
 // tests that compare it with a reference.
-RunResult GroupingRun(ItemTable& items, const RunSettings& settings, RunFlags& flags,
+RunResult GroupingRun(ItemTable& items, const RunOptions& options, RunFlags& flags,
                       const RunClock& clock, RunObserver* observer = nullptr,
                       SearchHooks* hooks = nullptr, SearchFunction search = nullptr);
 

@@ -139,7 +139,7 @@ private:
                 st_.Items[i].Group = 0;
                 given.push_back(i);
             }
-            SetGroupCaption(st_.Tree, static_cast<ItemIndex>(group), size, st_.DecimalSeparator);
+            SetGroupCaption(st_.Tree, static_cast<ItemIndex>(group), size);
         }
         return given;
     }
@@ -160,7 +160,6 @@ private:
             table.push_back(std::move(copy));
         }
         RunState sub(table, st_.Flags);
-        sub.DecimalSeparator = st_.DecimalSeparator;
         sub.GroupSize = st_.GroupSize;
         sub.LowerBound = st_.LowerBound;
         sub.ItemCount = static_cast<ItemIndex>(table.size());
@@ -168,8 +167,7 @@ private:
         std::vector<ItemIndex> number(sub.Tree.Nodes.size(), 0);
         for (std::size_t node = 1; node < sub.Tree.Nodes.size(); ++node) {
             number[node] = st_.Tree.AddChild({}, ImageGroup);
-            SetGroupCaption(st_.Tree, number[node], sub.Tree.Nodes[node].Data,
-                            st_.DecimalSeparator);
+            SetGroupCaption(st_.Tree, number[node], sub.Tree.Nodes[node].Data);
         }
         for (std::size_t k = 0; k < given.size(); ++k)
             if (table[k].Group != 0)

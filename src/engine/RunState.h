@@ -16,7 +16,6 @@ struct RunState {
     ItemTable& Items;
     RunFlags& Flags;
     SearchHooks* Hooks = nullptr;
-    char DecimalSeparator = '.';
 
     ByteCount GroupSize = 0;  // G
     ByteCount LowerBound = 0; // G - T: a combination reaching it is taken at once

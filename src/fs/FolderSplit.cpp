@@ -35,8 +35,9 @@ bool EntryNames(const std::string& folder, std::vector<std::string>& names)
 
 class Splitter {
 public:
-    Splitter(ByteCount groupSize, const Medium& medium, MeasureProgress* progress)
-        : groupSize_(groupSize), medium_(medium), progress_(progress)
+    Splitter(ByteCount groupSize, const Medium& medium, MeasureProgress* progress,
+             MeasureCrew* crew)
+        : groupSize_(groupSize), medium_(medium), progress_(progress), crew_(crew)
     {
     }
 
@@ -54,9 +55,7 @@ public:
             const std::string keptPath = kept + "/" + name;
             piece.Kept =
                 static_cast<std::uint32_t>(std::min<std::size_t>(keptPath.size(), UINT32_MAX));
-            piece.Measure = ItemSize(piece.Path, medium_, progress_);
-            piece.Measure.OnMedium =
-                SaturatingAdd(piece.Measure.OnMedium, KeptFoldersOnMedium(medium_, keptPath));
+            piece.Measure = MeasurePiece(piece.Path, piece.Kept, medium_, progress_, crew_);
             if (SplitsFolder(piece.Measure, groupSize_, medium_)) {
                 const std::string inside = piece.Path; // piece is moved below
                 Split(inside, keptPath, std::move(piece));
@@ -72,6 +71,7 @@ private:
     ByteCount groupSize_;
     const Medium& medium_;
     MeasureProgress* progress_;
+    MeasureCrew* crew_;
 };
 
 // The dropped folder's path with a name of its own as the last component:
@@ -97,8 +97,7 @@ std::string Named(const std::string& path)
 bool SplitsFolder(const ItemMeasure& measure, ByteCount groupSize, const Medium& medium)
 {
     const ByteCount used = medium.IsNone() ? measure.Size : measure.OnMedium;
-    const bool unstorable = medium.MaxFileLength != 0 && !measure.LargeFiles.empty();
-    return measure.Folder && (used > groupSize || unstorable);
+    return measure.Folder && (used > groupSize || HoldsUnstorable(measure, medium));
 }
 
 ByteCount KeptFoldersOnMedium(const Medium& medium, std::string_view kept)
@@ -117,11 +116,19 @@ ByteCount KeptFoldersOnMedium(const Medium& medium, std::string_view path, std::
                : KeptFoldersOnMedium(medium, path.substr(path.size() - kept));
 }
 
-std::vector<ItemPiece> SplitItem(const std::string& path, bool split, ByteCount groupSize,
-                                 const Medium& medium, MeasureProgress* progress)
+ItemMeasure MeasurePiece(const std::string& path, std::uint32_t kept, const Medium& medium,
+                         MeasureProgress* progress, MeasureCrew* crew)
 {
-    ItemPiece whole{path, 0, ItemSize(path, medium, progress)};
-    Splitter splitter(groupSize, medium, progress);
+    ItemMeasure measure = ItemSize(path, medium, progress, crew);
+    measure.OnMedium = SaturatingAdd(measure.OnMedium, KeptFoldersOnMedium(medium, path, kept));
+    return measure;
+}
+
+std::vector<ItemPiece> SplitItem(const std::string& path, bool split, ByteCount groupSize,
+                                 const Medium& medium, MeasureProgress* progress, MeasureCrew* crew)
+{
+    ItemPiece whole{path, 0, ItemSize(path, medium, progress, crew)};
+    Splitter splitter(groupSize, medium, progress, crew);
     const std::string named = split ? Named(path) : std::string();
     if (named.empty() || !SplitsFolder(whole.Measure, groupSize, medium))
         return {std::move(whole)};

@@ -35,6 +35,12 @@ struct ItemPiece {
 [[nodiscard]] ByteCount KeptFoldersOnMedium(const Medium& medium, std::string_view path,
                                             std::uint32_t kept);
 
+// A piece measured for medium: what ItemSize finds at path, its room also
+// counting the folders of its kept path (the last `kept` bytes of path).
+[[nodiscard]] ItemMeasure MeasurePiece(const std::string& path, std::uint32_t kept,
+                                       const Medium& medium, MeasureProgress* progress = nullptr,
+                                       MeasureCrew* crew = nullptr);
+
 // The items a dropped path stands for. Without split, or when it fits the
 // group size, the path itself, measured. A folder that does not fit, or
 // holds a file the medium cannot store, stands for its entries instead,
@@ -47,6 +53,7 @@ struct ItemPiece {
 // plain.
 [[nodiscard]] std::vector<ItemPiece> SplitItem(const std::string& path, bool split,
                                                ByteCount groupSize, const Medium& medium,
-                                               MeasureProgress* progress = nullptr);
+                                               MeasureProgress* progress = nullptr,
+                                               MeasureCrew* crew = nullptr);
 
 } // namespace sortiva

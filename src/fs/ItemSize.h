@@ -23,9 +23,12 @@ struct ItemMeasure {
     std::vector<std::string> LargeFiles;
 };
 
+class MeasureCrew;
+
 // Called now and then while a large folder is measured, with the figures so
 // far and the folder being read; returning false stops the measurement
-// (the result is then incomplete).
+// (the result is then incomplete). Called from any of the measuring
+// threads, one call at a time.
 class MeasureProgress {
 public:
     virtual ~MeasureProgress() = default;
@@ -40,8 +43,10 @@ public:
 // folder: a link counts as the length of its target text, which is what
 // building a group writes for it (the link itself), and a link cycle cannot
 // loop. Devices, pipes and sockets count 0. Every hard-linked name counts, as
-// building writes each name. Memory stays flat in the number of files: one
-// open directory per level of depth.
+// building writes each name. A folder is read by the threads of `crew` (its
+// own crew when none is given), each folder closed before those in it are
+// read, so that any depth measures in full; the result does not depend on
+// the threads' timing.
 [[nodiscard]] ItemMeasure ItemSize(const std::string& path, MeasureProgress* progress = nullptr);
 
 // The same walk, also adding up the room the item takes on `medium`: each
@@ -52,7 +57,12 @@ public:
 // names it); a folder holding a name longer than medium.LongName one unit
 // more. Sums saturate instead of wrapping.
 [[nodiscard]] ItemMeasure ItemSize(const std::string& path, const Medium& medium,
-                                   MeasureProgress* progress = nullptr);
+                                   MeasureProgress* progress = nullptr,
+                                   MeasureCrew* crew = nullptr);
+
+// Whether a measured item holds a file `medium` cannot store (4 GiB or
+// more on FAT32): a run leaves it out of the groups ("Not grouped").
+[[nodiscard]] bool HoldsUnstorable(const ItemMeasure& measure, const Medium& medium);
 
 // An item known only by a plain length (a line of an item list): the room
 // it takes on `medium` when rounded as one file named by the path's last

@@ -1,6 +1,6 @@
 #include "ParseDecimal.h"
 #include "RunFixtures.h"
-#include "RunLimits.h"
+#include "RunOptions.h"
 
 #include <gtest/gtest.h>
 
@@ -18,21 +18,23 @@ using testing::Paths;
 
 struct LimitCase {
     const char* name;
-    RunSettings settings;
+    OptionValues values;
     ByteCount groupSize, lowerBound, mergeLimit;
 };
 
-RunSettings With(std::string size, int unit, auto&& change)
+// The option values as the panel holds them, the defaults but for the group
+// size, its unit and `change`.
+OptionValues With(std::string size, int unit, auto&& change)
 {
-    RunSettings s;
-    s.GroupSizeText = std::move(size);
-    s.Unit = unit;
-    change(s);
-    return s;
+    OptionValues v;
+    v[Option::GroupSize] = std::move(size);
+    v.SetInteger(Option::Unit, unit);
+    change(v);
+    return v;
 }
-constexpr auto Defaults = [](RunSettings&) {};
+constexpr auto Defaults = [](OptionValues&) {};
 
-TEST(RunLimits, GroupSizeToleranceAndMergeLimit)
+TEST(RunOptions, GroupSizeToleranceAndMergeLimit)
 {
     const LimitCase cases[] = {
         {"diskette, default options", With("1.44", 2, Defaults), 1509949, 1509949 - 1509, 150},
@@ -41,75 +43,126 @@ TEST(RunLimits, GroupSizeToleranceAndMergeLimit)
         {"empty text", With("", 2, Defaults), 0, 0, 0},
         {"no unit selected", With("650", -1, Defaults), 0, 0, 0},
         {"past 4 GiB", With("5", 3, Defaults), 5368709120, 5368709120 - 5368709, 536870},
-        {"proportional 0.125", With("1", 2, [](RunSettings& s) { s.AcceptCoef = "0.125"; }),
-         1048576, 917504, 104},
+        {"proportional 0.125",
+         With("1", 2, [](OptionValues& v) { v[Option::AcceptCoef] = "0.125"; }), 1048576, 917504,
+         104},
         {"fixed 10 Kb",
          With("1", 2,
-              [](RunSettings& s) {
-                  s.AcceptType = Fixed;
-                  s.AcceptSize = "10";
+              [](OptionValues& v) {
+                  v.SetInteger(Option::AcceptType, FixedItem);
+                  v[Option::AcceptSize] = "10";
               }),
          1048576, 1048576 - 10240, 104},
         {"fixed tolerance above G means none",
          With("1", 1,
-              [](RunSettings& s) {
-                  s.AcceptType = Fixed;
-                  s.AcceptSize = "2";
+              [](OptionValues& v) {
+                  v.SetInteger(Option::AcceptType, FixedItem);
+                  v[Option::AcceptSize] = "2";
               }),
          1024, 1024, 0},
-        {"tolerance none", With("1", 2, [](RunSettings& s) { s.AcceptType = NoLimit; }), 1048576,
+        {"fixed tolerance beyond 64 bits means none",
+         With("1", 3,
+              [](OptionValues& v) {
+                  v.SetInteger(Option::AcceptType, FixedItem);
+                  v[Option::AcceptSize] = "1e30";
+              }),
+         1073741824, 1073741824, 107374},
+        {"fixed tolerance with no unit selected is 0",
+         With("1", 1,
+              [](OptionValues& v) {
+                  v.SetInteger(Option::AcceptType, FixedItem);
+                  v.SetInteger(Option::AcceptUnit, -1);
+              }),
+         1024, 1024, 0},
+        {"tolerance none",
+         With("1", 2, [](OptionValues& v) { v.SetInteger(Option::AcceptType, NoneItem); }), 1048576,
          1048576, 104},
-        {"tolerance not a number", With("1", 2, [](RunSettings& s) { s.AcceptCoef = "x"; }),
-         1048576, 1048576, 104},
-        {"negative tolerance", With("1", 2, [](RunSettings& s) { s.AcceptCoef = "-0.5"; }), 1048576,
+        {"tolerance with no item selected",
+         With("1", 2, [](OptionValues& v) { v.SetInteger(Option::AcceptType, -1); }), 1048576,
          1048576, 104},
+        {"tolerance not a number",
+         With("1", 2, [](OptionValues& v) { v[Option::AcceptCoef] = "x"; }), 1048576, 1048576, 104},
+        {"negative tolerance",
+         With("1", 2, [](OptionValues& v) { v[Option::AcceptCoef] = "-0.5"; }), 1048576, 1048576,
+         104},
         // 0.001 in extended precision lies a hair below 1/1000, so 0.001 x 1000
         // truncates to a tolerance of 0, as the classic program computes it.
-        {"merge 0.5 of 1000", With("1000", 0, [](RunSettings& s) { s.SmallCoef = "0.5"; }), 1000,
-         1000, 500},
-        {"merge fixed 50 Kb", With("1", 2, [](RunSettings& s) { s.SmallType = Fixed; }), 1048576,
+        {"merge 0.5 of 1000",
+         With("1000", 0, [](OptionValues& v) { v[Option::SmallCoef] = "0.5"; }), 1000, 1000, 500},
+        {"merge fixed 50 Kb",
+         With("1", 2, [](OptionValues& v) { v.SetInteger(Option::SmallType, FixedItem); }), 1048576,
          1048576 - 1048, 51200},
-        {"merge above G is allowed", With("1", 1, [](RunSettings& s) { s.SmallCoef = "3"; }), 1024,
-         1023, 3072},
-        {"merge none", With("1", 2, [](RunSettings& s) { s.SmallType = NoLimit; }), 1048576,
+        {"merge fixed beyond 64 bits merges everything",
+         With("1", 2,
+              [](OptionValues& v) {
+                  v.SetInteger(Option::SmallType, FixedItem);
+                  v[Option::SmallSize] = "1e30";
+              }),
+         1048576, 1048576 - 1048, ByteCountMax},
+        {"merge fixed below a byte is none",
+         With("1", 2,
+              [](OptionValues& v) {
+                  v.SetInteger(Option::SmallType, FixedItem);
+                  v[Option::SmallSize] = "0,5";
+                  v.SetInteger(Option::SmallUnit, 0);
+              }),
+         1048576, 1048576 - 1048, 0},
+        {"merge above G is allowed",
+         With("1", 1, [](OptionValues& v) { v[Option::SmallCoef] = "3"; }), 1024, 1023, 3072},
+        {"merge none",
+         With("1", 2, [](OptionValues& v) { v.SetInteger(Option::SmallType, NoneItem); }), 1048576,
          1048576 - 1048, 0},
-        {"merge not a number", With("1", 2, [](RunSettings& s) { s.SmallCoef = "1.2.3"; }), 1048576,
+        {"merge not a number",
+         With("1", 2, [](OptionValues& v) { v[Option::SmallCoef] = "1.2.3"; }), 1048576,
          1048576 - 1048, 0},
-        {"negative merge", With("1", 2, [](RunSettings& s) { s.SmallCoef = "-1"; }), 1048576,
-         1048576 - 1048, 0},
+        {"negative merge", With("1", 2, [](OptionValues& v) { v[Option::SmallCoef] = "-1"; }),
+         1048576, 1048576 - 1048, 0},
     };
     for (const LimitCase& c : cases) {
-        const RunLimits limits = ReadRunLimits(c.settings);
+        const RunLimits limits = LimitsOf(ReadRunOptions(c.values));
         EXPECT_EQ(limits.GroupSize, c.groupSize) << c.name;
         EXPECT_EQ(limits.LowerBound, c.lowerBound) << c.name;
         EXPECT_EQ(limits.MergeLimit, c.mergeLimit) << c.name;
     }
 }
 
-TEST(RunLimits, BadSettingsStartNoRun)
+// A proportional limit is taken of the group size the run fills, which a
+// front may set after reading the options (a medium's usable size).
+TEST(RunOptions, ProportionalLimitsFollowTheGroupSize)
 {
-    ItemTable items = MakeTable({5, 3});
-    const ItemTable before = items;
-    const std::pair<RunSettings, bool> cases[] = {
+    RunOptions options = ReadRunOptions(With("1", 1, Defaults));
+    ASSERT_EQ(LimitsOf(options).LowerBound, 1023u);
+    options.GroupSize = 1048576;
+    EXPECT_EQ(LowerBoundOf(options), 1048576u - 1048u);
+    EXPECT_EQ(MergeLimitOf(options), 104u);
+}
+
+TEST(RunOptions, BadValuesAreRefusedBeforeAnyRun)
+{
+    const std::pair<OptionValues, bool> cases[] = {
         {With("abc", 2, Defaults), true},
         {With("1.2.3", 2, Defaults), true},
         {With("-1", 2, Defaults), false},
         {With("1e30", 3, Defaults), false},
-        {With("1", 2, [](RunSettings& s) { s.MaxTimeText = "x"; }), false},
+        {With("1", 2, [](OptionValues& v) { v[Option::MaxTime] = "x"; }), false},
+        {With("1", 2, [](OptionValues& v) { v[Option::MaxTime] = "-1"; }), false},
     };
-    for (const auto& [settings, conversion] : cases) {
-        RunFlags flags;
-        flags.Running = true;
-        ManualClock clock;
+    for (const auto& [values, conversion] : cases) {
         if (conversion)
-            EXPECT_THROW(GroupingRun(items, settings, flags, clock.Clock()), ConversionError);
+            EXPECT_THROW((void)ReadRunOptions(values), ConversionError);
         else
-            EXPECT_THROW(GroupingRun(items, settings, flags, clock.Clock()), SettingError);
-        EXPECT_EQ(items, before) << "the table must stay as it was";
-        EXPECT_FALSE(flags.Running);
+            EXPECT_THROW((void)ReadRunOptions(values), SettingError);
     }
-    EXPECT_TRUE(
-        ReadRunLimits(With("1", 2, [](RunSettings& s) { s.MaxTimeText = ""; })).MaxTimeWasEmpty);
+    const std::pair<std::string, std::uint32_t> minutes[] = {{"", 0}, {"0", 0}, {"999", 999}};
+    for (const auto& [text, value] : minutes) {
+        const RunOptions options =
+            ReadRunOptions(With("1", 2, [&](OptionValues& v) { v[Option::MaxTime] = text; }));
+        EXPECT_EQ(options.MaxMinutes, value) << text;
+        EXPECT_FALSE(options.TimeLimited);
+    }
+    EXPECT_TRUE(ReadRunOptions(With("1", 2, [](OptionValues& v) {
+                    v.SetBoolean(Option::TimeOut, true);
+                })).TimeLimited);
 }
 
 struct CountingObserver : RunObserver {
@@ -203,8 +256,8 @@ struct SlowSearch : SearchHooks {
 TEST(GroupingRun, TimeLimitWithAnInjectedClockCommitsTheBest)
 {
     ItemTable items = MakeTable({70, 45, 28, 25, 24});
-    RunSettings settings = ByteSettings(100, -1, 0);
-    settings.MaxTimeText = "1";
+    RunOptions settings = ByteSettings(100, -1, 0);
+    settings.MaxMinutes = 1;
     RunFlags flags;
     ManualClock clock;
     clock.Now = 1000;
@@ -235,9 +288,8 @@ TEST(GroupingRun, SizesPast4GiBAreTrueByteCounts)
 {
     const ByteCount gib = 1073741824;
     ItemTable items = MakeTable({3 * gib, 3 * gib, 2 * gib, 6 * gib});
-    RunSettings settings;
-    settings.GroupSizeText = "5";
-    settings.Unit = 3;
+    RunOptions settings;
+    settings.GroupSize = 5 * gib;
     RunFlags flags;
     ManualClock clock;
     const RunResult result = GroupingRun(items, settings, flags, clock.Clock());

@@ -128,7 +128,7 @@ TEST(MediumRules, RootEntriesLimitWhatAGroupHolds)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
         ItemTable items = Table(c.Items);
-        RunSettings settings =
+        RunOptions settings =
             ByteSettings(DisketteGroup, -1, c.MergeLimit); // no tolerance: the best fill
         settings.Medium.RootEntryLimit = c.Limit;
         RunFlags flags;
@@ -142,7 +142,7 @@ TEST(MediumRules, RootEntriesLimitWhatAGroupHolds)
 TEST(MediumRules, EntriesGivenByTheFront)
 {
     ItemTable items = testing::MakeTable(std::vector<ByteCount>(10, 100));
-    RunSettings settings = ByteSettings(DisketteGroup, -1, 0);
+    RunOptions settings = ByteSettings(DisketteGroup, -1, 0);
     settings.Medium.RootEntryLimit = 9;
     settings.Medium.RootEntries = [](const FileItem&) -> std::uint32_t { return 3; };
     RunFlags flags;
@@ -162,7 +162,7 @@ TEST(MediumRules, EntriesGivenByTheFront)
 TEST(MediumRules, UnstorableItemsAreNotGrouped)
 {
     ItemTable items = Table({{"movie.mkv", 5000}, {"a", 300}, {"b", 200}});
-    RunSettings settings = ByteSettings(10000, -1, 0);
+    RunOptions settings = ByteSettings(10000, -1, 0);
     // As the window gives them: the paths of items measuring found too large.
     settings.Medium = RulesOfMedium(FindMediumPreset("fat32-4k")->Figures, {"/from/movie.mkv"});
     RunFlags flags;

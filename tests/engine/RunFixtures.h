@@ -26,21 +26,17 @@ inline ItemTable MakeTable(const std::vector<ByteCount>& sizes)
     return items;
 }
 
-// Settings in plain bytes: group size G, a fixed tolerance T (none when
+// Options in plain bytes: group size G, a fixed tolerance T (none when
 // negative) and a fixed merge limit F (none when 0).
-inline RunSettings ByteSettings(ByteCount g, long long t, ByteCount f)
+inline RunOptions ByteSettings(ByteCount g, long long t, ByteCount f)
 {
-    RunSettings s;
-    s.GroupSizeText = std::to_string(g);
-    s.Unit = 0;
-    s.AcceptType = t < 0 ? NoLimit : Fixed;
-    s.AcceptSize = std::to_string(t < 0 ? 0 : t);
-    s.AcceptUnit = 0;
-    s.SmallType = f == 0 ? NoLimit : Fixed;
-    s.SmallSize = std::to_string(f);
-    s.SmallUnit = 0;
-    s.MaxTimeText.assign(1, '0'); // (a literal here trips a false GCC 12 -Wrestrict warning)
-    return s;
+    RunOptions options;
+    options.GroupSize = g;
+    if (t >= 0)
+        options.Tolerance = {LimitMode::Fixed, 0, static_cast<ByteCount>(t)};
+    if (f != 0)
+        options.Merge = {LimitMode::Fixed, 0, f};
+    return options;
 }
 
 // A clock that stands still unless a test moves it.

@@ -69,7 +69,7 @@ struct Outcome {
     Events Seen;
 };
 
-Outcome RunWith(const ItemTable& table, const RunSettings& settings, SearchFunction search,
+Outcome RunWith(const ItemTable& table, const RunOptions& settings, SearchFunction search,
                 Moment moment, int k, bool stop)
 {
     Outcome out{table, {}, false, false, {}};
@@ -104,8 +104,7 @@ struct Cut {
 // finishes within `cap` steps, else at the last moment it reached. A time
 // limit there leaves the first combination of every later cycle; a stop
 // ends the search.
-Cut CutWhereTheLiteralGivesUp(const ItemTable& table, const RunSettings& settings,
-                              std::uint64_t cap)
+Cut CutWhereTheLiteralGivesUp(const ItemTable& table, const RunOptions& settings, std::uint64_t cap)
 {
     ItemTable items = table;
     RunFlags flags;
@@ -181,7 +180,7 @@ TEST(SearchEquivalence, RandomTablesGiveTheLiteralResult)
                             : tolKind == 1 ? 0
                                            : static_cast<long long>(rng() % (g / 3 + 2));
         const ByteCount f = rng() % 3 == 0 ? rng() % (g / 2 + 2) : 0;
-        const RunSettings settings = ByteSettings(g, t, f);
+        const RunOptions settings = ByteSettings(g, t, f);
 
         const auto moment = static_cast<Moment>(rng() % 4);
         const int k = static_cast<int>(rng() % 4);
@@ -214,7 +213,7 @@ TEST(SearchEquivalence, HardMixTablesGiveTheLiteralResult)
             sizes.push_back(std::uniform_int_distribution<ByteCount>(g / 16, g / 6)(rng));
         const ItemTable table = MakeTable(sizes);
         const long long t = rng() % 2 ? -1 : static_cast<long long>(g / 1000);
-        const RunSettings settings = ByteSettings(g, t, 0);
+        const RunOptions settings = ByteSettings(g, t, 0);
         const Outcome want =
             RunWith(table, settings, reference::LiteralFormGroups, Moment::Never, 0, false);
         const Outcome got = RunWith(table, settings, FormGroups, Moment::Never, 0, false);
@@ -313,7 +312,7 @@ TEST(SearchEquivalence, MediumFilesWithNoOrTinyToleranceGiveTheLiteralResult)
         const ItemTable table = MakeTable(t.Sizes);
         const long long tolerance =
             rng() % 4 == 0 ? static_cast<long long>(rng() % (t.G / 100000 + 2)) : -1;
-        const RunSettings settings = ByteSettings(t.G, tolerance, 0);
+        const RunOptions settings = ByteSettings(t.G, tolerance, 0);
         // Half the rounds run to the end; the others stop or time out.
         const auto moment = rng() % 2 ? Moment::Never : static_cast<Moment>(1 + rng() % 3);
         const int k = static_cast<int>(rng() % (moment == Moment::BestReplaced ? 24 : 3));
@@ -567,7 +566,7 @@ TEST_P(FamilyEquivalence, GivesTheLiteralResult)
     for (int round = 0; round < Rounds(c); ++round) {
         const FamilyTable t = MakeFamilyTable(rng, c.Shape);
         const ItemTable table = MakeTable(t.Sizes);
-        const RunSettings settings = ByteSettings(t.G, t.Tolerance, 0);
+        const RunOptions settings = ByteSettings(t.G, t.Tolerance, 0);
         Cut cut{t.At, t.K};
         if (t.LiteralCap != 0)
             cut = CutWhereTheLiteralGivesUp(table, settings, t.LiteralCap);
@@ -629,11 +628,11 @@ TEST_P(CollectionEquivalence, GivesTheLiteralResult)
         const auto files = reference::MakeCollection(c.Kind, static_cast<std::uint64_t>(seed));
         for (const MediumPreset* preset : media) {
             const reference::CollectionRun run = reference::RunOnMedium(files, *preset);
-            const Cut cut = CutWhereTheLiteralGivesUp(run.Items, run.Settings, 5000000);
+            const Cut cut = CutWhereTheLiteralGivesUp(run.Items, run.Options, 5000000);
             const bool stop = (seed + preset->Name.size()) % 2 == 0;
             const Outcome want =
-                RunWith(run.Items, run.Settings, reference::LiteralFormGroups, cut.At, cut.K, stop);
-            const Outcome got = RunWith(run.Items, run.Settings, FormGroups, cut.At, cut.K, stop);
+                RunWith(run.Items, run.Options, reference::LiteralFormGroups, cut.At, cut.K, stop);
+            const Outcome got = RunWith(run.Items, run.Options, FormGroups, cut.At, cut.K, stop);
             SCOPED_TRACE(::testing::Message()
                          << reference::CollectionName(c.Kind) << " " << seed << " on "
                          << preset->Name << ", " << run.Items.size() << " files, cut at moment "

@@ -137,7 +137,7 @@ TEST_P(FlagInLoop, EndsTheRunWithin100MsAndKeepsWhatTheFlagSays)
 {
     const LoopCase c = GetParam();
     const ItemTable table = MakeTable(DvdSizes());
-    const RunSettings settings = ByteSettings(DvdSize, -1, 0);
+    const RunOptions settings = ByteSettings(DvdSize, -1, 0);
 
     ItemTable items = table;
     RunFlags flags;
@@ -225,7 +225,7 @@ private:
 TEST(TimeLimit, ClockTickEndsALongSearchAtOnce)
 {
     ItemTable items = MakeTable(DvdSizes());
-    RunSettings settings = ByteSettings(DvdSize, -1, 0);
+    RunOptions settings = ByteSettings(DvdSize, -1, 0);
     RunFlags flags;
     RunClock clock;
     Started started;

@@ -1,13 +1,18 @@
 #include "ItemSize.h"
 #include "AsOtherUser.h"
+#include "MeasureCrew.h"
 #include "MediumPresets.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -221,6 +226,199 @@ TEST_F(ItemSizeTest, StoppedMeasurementIsIncomplete)
     EXPECT_FALSE(m.Complete);
     EXPECT_LT(m.Size, 3000u);
     EXPECT_EQ(ItemSize(Path("many")).Size, 3000u);
+}
+
+// The process may open only `limit` files while it lives.
+class FileLimit {
+public:
+    explicit FileLimit(rlim_t limit)
+    {
+        EXPECT_EQ(getrlimit(RLIMIT_NOFILE, &before_), 0);
+        rlimit lower = before_;
+        lower.rlim_cur = limit;
+        EXPECT_EQ(setrlimit(RLIMIT_NOFILE, &lower), 0);
+    }
+    ~FileLimit() { setrlimit(RLIMIT_NOFILE, &before_); }
+    FileLimit(const FileLimit&) = delete;
+    FileLimit& operator=(const FileLimit&) = delete;
+
+private:
+    rlimit before_{};
+};
+
+// Files `name` of `bytes` bytes in the folder `dir`.
+void WriteAt(int dir, const std::string& name, std::size_t bytes)
+{
+    const int fd = openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << name;
+    const std::string data(bytes, 'x');
+    ASSERT_EQ(write(fd, data.data(), data.size()), static_cast<ssize_t>(data.size()));
+    close(fd);
+}
+
+// Removes what `dir` holds at any depth, through handles: paths of deep
+// trees are too long for the system to take whole.
+void EmptyFolder(int dir)
+{
+    DIR* listing = fdopendir(dup(dir));
+    ASSERT_NE(listing, nullptr);
+    std::vector<std::pair<std::string, bool>> entries;
+    while (const dirent* entry = readdir(listing))
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            entries.emplace_back(entry->d_name, entry->d_type == DT_DIR);
+    closedir(listing);
+    for (const auto& [name, folder] : entries) {
+        if (folder) {
+            const int inner = openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ASSERT_GE(inner, 0) << name;
+            EmptyFolder(inner);
+            close(inner);
+        }
+        EXPECT_EQ(unlinkat(dir, name.c_str(), folder ? AT_REMOVEDIR : 0), 0) << name;
+    }
+}
+
+// A tree deeper than the process may open files: at every level a file of
+// as many bytes as the level's number, a leaf folder with a file of 1000
+// bytes, and the folder of the next level. Reading it with one handle open
+// per level runs out of handles halfway; the deepest paths are longer than
+// the system takes whole when the names are long.
+TEST_F(ItemSizeTest, TreesDeeperThanTheOpenFileLimitMeasureInFull)
+{
+    const struct {
+        const char* What;
+        int Depth;
+        std::size_t NameLength;
+        unsigned Threads;
+    } cases[] = {
+        {"short names, one thread", 300, 1, 1},
+        {"short names, two threads", 300, 1, 2},
+        {"paths past PATH_MAX, four threads", 60, 200, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        const std::string top = Path(c.What);
+        ASSERT_EQ(mkdir(top.c_str(), 0755), 0);
+        const std::string next(c.NameLength, 'n');
+        const std::string leaf(c.NameLength, 'l');
+        ByteCount size = 0;
+        {
+            int dir = open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            for (int level = 1; level <= c.Depth; ++level) {
+                WriteAt(dir, "file", static_cast<std::size_t>(level));
+                ASSERT_EQ(mkdirat(dir, leaf.c_str(), 0755), 0);
+                const int inner = openat(dir, leaf.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                WriteAt(inner, "file", 1000);
+                close(inner);
+                size += static_cast<ByteCount>(level) + 1000;
+                ASSERT_EQ(mkdirat(dir, next.c_str(), 0755), 0);
+                const int deeper = openat(dir, next.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                close(dir);
+                dir = deeper;
+            }
+            close(dir);
+        }
+        ASSERT_GT(static_cast<std::size_t>(c.Depth) * (c.NameLength + 1),
+                  c.NameLength > 1 ? PATH_MAX : 0u);
+        ItemMeasure m;
+        {
+            const FileLimit limit(64);
+            MeasureCrew crew(c.Threads);
+            m = ItemSize(top, Medium{}, nullptr, &crew);
+        }
+        EXPECT_TRUE(m.Complete) << m.Problem;
+        EXPECT_EQ(m.Size, size);
+        EXPECT_EQ(m.Files, 2u * static_cast<std::uint64_t>(c.Depth));
+        const int dir = open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        EmptyFolder(dir);
+        close(dir);
+    }
+}
+
+// The problems and the files too large for FAT32 are named in the order of
+// a depth-first walk of the listings, whichever thread found them first: the
+// result is the same with one thread as with four, run after run.
+TEST_F(ItemSizeTest, TheResultDoesNotDependOnTheThreads)
+{
+    for (int folder = 0; folder < 40; ++folder)
+        for (int file = 0; file < 30; ++file)
+            Write("tree/f" + std::to_string(folder) + "/sub/x" + std::to_string(file), 3);
+    for (const char* big : {"tree/f3/sub/big", "tree/f17/big", "tree/f31/sub/big", "tree/f8/big"}) {
+        Write(big, 0);
+        fs::resize_file(root_ / big, LargeFileLength);
+    }
+    for (const char* locked : {"tree/f5/sub", "tree/f22", "tree/f36/sub"})
+        fs::permissions(root_ / locked, fs::perms::none);
+    const auto same = [&] {
+        MeasureCrew alone(1);
+        const ItemMeasure one = ItemSize(Path("tree"), Medium{}, nullptr, &alone);
+        bool ok = !one.Complete && one.LargeFiles.size() == 4;
+        for (int round = 0; round < 10; ++round) {
+            MeasureCrew crew(4);
+            const ItemMeasure four = ItemSize(Path("tree"), Medium{}, nullptr, &crew);
+            ok = ok && four.Size == one.Size && four.OnMedium == one.OnMedium &&
+                 four.Files == one.Files && four.Complete == one.Complete &&
+                 four.Problem == one.Problem && four.LargeFiles == one.LargeFiles;
+        }
+        return ok;
+    };
+    testing::ExpectAsOrdinaryUser(same);
+}
+
+// A stop while several threads read leaves the result incomplete and no
+// handle open, the handles of folders still waiting included.
+TEST_F(ItemSizeTest, AStopClosesEveryHandle)
+{
+    for (int folder = 0; folder < 200; ++folder)
+        for (int file = 0; file < 20; ++file)
+            Write("wide/f" + std::to_string(folder) + "/x" + std::to_string(file), 1);
+    const auto open = [] {
+        return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+    };
+    const auto before = open();
+    struct StopSoon : MeasureProgress {
+        bool Continue(const ItemMeasure&, const std::string&) override { return false; }
+    } stop;
+    MeasureCrew crew(2);
+    const ItemMeasure m = ItemSize(Path("wide"), Medium{}, &stop, &crew);
+    EXPECT_FALSE(m.Complete);
+    EXPECT_NE(m.Problem.find(std::strerror(ECANCELED)), std::string::npos) << m.Problem;
+    EXPECT_LT(m.Files, 4000u);
+    EXPECT_EQ(open(), before);
+}
+
+// A folder waiting to be read by its path (too many handles were open) is
+// read only if the path still leads to the folder that was listed: one put
+// in its place meanwhile is not measured.
+TEST_F(ItemSizeTest, AFolderReplacedWhileWaitingIsNotMeasured)
+{
+    for (int folder = 0; folder < 60; ++folder)
+        for (int file = 0; file < 600; ++file)
+            Write("wide/f" + std::to_string(folder) + "/x" + std::to_string(file), 1);
+    struct Swap : MeasureProgress {
+        fs::path Wide;
+        bool Swapped = false;
+        bool Continue(const ItemMeasure&, const std::string&) override
+        {
+            if (!std::exchange(Swapped, true)) {
+                fs::rename(Wide / "f59", Wide / "away");
+                fs::create_directories(Wide / "f59");
+                std::ofstream(Wide / "f59/planted") << std::string(100000, 'p');
+            }
+            return true;
+        }
+    } swap;
+    swap.Wide = root_ / "wide";
+    ItemMeasure m;
+    {
+        const FileLimit limit(64); // 16 folders wait with a handle, the rest by path
+        MeasureCrew crew(1);
+        m = ItemSize(Path("wide"), Medium{}, &swap, &crew);
+    }
+    ASSERT_TRUE(swap.Swapped);
+    EXPECT_FALSE(m.Complete);
+    EXPECT_NE(m.Problem.find("f59: moved while it was measured"), std::string::npos) << m.Problem;
+    EXPECT_EQ(m.Size, 59u * 600u);
 }
 
 } // namespace

@@ -122,10 +122,8 @@ protected:
             EXPECT_TRUE(m.Complete) << item.Path;
             item.Size = m.OnMedium;
         }
-        RunSettings settings;
-        settings.GroupSizeText =
-            std::to_string(medium ? UsableGroupSize(*medium, capacity) : capacity);
-        settings.Unit = 0;
+        RunOptions settings = ReadRunOptions(OptionValues()); // the window's defaults
+        settings.GroupSize = medium ? UsableGroupSize(*medium, capacity) : capacity;
         RunFlags flags;
         flags.Running = true;
         std::int64_t now = 0;

@@ -140,10 +140,12 @@ CollectionRun RunOnMedium(const std::vector<CollectionFile>& files, const Medium
             unstorable.push_back(item.Path);
         run.Items.push_back(std::move(item));
     }
-    run.Settings.GroupSizeText = std::to_string(UsableGroupSize(preset.Figures, preset.Capacity));
-    run.Settings.Unit = 0;
-    run.Settings.MaxTimeText.assign(1, '0'); // (a literal trips a false GCC 12 -Wrestrict warning)
-    run.Settings.Medium = RulesOfMedium(preset.Figures, std::move(unstorable));
+    // The panel's defaults, with the group size in bytes.
+    OptionValues values;
+    values[Option::GroupSize] = std::to_string(UsableGroupSize(preset.Figures, preset.Capacity));
+    values.SetInteger(Option::Unit, 0);
+    run.Options = ReadRunOptions(values);
+    run.Options.Medium = RulesOfMedium(preset.Figures, std::move(unstorable));
     return run;
 }
 

@@ -39,7 +39,7 @@ struct CollectionFile {
 // are not grouped).
 struct CollectionRun {
     ItemTable Items;
-    RunSettings Settings;
+    RunOptions Options;
 };
 
 [[nodiscard]] CollectionRun RunOnMedium(const std::vector<CollectionFile>& files,

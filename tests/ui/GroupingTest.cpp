@@ -147,11 +147,11 @@ TEST(GroupingFromTheWindow, SameGroupsAsTheEngine)
 
     sortiva::ItemTable engineTable = form.Document().Items;
     sortiva::RunFlags flags;
-    sortiva::RunSettings settings;
-    settings.GroupSizeText = "1";
-    settings.Unit = 1;
+    sortiva::OptionValues typed; // the defaults, 1 Kb
+    typed[sortiva::Option::GroupSize] = "1";
+    typed.SetInteger(sortiva::Option::Unit, 1);
     const sortiva::RunResult engine =
-        GroupingRun(engineTable, settings, flags, sortiva::RunClock());
+        GroupingRun(engineTable, ReadRunOptions(typed), flags, sortiva::RunClock());
 
     ASSERT_TRUE(RunAndWait(form));
     EXPECT_EQ(form.Document().Items, engineTable);
@@ -169,6 +169,36 @@ TEST(GroupingFromTheWindow, SameGroupsAsTheEngine)
     EXPECT_EQ(Find<FileListModel>(form, "Rows")->rowCount(), 0); // the list is emptied
     EXPECT_EQ(Find<QToolButton>(form, "BtGroup")->text(), QStringLiteral("Group"));
     EXPECT_TRUE(Find<QLabel>(form, "StatusPanel3")->text().endsWith(QStringLiteral(" ms")));
+}
+
+// The run works in bytes and writes its captions with a full stop; the
+// window reads the group size typed with the locale's comma and shows every
+// size with it, the tree's captions as the status bar's total.
+TEST(GroupingFromTheWindow, ALocaleWithADecimalCommaReadsAndShowsIt)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    {
+        MainWindow form;
+        form.show();
+        ASSERT_EQ(form.DecimalSeparator(), ',');
+        const ByteCount mib = 1048576;
+        Fill(form, {{"a", mib + mib / 2}, {"b", mib}, {"c", mib / 2}});
+        Find<QLineEdit>(form, "Edit")->setText(QStringLiteral("1,5"));
+        Find<QComboBox>(form, "CbUnit")->setCurrentIndex(2);
+        ASSERT_TRUE(RunAndWait(form));
+        QTreeWidgetItem* root = Find<GroupTreeView>(form, "TreeGroups")->Root();
+        ASSERT_NE(root, nullptr);
+        ASSERT_EQ(root->childCount(), 2);
+        EXPECT_EQ(root->child(0)->text(0), QStringLiteral("1.  1,5 Mb"));
+        EXPECT_EQ(root->child(1)->text(0), QStringLiteral("2.  1,5 Mb"));
+        EXPECT_EQ(Find<QLabel>(form, "StatusPanel2")->text(), QStringLiteral("0 Kb"));
+        auto* tree = Find<GroupTreeView>(form, "TreeGroups");
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          tree->visualItemRect(root->child(0)).center());
+        EXPECT_EQ(Find<QLabel>(form, "StatusPanel2")->text(), QStringLiteral("1,5 Mb"));
+    }
+    QLocale::setDefault(before);
 }
 
 TEST(GroupingFromTheWindow, FlushClearsTheClock)

@@ -1,6 +1,8 @@
 #include "FindWidget.h"
 #include "MainWindow.h"
+#include "OptionControls.h"
 #include "OptionsPanel.h"
+#include "OptionTable.h"
 #include "UiTestHooks.h"
 
 #include <QAction>
@@ -16,6 +18,8 @@
 #include <QScreen>
 #include <QSettings>
 #include <QSlider>
+#include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -206,6 +210,67 @@ std::map<std::string, std::string> SoundValues()
         if (const qsizetype equals = line.indexOf('='); equals > 0)
             values[line.left(equals).toStdString()] = line.mid(equals + 1).toStdString();
     return values;
+}
+
+// The table's default of a row as the store holds it.
+std::string StoredDefault(const OptionRow& row)
+{
+    return row.Default == kHomeFolder ? OptionsPanel::DefaultGroupPath().toStdString()
+                                      : std::string(row.Default);
+}
+
+// Sound holds every option of the table, none at its default: a row added
+// without its line here would go through the store untested.
+TEST(Settings, SoundHoldsEveryOptionOfTheTable)
+{
+    const std::map<std::string, std::string> values = SoundValues();
+    EXPECT_EQ(values.size(), OptionTable.size());
+    for (const OptionRow& row : OptionTable) {
+        const auto at = values.find(std::string(row.Stored));
+        ASSERT_NE(at, values.end()) << row.Stored;
+        EXPECT_NE(at->second, StoredDefault(row)) << row.Stored;
+    }
+}
+
+// Each option's control is found by the table's name and holds what the
+// store held, which is what Group converts; the frame is the window's.
+TEST(Settings, GroupReadsWhatTheStoreHeld)
+{
+    WriteBytes(SettingsPath(), Sound);
+    MainWindow form;
+    const std::map<std::string, std::string> stored = SoundValues();
+    const OptionValues typed = OptionControls::Snapshot(&form);
+    for (const OptionRow& row : OptionTable) {
+        if (OptionControls::IsFrame(row))
+            continue;
+        ASSERT_NE(OptionControls::Find(&form, row), nullptr) << row.Stored;
+        EXPECT_EQ(typed[row.Id], stored.at(std::string(row.Stored))) << row.Stored;
+    }
+    EXPECT_EQ(form.pos(), QPoint(60, 50));
+    EXPECT_EQ(form.size(), QSize(500, 400));
+    EXPECT_TRUE(UiTestHooks::Errors.isEmpty());
+}
+
+// The Reset button, clicked: every option the table marks for it shows its
+// default again; the group size, its unit, the fold, the stay-on-top state
+// and the frame stay as loaded.
+TEST(Settings, ResetRestoresTheTableDefaults)
+{
+    WriteBytes(SettingsPath(), Sound);
+    MainWindow form;
+    form.show();
+    QTest::mouseClick(Find<QToolButton>(form, "SpeedButton3"), Qt::LeftButton);
+    const std::map<std::string, std::string> stored = SoundValues();
+    const OptionValues now = OptionControls::Snapshot(&form);
+    for (const OptionRow& row : OptionTable) {
+        if (!OptionControls::IsFrame(row)) {
+            EXPECT_EQ(now[row.Id],
+                      row.Reset ? StoredDefault(row) : stored.at(std::string(row.Stored)))
+                << row.Stored;
+        }
+    }
+    EXPECT_FALSE(Find<OptionsPanel>(form, "Options")->DefMaxTime->isEnabled()); // its handler ran
+    EXPECT_EQ(form.pos(), QPoint(60, 50));
 }
 
 struct FileCase {

@@ -15,11 +15,19 @@ namespace sortiva {
 namespace {
 
 // What the worker has reached, read by the window's timer.
-struct Shared : sortiva::MeasureProgress {
+struct Shared : sortiva::IntakeProgress {
     std::mutex Lock;
     std::string Item, Folder;
     std::uint64_t FilesBefore = 0, FilesNow = 0;
 
+    void Starting(std::size_t, std::size_t, const std::string& path, sortiva::ByteCount,
+                  std::uint64_t files) override
+    {
+        std::lock_guard guard(Lock);
+        Item = path;
+        Folder.clear();
+        FilesBefore = FilesNow = files;
+    }
     bool Continue(const sortiva::ItemMeasure& sofar, const std::string& folder) override
     {
         std::lock_guard guard(Lock);
@@ -58,21 +66,28 @@ void IntakeMeasure::closeEvent(QCloseEvent* event)
     event->ignore();
 }
 
-std::vector<sortiva::ItemMeasure> IntakeMeasure::Measure(const std::vector<std::string>& paths,
-                                                         const sortiva::Medium& medium)
+std::vector<std::vector<ItemPiece>> IntakeMeasure::Pieces(const std::vector<std::string>& paths,
+                                                          const IntakeRequest& request)
 {
-    std::vector<sortiva::ItemMeasure> measures;
-    measures.reserve(paths.size());
-    for (std::vector<ItemPiece>& pieces : Pieces(paths, false, 0, medium))
-        measures.push_back(std::move(pieces.front().Measure));
+    std::vector<std::vector<ItemPiece>> results;
+    results.reserve(paths.size());
+    Run([&](Intake& intake) {
+        intake.TakeIn(paths, request,
+                      [&](std::vector<ItemPiece> pieces) { results.push_back(std::move(pieces)); });
+    });
+    return results;
+}
+
+std::vector<ItemMeasure> IntakeMeasure::Measure(const std::vector<ListedPiece>& pieces,
+                                                const Medium& medium)
+{
+    std::vector<ItemMeasure> measures;
+    Run([&](Intake& intake) { measures = intake.Remeasure(pieces, medium); });
     return measures;
 }
 
-std::vector<std::vector<ItemPiece>> IntakeMeasure::Pieces(const std::vector<std::string>& paths,
-                                                          bool split, ByteCount groupSize,
-                                                          const sortiva::Medium& medium)
+void IntakeMeasure::Run(const std::function<void(Intake&)>& intake)
 {
-    std::vector<std::vector<ItemPiece>> results(paths.size());
     Shared shared;
     shown_ = false;
 
@@ -80,18 +95,8 @@ std::vector<std::vector<ItemPiece>> IntakeMeasure::Pieces(const std::vector<std:
     clock.start();
     RunOffWindowThread(
         [&] {
-            for (std::size_t i = 0; i < paths.size(); ++i) {
-                {
-                    std::lock_guard guard(shared.Lock);
-                    shared.Item = paths[i];
-                    shared.Folder.clear();
-                }
-                results[i] = SplitItem(paths[i], split, groupSize, medium, &shared);
-                std::lock_guard guard(shared.Lock);
-                for (const ItemPiece& piece : results[i])
-                    shared.FilesBefore += piece.Measure.Files;
-                shared.FilesNow = shared.FilesBefore;
-            }
+            Intake measuring(&shared);
+            intake(measuring);
         },
         [&] {
             if (clock.elapsed() < 500)
@@ -107,7 +112,6 @@ std::vector<std::vector<ItemPiece>> IntakeMeasure::Pieces(const std::vector<std:
         },
         50, false);
     hide();
-    return results;
 }
 
 } // namespace sortiva

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "FolderSplit.h"
-#include "ItemSize.h"
+#include "Intake.h"
 
 #include <QDialog>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,21 +23,23 @@ class IntakeMeasure : public QDialog {
 public:
     explicit IntakeMeasure(QWidget* owner);
 
-    // Measures every path in order, for `medium` (none: plain lengths), and
-    // returns one result per path. Blocks the caller, not the event loop.
-    std::vector<sortiva::ItemMeasure> Measure(const std::vector<std::string>& paths,
-                                              const sortiva::Medium& medium = {});
-    // The same, each path taken apart as SplitItem does when split is set:
-    // the pieces of each path, in order.
+    // The intake of one drop: the pieces each path stands for, in order.
+    // Blocks the caller, not the event loop.
     std::vector<std::vector<sortiva::ItemPiece>> Pieces(const std::vector<std::string>& paths,
-                                                        bool split, sortiva::ByteCount groupSize,
-                                                        const sortiva::Medium& medium = {});
+                                                        const sortiva::IntakeRequest& request);
+    // Listed pieces measured again for `medium`, in order (Intake::Remeasure).
+    std::vector<sortiva::ItemMeasure> Measure(const std::vector<sortiva::ListedPiece>& pieces,
+                                              const sortiva::Medium& medium);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void reject() override {} // Escape does not abandon a measurement
 
 private:
+    // Runs `intake` off the window thread, showing its progress after half
+    // a second.
+    void Run(const std::function<void(sortiva::Intake&)>& intake);
+
     QLabel* item_;
     QLabel* folder_;
     QLabel* files_;

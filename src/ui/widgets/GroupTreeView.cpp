@@ -119,8 +119,14 @@ void GroupTreeView::Fill(const GroupTree& tree, ByteCount groupSize, char separa
     addTopLevelItem(root);
     ShowState(root);
     QList<QTreeWidgetItem*> children;
-    for (std::size_t i = 1; i < tree.Nodes.size(); ++i)
-        children << MakeNode(tree.Nodes[i]);
+    for (std::size_t i = 1; i < tree.Nodes.size(); ++i) {
+        QTreeWidgetItem* node = MakeNode(tree.Nodes[i]);
+        // The run writes sizes with a full stop; the window with the locale's mark.
+        if (tree.Nodes[i].ImageIndex == ImageGroup)
+            node->setText(0, QString::fromStdString(GroupCaption(static_cast<ItemIndex>(i),
+                                                                 tree.Nodes[i].Data, separator)));
+        children << node;
+    }
     root->addChildren(children);
     for (QTreeWidgetItem* node : children)
         ShowState(node);

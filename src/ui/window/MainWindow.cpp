@@ -6,16 +6,17 @@
 #include "DropList.h"
 #include "ElidedLabel.h"
 #include "FileListModel.h"
-#include "FolderSplit.h"
 #include "GroupBuilder.h"
 #include "GroupListWriter.h"
 #include "GroupTreeView.h"
 #include "HelpBox.h"
+#include "Intake.h"
 #include "IntakeMeasure.h"
 #include "KeyFilter.h"
 #include "MediumDialog.h"
 #include "MediumSettings.h"
 #include "OptionsPanel.h"
+#include "OptionTable.h"
 #include "Pictures.h"
 #include "Prompts.h"
 #include "RunControl.h"
@@ -169,8 +170,8 @@ MainWindow::MainWindow(QWidget* parent)
     handlers_ = new TreeListHandlers(session_, tree_, list_, rows_, this);
     connect(handlers_, &TreeListHandlers::TotalsChanged, this, &MainWindow::ShowTotals);
     RunControl::Widgets runWidgets;
+    runWidgets.form = this;
     runWidgets.groupSize = groupSizeEdit_;
-    runWidgets.unit = unitBox_;
     runWidgets.options = options_;
     runWidgets.groupButton = groupButton_;
     runWidgets.resting = {flushButton_, cancelButton_, quitButton_, tree_, list_, buildButton_};
@@ -209,8 +210,9 @@ MainWindow::MainWindow(QWidget* parent)
     connect(splitter_, &QSplitter::splitterMoved, this, &MainWindow::SplitMoved);
 
     setMinimumWidth(DesignWidth);
-    resize(DesignWidth, 513);
-    move(200, 101);
+    const OptionValues design; // the frame's defaults are its design
+    resize(design.Integer(Option::Width), design.Integer(Option::Height));
+    move(design.Integer(Option::Left), design.Integer(Option::Top));
 
     LeaveProgram = [](int code) { QCoreApplication::exit(code); };
     connect(new SessionEnd(this), &SessionEnd::Ending, this, &MainWindow::EndSession);
@@ -218,14 +220,16 @@ MainWindow::MainWindow(QWidget* parent)
     // the program without another word.
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { SaveSettings(); });
 
+    // The options are bound to their controls by these names.
+    NameControls();
     // FormCreate's own steps, after the design is in place.
     options_->ResetOptions();
     LoadSettings();
 
     mainPanel_->installEventFilter(this);
     helpBox_ = new HelpBox(this);
+    helpBox_->setObjectName(QStringLiteral("HelpBox"));
     helpBox_->hide();
-    NameControls();
     ShowTotals();
 }
 
@@ -520,12 +524,15 @@ void MainWindow::BuildGroups()
         prompts_->Summary(this, built + QLatin1Char('\n') + summary);
 }
 
-void MainWindow::NoteUnstorable(const std::string& path, const ItemMeasure& measure)
+void MainWindow::Measured(const std::string& path, const ItemMeasure& measure,
+                          QStringList& incomplete)
 {
-    if (medium_.Figures.MaxFileLength != 0 && !measure.LargeFiles.empty())
+    if (HoldsUnstorable(measure, medium_.Figures))
         run_->Unstorable.insert(path);
     else
         run_->Unstorable.erase(path);
+    if (!measure.Complete)
+        incomplete << IncompleteLine(path, measure);
 }
 
 void MainWindow::ShowNote(const QString& text)
@@ -571,7 +578,7 @@ void MainWindow::DropFromExplorer(DropList* sender)
         options_->SplitFolders->isChecked() ? run_->GroupSizeNow().value_or(0) : 0;
     IntakeMeasure measuring(this);
     const std::vector<std::vector<ItemPiece>> pieces =
-        measuring.Pieces(paths, groupSize > 0, groupSize, medium_.Figures);
+        measuring.Pieces(paths, {groupSize > 0, groupSize, medium_.Figures});
 
     // Every entry is filled before any row appears, so none stays blank.
     std::vector<ItemIndex> added;
@@ -582,13 +589,11 @@ void MainWindow::DropFromExplorer(DropList* sender)
             item.Path = piece.Path;
             item.Size = piece.Measure.OnMedium;
             item.Kept = piece.Kept;
-            NoteUnstorable(piece.Path, piece.Measure);
+            Measured(piece.Path, piece.Measure, incomplete);
             added.push_back(static_cast<ItemIndex>(session_.Items.size()));
             session_.Items.push_back(std::move(item));
             if (piece.Measure.Folder)
                 rows_->MarkFolder(piece.Path);
-            if (!piece.Measure.Complete)
-                incomplete << IncompleteLine(piece.Path, piece.Measure);
         }
     rows_->AppendRows(added);
     ShowTotals();
@@ -640,28 +645,23 @@ void MainWindow::ApplyMedium(const MediumChoice& choice, bool takeCapacity)
     // dissolved as Cancel does, and every listed item is measured again.
     handlers_->Cancel();
     std::vector<ItemIndex> measured;
-    std::vector<std::string> paths;
+    std::vector<ListedPiece> pieces;
     for (std::size_t k = 0; k < session_.Items.size(); ++k) {
         const FileItem& item = session_.Items[k];
         if (!item.Removed && item.Package == 0) {
             measured.push_back(static_cast<ItemIndex>(k));
-            paths.push_back(item.Path);
+            pieces.push_back({item.Path, item.Kept});
         }
     }
-    if (paths.empty())
+    if (pieces.empty())
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     IntakeMeasure measuring(this);
-    const std::vector<ItemMeasure> measures = measuring.Measure(paths, medium_.Figures);
+    const std::vector<ItemMeasure> measures = measuring.Measure(pieces, medium_.Figures);
     QStringList incomplete;
     for (std::size_t k = 0; k < measured.size(); ++k) {
-        FileItem& item = session_.Items[measured[k]];
-        // A piece of a split folder also counts the folders it is built in.
-        item.Size = SaturatingAdd(measures[k].OnMedium,
-                                  KeptFoldersOnMedium(medium_.Figures, item.Path, item.Kept));
-        NoteUnstorable(paths[k], measures[k]);
-        if (!measures[k].Complete)
-            incomplete << IncompleteLine(paths[k], measures[k]);
+        session_.Items[measured[k]].Size = measures[k].OnMedium;
+        Measured(pieces[k].Path, measures[k], incomplete);
     }
     const std::vector<ItemIndex> listed = rows_->Rows();
     rows_->Clear();
@@ -776,7 +776,7 @@ void MainWindow::SaveSettings()
 
 SettingsStore::Controls MainWindow::SettingsControls()
 {
-    return {this, groupSizeEdit_, unitBox_, optionsAction_, stayOnTopAction_, options_, prompts_};
+    return {this, options_, prompts_};
 }
 
 void MainWindow::SetPrompts(Prompts* prompts)
@@ -826,6 +826,7 @@ void MainWindow::NameControls()
     const auto name = [](QObject* object, const char* design) {
         object->setObjectName(QLatin1String(design));
     };
+    name(this, "MainForm");
     name(mainPanel_, "MainPanel");
     name(topLine_, "Bevel1");
     name(bottomLine_, "Bevel2");
@@ -853,7 +854,6 @@ void MainWindow::NameControls()
     name(mediumPanel_, "MediumPanel");
     name(helpAction_, "Aide1");
     name(aboutAction_, "Apropos2");
-    name(helpBox_, "HelpBox");
     name(handlers_, "Handlers");
     name(run_, "Run");
 }

@@ -88,8 +88,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // Keeps the run's list of items holding a file the medium cannot hold.
-    void NoteUnstorable(const std::string& path, const sortiva::ItemMeasure& measure);
+    // What the intake found of one item: the run's list of items holding a
+    // file the medium cannot hold is kept, and one that could not be read in
+    // full goes into `incomplete` for ReportIncomplete.
+    void Measured(const std::string& path, const sortiva::ItemMeasure& measure,
+                  QStringList& incomplete);
     // The commands of the menu, the strip and the options panel.
     void ShowOptions();
     void LayOutNow();

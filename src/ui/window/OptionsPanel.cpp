@@ -2,6 +2,7 @@
 
 #include "Dialogs.h"
 #include "KeyFilter.h"
+#include "OptionControls.h"
 #include "Pictures.h"
 #include "Units.h"
 
@@ -211,21 +212,7 @@ OptionsPanel::OptionsPanel(QWidget* panel, char separator) : QObject(panel)
 
 void OptionsPanel::ResetOptions()
 {
-    SelectItem(DefAcceptType, 0);
-    DefAcceptCoef->setText(QStringLiteral("0.001"));
-    DefAcceptSize->setText(QStringLiteral("500"));
-    DefAcceptUnit->setCurrentIndex(1);
-    SelectItem(DefSmallType, 0);
-    DefSmallCoef->setText(QStringLiteral("0.0001"));
-    DefSmallSize->setText(QStringLiteral("50"));
-    DefSmallUnit->setCurrentIndex(1);
-    PriorityTrack->setValue(1);
-    DefTimeOut->setCheckState(Qt::Unchecked);
-    DefTimeOut->setTristate(false);
-    DefMaxTime->setText(QStringLiteral("5"));
-    SplitFolders->setChecked(false);
-    SelectItem(DefGroupType, 0);
-    DefGroupPath->setText(DefaultGroupPath());
+    OptionControls::Reset(parent());
 }
 
 namespace {
@@ -236,8 +223,8 @@ void EnableModeControls(const QButtonGroup* mode, QWidget* coef, QWidget* size, 
     for (QWidget* w : {coef, size, unit})
         w->setEnabled(false);
     switch (mode->checkedId()) {
-    case sortiva::Proportional: coef->setEnabled(true); break;
-    case sortiva::Fixed:
+    case ProportionalItem: coef->setEnabled(true); break;
+    case FixedItem:
         size->setEnabled(true);
         unit->setEnabled(true);
         break;

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "RunSettings.h"
-
 #include <QObject>
 
 #include <functional>
@@ -30,6 +28,8 @@ public:
     // Creates the controls on `panel` at their design places.
     OptionsPanel(QWidget* panel, char decimalSeparator);
 
+    // The Reset button: every option the table marks for it back to its
+    // default, through the controls' change handlers.
     void ResetOptions();
     void ModifyAccept();
     void ModifySmall();

@@ -3,15 +3,13 @@
 #include "DropList.h"
 #include "FileListModel.h"
 #include "GroupTreeView.h"
+#include "OptionControls.h"
 #include "OptionsPanel.h"
 #include "ParseDecimal.h"
 #include "Pictures.h"
-#include "RunLimits.h"
 
 #include <QAction>
-#include <QButtonGroup>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSlider>
@@ -65,7 +63,7 @@ RunControl::~RunControl()
 std::optional<ByteCount> RunControl::GroupSizeNow() const
 {
     try {
-        const ByteCount typed = ComputeGroupSize(Snapshot());
+        const ByteCount typed = ReadGroupSize(Snapshot());
         return Medium.IsNone() ? typed : UsableGroupSize(Medium, typed);
     } catch (const MediumError&) {
         return std::nullopt;
@@ -74,23 +72,9 @@ std::optional<ByteCount> RunControl::GroupSizeNow() const
     }
 }
 
-RunSettings RunControl::Snapshot() const
+OptionValues RunControl::Snapshot() const
 {
-    const OptionsPanel& o = *widgets_.options;
-    RunSettings s;
-    s.GroupSizeText = widgets_.groupSize->text().toStdString();
-    s.Unit = widgets_.unit->currentIndex();
-    s.AcceptType = o.DefAcceptType->checkedId();
-    s.AcceptCoef = o.DefAcceptCoef->text().toStdString();
-    s.AcceptSize = o.DefAcceptSize->text().toStdString();
-    s.AcceptUnit = o.DefAcceptUnit->currentIndex();
-    s.SmallType = o.DefSmallType->checkedId();
-    s.SmallCoef = o.DefSmallCoef->text().toStdString();
-    s.SmallSize = o.DefSmallSize->text().toStdString();
-    s.SmallUnit = o.DefSmallUnit->currentIndex();
-    s.MaxTimeText = o.DefMaxTime->text().toStdString();
-    s.DecimalSeparator = separator_;
-    return s;
+    return OptionControls::Snapshot(widgets_.form);
 }
 
 void RunControl::Sortiva()
@@ -99,20 +83,19 @@ void RunControl::Sortiva()
         Flags.StopRequested = true;
         return;
     }
-    RunSettings settings = Snapshot();
+    // The texts as typed are converted here, once: the run gets bytes and modes.
+    RunOptions options;
     try {
-        const RunLimits typed = ReadRunLimits(settings);
+        options = ReadRunOptions(Snapshot());
         if (!Medium.IsNone()) {
             // The typed size is the medium's capacity; the run fills what
             // the medium's own structures leave of it, in exact bytes.
-            settings.GroupSizeText = std::to_string(UsableGroupSize(Medium, typed.GroupSize));
-            settings.Unit = 0;
+            options.GroupSize = UsableGroupSize(Medium, options.GroupSize);
             // The medium's own limits (root entries, file lengths) hold
             // around the search, as in sortiva-cli.
-            settings.Medium = RulesOfMedium(
+            options.Medium = RulesOfMedium(
                 Medium, std::vector<std::string>(Unstorable.begin(), Unstorable.end()));
         }
-        (void)ReadRunLimits(settings);
     } catch (const MediumError& e) {
         emit Problem(QStringLiteral("Cannot group for this medium: %1.")
                          .arg(QString::fromStdString(e.what())));
@@ -144,11 +127,11 @@ void RunControl::Sortiva()
             },
             Qt::QueuedConnection);
     });
-    worker_ = QThread::create([this, settings, side, table = session_.Items]() mutable {
+    worker_ = QThread::create([this, options, side, table = session_.Items]() mutable {
         RunResult result;
         QString failure;
         try {
-            result = GroupingRun(table, settings, Flags, Clock, side, Hooks);
+            result = GroupingRun(table, options, Flags, Clock, side, Hooks);
         } catch (const std::exception& e) {
             failure = QString::fromStdString(e.what());
         }

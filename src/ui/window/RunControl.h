@@ -3,6 +3,7 @@
 #include "Medium.h"
 
 #include "GroupingRun.h"
+#include "OptionTable.h"
 #include "RunClock.h"
 #include "Session.h"
 
@@ -14,7 +15,6 @@
 #include <vector>
 
 class QAction;
-class QComboBox;
 class QLabel;
 class QLineEdit;
 class QThread;
@@ -41,8 +41,8 @@ class RunControl : public QObject {
 public:
     // The window's controls the run reads and changes; they outlive it.
     struct Widgets {
+        QWidget* form = nullptr; // the window: its controls hold the options (OptionControls)
         QLineEdit* groupSize = nullptr;
-        QComboBox* unit = nullptr;
         OptionsPanel* options = nullptr;
         QToolButton* groupButton = nullptr;   // becomes Stop while running
         std::vector<QWidget*> resting;        // disabled while running
@@ -88,7 +88,8 @@ signals:
     void RunEnded();
 
 private:
-    [[nodiscard]] sortiva::RunSettings Snapshot() const;
+    // The options as the controls hold them now, as typed.
+    [[nodiscard]] sortiva::OptionValues Snapshot() const;
     void SetRunningLook(bool running);
     void Finish(const sortiva::RunResult& result, sortiva::ItemTable table, const QString& failure);
 

@@ -1,6 +1,6 @@
 #include "SettingsFileScan.h"
 
-#include "StoredValues.h"
+#include "OptionTable.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -242,7 +242,7 @@ SettingsFileScan ScanSettingsFile(std::string_view bytes)
             shape.equals == std::string_view::npos
                 ? std::string_view()
                 : Trim(std::string_view(line).substr(shape.start, shape.equals - shape.start));
-        const StoredValue* ours = FindStoredValue(key);
+        const OptionRow* ours = FindStoredOption(key);
         const std::string name = ours ? std::string(key) : std::string();
         const std::string_view skipped = ours ? "; the default is kept" : "; the line is skipped";
         std::string problem;
@@ -283,7 +283,7 @@ SettingsFileScan ScanSettingsFile(std::string_view bytes)
         if (!sections.empty() && !topLevel)
             sections.back().ours.push_back(name);
         scan.values[name] = {static_cast<int>(n + 1), std::string(value)};
-        if (ours->kind == StoredKind::Text && value.find(',') != std::string_view::npos &&
+        if (ours->Kind == OptionKind::Text && value.find(',') != std::string_view::npos &&
             value.find('"') == std::string_view::npos && value.front() != '@')
             line = line.substr(0, shape.equals + 1) + '"' + std::string(value) + '"';
     }

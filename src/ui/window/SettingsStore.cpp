@@ -1,31 +1,25 @@
 #include "SettingsStore.h"
 
 #include "FrameFit.h"
+#include "OptionControls.h"
 #include "OptionsPanel.h"
+#include "OptionTable.h"
 #include "Prompts.h"
 #include "SettingsFileCopy.h"
 #include "SettingsFileScan.h"
-#include "StoredValues.h"
 #include "WriteProbe.h"
 
-#include <QAction>
-#include <QButtonGroup>
-#include <QCheckBox>
-#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QLineEdit>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSettings>
-#include <QSlider>
 #include <QTemporaryFile>
 #include <QWidget>
 
 #include <algorithm>
-#include <climits>
 #include <filesystem>
 #include <limits>
 #include <memory>
@@ -36,6 +30,11 @@
 namespace sortiva {
 
 namespace {
+
+QString Latin1(std::string_view text)
+{
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 std::string Local(const QString& path)
 {
@@ -170,7 +169,7 @@ public:
     {
     }
 
-    std::optional<QString> Text(const char* name)
+    std::optional<QString> Text(std::string_view name)
     {
         const std::optional<QVariant> v = Value(name);
         if (!v)
@@ -183,7 +182,7 @@ public:
               list ? QStringLiteral("is a list, not a text") : QStringLiteral("is not a text"));
         return std::nullopt;
     }
-    std::optional<int> Integer(const char* name)
+    std::optional<int> Integer(std::string_view name)
     {
         const std::optional<QVariant> v = Value(name);
         if (!v)
@@ -194,37 +193,55 @@ public:
             Wrong(name, *v, why);
         return value;
     }
-    std::optional<bool> Boolean(const char* name)
+    std::optional<bool> Boolean(std::string_view name)
     {
         const std::optional<int> value = Integer(name); // 1 and 0; any other integer is true
         return value ? std::optional<bool>(*value != 0) : std::nullopt;
     }
 
     // The value's line in the file; 0 when the store is not a file.
-    [[nodiscard]] int Line(const char* name) const
+    [[nodiscard]] int Line(std::string_view name) const
     {
-        const auto at = scan_.values.find(std::string_view(name));
+        const auto at = scan_.values.find(name);
         return at == scan_.values.end() ? 0 : at->second.line;
     }
     // "line 14, Priority", or the bare name when the store is not a file.
-    [[nodiscard]] QString Where(const char* name) const
+    [[nodiscard]] QString Where(std::string_view name) const
     {
         const int line = Line(name);
-        return line == 0 ? QLatin1String(name)
-                         : QStringLiteral("line %1, %2").arg(line).arg(QLatin1String(name));
+        return line == 0 ? Latin1(name) : QStringLiteral("line %1, %2").arg(line).arg(Latin1(name));
+    }
+    // The value as its row's kind reads it: a QString, an int or a bool.
+    std::optional<QVariant> Read(const OptionRow& row)
+    {
+        switch (row.Kind) {
+        case OptionKind::Text:
+            if (auto v = Text(row.Stored))
+                return QVariant(*v);
+            break;
+        case OptionKind::Integer:
+            if (auto v = Integer(row.Stored))
+                return QVariant(*v);
+            break;
+        case OptionKind::Boolean:
+            if (auto v = Boolean(row.Stored))
+                return QVariant(*v);
+            break;
+        }
+        return std::nullopt;
     }
 
 private:
-    std::optional<QVariant> Value(const char* name) const
+    std::optional<QVariant> Value(std::string_view name) const
     {
-        if (!source_.contains(QLatin1String(name)))
+        if (!source_.contains(Latin1(name)))
             return std::nullopt;
-        return source_.value(QLatin1String(name));
+        return source_.value(Latin1(name));
     }
-    void Wrong(const char* name, const QVariant& v, const QString& why)
+    void Wrong(std::string_view name, const QVariant& v, const QString& why)
     {
         // The value as written in the file, or the library's reading of it.
-        const auto at = scan_.values.find(std::string_view(name));
+        const auto at = scan_.values.find(name);
         const QString shown =
             at != scan_.values.end() ? QString::fromStdString(EscapedForMessage(at->second.text))
             : v.canConvert<QStringList>() ? v.toStringList().join(QStringLiteral(", "))
@@ -238,30 +255,6 @@ private:
     const SettingsFileScan& scan_;
     Findings& found_;
 };
-
-// A text into its box whole: the box's typing limit (32,767 characters by
-// default, 3 for the minutes) would cut a longer one, and the end would
-// save it cut.
-void SetWhole(QLineEdit* box, const QString& text)
-{
-    if (text.size() > box->maxLength())
-        box->setMaxLength(static_cast<int>(std::min<qsizetype>(text.size(), INT_MAX)));
-    box->setText(text);
-}
-
-// A radio group takes an index above its last item as its last item and one
-// below -1 as no selection.
-void SelectStored(QButtonGroup* group, int index)
-{
-    const int last = static_cast<int>(group->buttons().size()) - 1;
-    SelectItem(group, index > last ? last : index < -1 ? -1 : index);
-}
-
-// A unit list shows no selection for an index outside its items.
-void SetUnit(QComboBox* list, int index)
-{
-    list->setCurrentIndex(index >= 0 && index < list->count() ? index : -1);
-}
 
 // The available areas of the screens, the primary one first.
 QList<QRect> Screens()
@@ -303,32 +296,19 @@ QString LoadMessage(const QString& path, const StoreFile& file, Findings found,
 
 void Write(const SettingsStore::Controls& w, QSettings& store)
 {
-    const OptionsPanel& o = *w.options;
-    const auto put = [&](const char* name, const QVariant& value) {
-        store.setValue(QLatin1String(name), value);
-    };
-    put("GroupSize", w.groupSize->text());
-    put("Unit", w.unit->currentIndex());
-    put("Options", w.foldOptions->isChecked() ? 1 : 0);
-    put("AcceptType", o.DefAcceptType->checkedId());
-    put("AcceptCoef", o.DefAcceptCoef->text());
-    put("AcceptSize", o.DefAcceptSize->text());
-    put("AcceptUnit", o.DefAcceptUnit->currentIndex());
-    put("SmallCoef", o.DefSmallCoef->text());
-    put("SmallType", o.DefSmallType->checkedId());
-    put("SmallSize", o.DefSmallSize->text());
-    put("SmallUnit", o.DefSmallUnit->currentIndex());
-    put("Priority", o.PriorityTrack->value());
-    put("Top", w.frame->pos().y());
-    put("Left", w.frame->pos().x());
-    put("Width", w.frame->width());
-    put("Height", w.frame->height());
-    put("TimeOut", o.DefTimeOut->isChecked() ? 1 : 0);
-    put("MaxTime", o.DefMaxTime->text());
-    put("SplitFolders", o.SplitFolders->isChecked() ? 1 : 0);
-    put("StayOnTop", w.stayOnTop->isChecked() ? 1 : 0);
-    put("GroupType", o.DefGroupType->checkedId());
-    put("GroupPath", o.DefGroupPath->text());
+    for (const OptionRow& row : OptionTable) {
+        QVariant value;
+        switch (row.Id) {
+        case Option::Top: value = w.frame->pos().y(); break;
+        case Option::Left: value = w.frame->pos().x(); break;
+        case Option::Width: value = w.frame->width(); break;
+        case Option::Height: value = w.frame->height(); break;
+        default:
+            if (const QObject* control = OptionControls::Find(w.frame, row))
+                value = OptionControls::Value(control);
+        }
+        store.setValue(Latin1(row.Stored), value);
+    }
 }
 
 // The settings library says only "access error"; taking its steps again
@@ -393,7 +373,7 @@ bool SaveAnew(const SettingsStore::Controls& w, const QString& path, const Store
             const BytesReading old(file.scan.mended);
             if (const QSettings* kept = old.Settings())
                 for (const QString& key : kept->allKeys())
-                    if (!FindStoredValue(key.toStdString()))
+                    if (!FindStoredOption(key.toStdString()))
                         fresh.setValue(key, kept->value(key));
             Write(w, fresh);
             fresh.sync();
@@ -467,72 +447,50 @@ void Load(const Controls& w, QSettings& store, const QStringList& alsoUnusable)
                     .arg(QString::fromStdString(name)));
 
     Reader read(*source, file.scan, found);
-    if (auto v = read.Text("GroupSize"))
-        SetWhole(w.groupSize, *v);
-    if (auto v = read.Integer("Unit"))
-        SetUnit(w.unit, *v);
-    if (auto v = read.Boolean("Options"); v && *v)
-        w.foldOptions->trigger(); // folded now: this unfolds
-    if (auto v = read.Integer("AcceptType"))
-        SelectStored(o.DefAcceptType, *v);
-    if (auto v = read.Text("AcceptCoef"))
-        SetWhole(o.DefAcceptCoef, *v);
-    if (auto v = read.Text("AcceptSize"))
-        SetWhole(o.DefAcceptSize, *v);
-    if (auto v = read.Integer("AcceptUnit"))
-        SetUnit(o.DefAcceptUnit, *v);
-    if (auto v = read.Integer("SmallType"))
-        SelectStored(o.DefSmallType, *v);
-    if (auto v = read.Text("SmallCoef"))
-        SetWhole(o.DefSmallCoef, *v);
-    if (auto v = read.Text("SmallSize"))
-        SetWhole(o.DefSmallSize, *v);
-    if (auto v = read.Integer("SmallUnit"))
-        SetUnit(o.DefSmallUnit, *v);
-    if (auto v = read.Integer("Priority"))
-        o.PriorityTrack->setValue(std::clamp(*v, 0, 3)); // at 3 the question is asked
-
     int left = w.frame->pos().x();
     int top = w.frame->pos().y();
     int width = w.frame->width();
     int height = w.frame->height();
     bool framed = false;
-    if (auto v = read.Integer("Top"))
-        top = *v, framed = true;
-    if (auto v = read.Integer("Left"))
-        left = *v, framed = true;
-    if (auto v = read.Integer("Width"))
-        width = *v, framed = true;
-    if (auto v = read.Integer("Height"))
-        height = *v, framed = true;
-    if (framed) {
-        // A frame larger than the screen costs memory and time at every
-        // start (a 32767-pixel window), and one off the screens cannot be reached.
-        const QRect frame = FitFrame(left, top, width, height, Screens(), w.frame->minimumSize());
-        w.frame->move(frame.topLeft());
-        w.frame->resize(frame.size());
-    }
-
-    if (auto v = read.Boolean("TimeOut"))
-        o.DefTimeOut->setChecked(*v);
-    if (auto v = read.Boolean("SplitFolders"))
-        o.SplitFolders->setChecked(*v);
-    if (auto v = read.Text("MaxTime")) {
-        // Spell reports text that is not an integer; it goes into the one box.
-        const int line = read.Line("MaxTime");
-        const QString where = read.Where("MaxTime");
+    for (std::size_t i = 0; i < OptionTable.size(); ++i) {
+        const OptionRow& row = OptionTable[i];
+        if (OptionControls::IsFrame(row)) {
+            if (auto v = read.Integer(row.Stored)) {
+                framed = true;
+                switch (row.Id) {
+                case Option::Top: top = *v; break;
+                case Option::Left: left = *v; break;
+                case Option::Width: width = *v; break;
+                default: height = *v; break;
+                }
+            }
+            // A frame larger than the screen costs memory and time at every
+            // start (a 32767-pixel window), and one off the screens cannot
+            // be reached: it is fitted once all of it is read.
+            const bool last =
+                i + 1 == OptionTable.size() || !OptionControls::IsFrame(OptionTable[i + 1]);
+            if (last && framed) {
+                const QRect frame =
+                    FitFrame(left, top, width, height, Screens(), w.frame->minimumSize());
+                w.frame->move(frame.topLeft());
+                w.frame->resize(frame.size());
+            }
+            continue;
+        }
+        QObject* control = OptionControls::Find(w.frame, row);
+        const std::optional<QVariant> v = control ? read.Read(row) : std::nullopt;
+        if (!v)
+            continue;
+        // What the control's change handler reports (the minutes box, for
+        // text that is not an integer) goes into the one box.
+        const int line = read.Line(row.Stored);
+        const QString where = read.Where(row.Stored);
         auto report = std::exchange(o.ReportError, [&](const QString& m) {
             found.Note(line, where + QStringLiteral(": ") + m);
         });
-        SetWhole(o.DefMaxTime, *v);
+        OptionControls::Apply(control, *v);
         o.ReportError = std::move(report);
     }
-    if (auto v = read.Boolean("StayOnTop"); v && *v)
-        w.stayOnTop->trigger();
-    if (auto v = read.Integer("GroupType"))
-        SelectStored(o.DefGroupType, *v);
-    if (auto v = read.Text("GroupPath"))
-        SetWhole(o.DefGroupPath, *v);
 
     for (const QString& text : alsoUnusable)
         found.Lost(0, text);

@@ -1,12 +1,8 @@
 #pragma once
 
 #include <QStringList>
-class QAction;
-class QComboBox;
-class QLineEdit;
 class QSettings;
 class QString;
-
 class QWidget;
 
 namespace sortiva {
@@ -14,22 +10,19 @@ namespace sortiva {
 class OptionsPanel;
 class Prompts;
 
-// The 21 stored values of the window: the group size, every option, the fold
-// and stay-on-top states and the frame, under the per-user store of
-// "Baltrine"/"Sortiva" (on Windows the registry key Software\Baltrine\Sortiva,
-// elsewhere the file ~/.config/Baltrine/Sortiva.conf). Numbers of the options
-// stay text exactly as typed; booleans are the integers 1 and 0.
+// The 22 stored values of the window (OptionTable): the group size, every
+// option, the fold and stay-on-top states and the frame, under the per-user
+// store of "Baltrine"/"Sortiva" (on Windows the registry key
+// Software\Baltrine\Sortiva, elsewhere the file
+// ~/.config/Baltrine/Sortiva.conf). Numbers of the options stay text exactly
+// as typed; booleans are the integers 1 and 0.
 namespace SettingsStore {
 
-// The window's controls that hold the stored values; they belong to the
-// window and outlive a Load or Save. Errors go to prompts, owned by frame.
+// The window, whose controls (OptionControls) and frame hold the stored
+// values; they outlive a Load or Save. Errors go to prompts, owned by frame.
 struct Controls {
-    QWidget* frame = nullptr; // the window: its place and size
-    QLineEdit* groupSize = nullptr;
-    QComboBox* unit = nullptr;
-    QAction* foldOptions = nullptr; // checked = options unfolded
-    QAction* stayOnTop = nullptr;
-    OptionsPanel* options = nullptr;
+    QWidget* frame = nullptr;
+    OptionsPanel* options = nullptr; // its errors while loading go into the one box
     Prompts* prompts = nullptr;
 
     void Report(const QString& message) const;
@@ -52,7 +45,7 @@ struct Controls {
 // box, as values that could not be used.
 void Load(const Controls& controls, QSettings& store, const QStringList& alsoUnusable = {});
 
-// Writes all 21 values in the fixed order; no selection is written as -1.
+// Writes all 22 values in the table's order; no selection is written as -1.
 // A file the settings library cannot read in full is kept beside it first
 // and then written anew, never merged with what the library made of it.
 // Returns false, and reports with the reason, when the store could not be
