@@ -70,5 +70,37 @@ TEST(ScanSettingsFile, LineThatIsNotUtf8TextKeepsTheDefault)
     EXPECT_EQ(sound.values.at("GroupPath").text, "/m\xc3\xbcsic/\xf0\x9f\x8e\xb5");
 }
 
+// A long line is quoted up to its last whole character within 40 bytes,
+// whatever bytes it holds.
+TEST(ScanSettingsFile, QuotesTheStartOfALongLine)
+{
+    std::string escaped;
+    for (int k = 0; k < 40; ++k)
+        escaped += "\\x80";
+    const struct {
+        std::string Line;
+        std::string Shown; // within the quotes
+        bool Cut;
+    } cases[] = {
+        {std::string(40, 'x'), std::string(40, 'x'), false},
+        {std::string(41, 'x'), std::string(40, 'x'), true},
+        {std::string(39, 'x') + "\xc3\xa9", std::string(39, 'x'), true},
+        {std::string(38, 'x') + "\xc3\xa9x", std::string(38, 'x') + "\xc3\xa9", true},
+        {std::string(50, '\x80'), escaped, true},
+    };
+    for (const auto& c : cases) {
+        std::string expected = "\"";
+        expected += c.Shown;
+        expected += c.Cut ? "...\" is not a value" : "\" is not a value";
+        expected += "; the line is skipped";
+        std::string file = "[General]\n";
+        file += c.Line;
+        file += '\n';
+        const SettingsFileScan scan = ScanSettingsFile(file);
+        ASSERT_EQ(scan.faults.size(), 1u) << c.Shown;
+        EXPECT_EQ(scan.faults[0].what, expected);
+    }
+}
+
 } // namespace
 } // namespace sortiva

@@ -45,13 +45,17 @@ bool IsUtf8(std::string_view s)
     return true;
 }
 
-// A line as quoted in a message: short, and on one line.
+// A line as quoted in a message: short, and on one line; cut after the
+// last whole character within 40 bytes.
 std::string Quote(std::string_view s)
 {
-    std::size_t shown = 40;
-    if (s.size() > shown) {
-        while (shown > 0 && (static_cast<std::uint8_t>(s[shown]) & 0xC0) == 0x80)
-            --shown; // not inside a UTF-8 sequence
+    constexpr std::size_t kLongest = 40;
+    std::size_t shown = 0;
+    while (shown < s.size()) {
+        const std::size_t next = shown + DecodeUtf8(s, shown).Length;
+        if (next > kLongest)
+            break;
+        shown = next;
     }
     std::string quoted(1, '"');
     quoted.append(EscapedForMessage(s.substr(0, shown)));
