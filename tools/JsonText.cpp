@@ -1,5 +1,7 @@
 #include "JsonText.h"
 
+#include "Utf8Code.h"
+
 #include <algorithm>
 
 #include <charconv>
@@ -10,43 +12,6 @@ namespace sortiva {
 namespace {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
-
-// Length of the valid UTF-8 sequence at s[0..n) (n > 0, s[0] >= 0x80), or,
-// when it is not valid, minus the number of bytes that one U+FFFD replaces:
-// a bad lead byte alone, else the lead and the continuation bytes that were
-// valid before the byte that breaks the sequence (which is read again).
-int Utf8Sequence(const unsigned char* s, std::size_t n)
-{
-    const unsigned char lead = s[0];
-    int follow = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        follow = 1;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        follow = 2;
-        if (lead == 0xE0)
-            low = 0xA0; // no overlong forms
-        else if (lead == 0xED)
-            high = 0x9F; // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        follow = 3;
-        if (lead == 0xF0)
-            low = 0x90;
-        else if (lead == 0xF4)
-            high = 0x8F; // nothing above U+10FFFF
-    } else {
-        return -1;
-    }
-    for (int k = 1; k <= follow; ++k) {
-        if (static_cast<std::size_t>(k) >= n)
-            return -k; // cut short by the end of the text
-        const unsigned char c = s[k];
-        if (c < (k == 1 ? low : 0x80) || c > (k == 1 ? high : 0xBF))
-            return -k;
-    }
-    return follow + 1;
-}
 
 // Whether any of eight bytes needs more than a copy: below 0x20, 0x80 and
 // above, '"' or '\\'. Paths are mostly plain ASCII, so they go eight bytes a
@@ -81,16 +46,14 @@ char* WriteJsonString(char* to, std::string_view text, bool& valid)
             *to++ = static_cast<char>(c);
             ++i;
         } else if (c >= 0x80) {
-            const int length = Utf8Sequence(s + i, n - i);
-            if (length > 0) {
-                std::memcpy(to, s + i, static_cast<std::size_t>(length));
-                to += length;
-                i += static_cast<std::size_t>(length);
+            const Utf8Step step = DecodeUtf8(text, i);
+            if (step.Valid) {
+                to = std::copy_n(s + i, step.Length, to);
             } else {
-                to = std::copy_n("\xEF\xBF\xBD", 3, to); // U+FFFD
-                i += static_cast<std::size_t>(-length);
+                to = std::copy_n("\xEF\xBF\xBD", 3, to); // U+FFFD for the maximal invalid part
                 valid = false;
             }
+            i += step.Length;
         } else {
             *to++ = '\\';
             switch (c) {

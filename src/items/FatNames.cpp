@@ -1,6 +1,7 @@
 #include "FatNames.h"
 
 #include "ExfatUpcase.h"
+#include "Utf8Code.h"
 
 namespace sortiva {
 
@@ -32,27 +33,16 @@ bool IsPlainShortName(std::string_view name)
     return IsPlainShortPart(name.substr(0, dot), 8) && IsPlainShortPart(extension, 3);
 }
 
-// UTF-16 units of a name; a byte that starts no valid sequence counts one.
+// UTF-16 units of a name: two for a character beyond U+FFFF, and one for
+// each byte that is no character (an overlong form or an encoded surrogate
+// too, which would otherwise count fewer units than a driver may write).
 std::size_t Utf16Units(std::string_view name)
 {
     std::size_t units = 0;
-    std::size_t i = 0;
-    while (i < name.size()) {
-        const auto lead = static_cast<unsigned char>(name[i]);
-        std::size_t length = 1;
-        if (lead >= 0xc2 && lead <= 0xdf)
-            length = 2;
-        else if (lead >= 0xe0 && lead <= 0xef)
-            length = 3;
-        else if (lead >= 0xf0 && lead <= 0xf4)
-            length = 4;
-        bool valid = i + length <= name.size();
-        for (std::size_t k = 1; valid && k < length; ++k)
-            valid = (static_cast<unsigned char>(name[i + k]) & 0xc0) == 0x80;
-        if (!valid)
-            length = 1;
-        units += length == 4 ? 2 : 1;
-        i += length;
+    for (std::size_t i = 0; i < name.size();) {
+        const Utf8Step step = DecodeUtf8(name, i);
+        units += !step.Valid ? step.Length : step.Code > 0xffff ? 2 : 1;
+        i += step.Length;
     }
     return units;
 }

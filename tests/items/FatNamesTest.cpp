@@ -83,6 +83,15 @@ TEST(FatNamesTest, DirectoryEntriesOfAName)
         {"\xf0\x9f\x98\x80"s + std::string(12, 'a'), 3}, // 14
         {std::string(13, '\xff'), 2},                    // not UTF-8: a unit a byte
         {std::string(14, '\xff'), 3},
+        // Bytes that look like a sequence yet are none still count a unit
+        // each: five overlong, surrogate (CESU-8) or too large characters
+        // are 15 or 20 units, not 5 or 10.
+        {"\xe0\x80\x80\xe0\x80\x80\xe0\x80\x80\xe0\x80\x80\xe0\x80\x80", 3},
+        {"\xed\xa0\xbd\xed\xb8\x80\xed\xa0\xbd\xed\xb8\x80\xed\xa0\xbd", 3},
+        {"\xf4\x90\x80\x80\xf4\x90\x80\x80\xf4\x90\x80\x80\xf4\x90\x80\x80\xf4\x90\x80\x80", 3},
+        {"\xf8\x88\x80\x80\x80\xf8\x88\x80\x80\x80\xf8\x88\x80\x80\x80", 3},
+        {"\xe2\x82"s + std::string(11, 'a'), 2}, // cut short: 13 units
+        {"\xe2\x82"s + std::string(12, 'a'), 3},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FatEntriesOfName(c.Name), c.Entries) << c.Name;

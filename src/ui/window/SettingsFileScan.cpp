@@ -1,6 +1,7 @@
 #include "SettingsFileScan.h"
 
 #include "OptionTable.h"
+#include "Utf8Code.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -31,57 +32,30 @@ bool EqualsNoCase(std::string_view a, std::string_view b)
     });
 }
 
-// The length of the UTF-8 character at s[i]; 0 when the bytes there are
-// not one (or a NUL).
-std::size_t Utf8Length(std::string_view s, std::size_t i)
-{
-    const auto c = static_cast<std::uint8_t>(s[i]);
-    if (c == 0)
-        return 0;
-    std::size_t extra = 0;
-    std::uint32_t code = 0;
-    if (c < 0x80)
-        return 1;
-    if ((c & 0xE0) == 0xC0)
-        extra = 1, code = c & 0x1F;
-    else if ((c & 0xF0) == 0xE0)
-        extra = 2, code = c & 0x0F;
-    else if ((c & 0xF8) == 0xF0)
-        extra = 3, code = c & 0x07;
-    else
-        return 0;
-    if (i + extra >= s.size())
-        return 0;
-    for (std::size_t k = 1; k <= extra; ++k) {
-        const auto d = static_cast<std::uint8_t>(s[i + k]);
-        if ((d & 0xC0) != 0x80)
-            return 0;
-        code = code << 6 | (d & 0x3F);
-    }
-    static constexpr std::uint32_t least[] = {0, 0x80, 0x800, 0x10000};
-    if (code < least[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-        return 0;
-    return extra + 1;
-}
-
+// Whether a line is UTF-8 text: valid, and without a NUL, which no value
+// typed in the options panel holds.
 bool IsUtf8(std::string_view s)
 {
     for (std::size_t i = 0; i < s.size();) {
-        const std::size_t length = Utf8Length(s, i);
-        if (length == 0)
+        const Utf8Step step = DecodeUtf8(s, i);
+        if (!step.Valid || step.Code == 0)
             return false;
-        i += length;
+        i += step.Length;
     }
     return true;
 }
 
-// A line as quoted in a message: short, and on one line.
+// A line as quoted in a message: short, and on one line; cut after the
+// last whole character within 40 bytes.
 std::string Quote(std::string_view s)
 {
-    std::size_t shown = 40;
-    if (s.size() > shown) {
-        while (shown > 0 && (static_cast<std::uint8_t>(s[shown]) & 0xC0) == 0x80)
-            --shown; // not inside a UTF-8 sequence
+    constexpr std::size_t kLongest = 40;
+    std::size_t shown = 0;
+    while (shown < s.size()) {
+        const std::size_t next = shown + DecodeUtf8(s, shown).Length;
+        if (next > kLongest)
+            break;
+        shown = next;
     }
     std::string quoted(1, '"');
     quoted.append(EscapedForMessage(s.substr(0, shown)));
@@ -158,19 +132,18 @@ std::string EscapedForMessage(std::string_view text)
     std::string shown;
     shown.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
-        const std::size_t length = Utf8Length(text, i);
-        const auto byte = static_cast<std::uint8_t>(text[i]);
-        // A NUL, a byte that is not UTF-8, or a control character.
-        if (length == 0 || (length == 1 && (byte < 0x20 || byte == 0x7F))) {
-            escape(shown, byte, 2, 'x');
-            ++i;
-        } else if (length == 2 && byte == 0xC2 && static_cast<std::uint8_t>(text[i + 1]) < 0xA0) {
-            escape(shown, static_cast<std::uint8_t>(text[i + 1]), 4, 'u'); // C1 controls
-            i += 2;
+        const Utf8Step step = DecodeUtf8(text, i);
+        if (!step.Valid) {
+            for (std::size_t k = 0; k < step.Length; ++k)
+                escape(shown, static_cast<std::uint8_t>(text[i + k]), 2, 'x');
+        } else if (step.Code < 0x20 || step.Code == 0x7F) {
+            escape(shown, step.Code, 2, 'x');
+        } else if (step.Code >= 0x80 && step.Code < 0xA0) {
+            escape(shown, step.Code, 4, 'u'); // C1 controls
         } else {
-            shown.append(text.substr(i, length));
-            i += length;
+            shown.append(text.substr(i, step.Length));
         }
+        i += step.Length;
     }
     return shown;
 }
