@@ -12,20 +12,22 @@ namespace {
 
 std::uint32_t RootEntriesOf(const MediumRules& rules, const FileItem& item)
 {
-    return rules.RootEntries ? rules.RootEntries(item)
-                             : FatEntriesOfName(LastPathComponent(item.Path));
+    return rules.RootEntries ? rules.RootEntries(item.Id)
+                             : FatEntriesOfName(LastPathComponent(rules.Name(item.Id)));
 }
 
 } // namespace
 
-MediumRules RulesOfMedium(const Medium& medium, std::vector<std::string> unstorable)
+MediumRules RulesOfMedium(const Medium& medium, const ItemPaths& paths,
+                          std::vector<std::string> unstorable)
 {
     MediumRules rules;
     rules.RootEntryLimit = medium.RootEntries;
+    rules.Name = [&paths](ItemId id) { return paths.Path(id); };
     if (!unstorable.empty()) {
         std::sort(unstorable.begin(), unstorable.end());
-        rules.Unstorable = [paths = std::move(unstorable)](const FileItem& item) {
-            return std::binary_search(paths.begin(), paths.end(), item.Path);
+        rules.Unstorable = [&paths, listed = std::move(unstorable)](ItemId id) {
+            return std::binary_search(listed.begin(), listed.end(), paths.Path(id), std::less<>());
         };
     }
     return rules;
@@ -41,7 +43,7 @@ void SetAsideUnstorable(RunState& state, const MediumRules& rules)
         const FileItem& item = items[i];
         const bool tooManyEntries =
             rules.RootEntryLimit != 0 && RootEntriesOf(rules, item) > rules.RootEntryLimit;
-        if (tooManyEntries || (rules.Unstorable && rules.Unstorable(item)))
+        if (tooManyEntries || (rules.Unstorable && rules.Unstorable(item.Id)))
             state.SetAside.push_back(std::move(items[i]));
         else if (kept++ != i)
             items[kept - 1] = std::move(items[i]);

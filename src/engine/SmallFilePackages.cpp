@@ -12,7 +12,7 @@ namespace {
 FileItem PackageEntry(ItemIndex number, ByteCount size)
 {
     FileItem entry;
-    entry.Path = std::to_string(number);
+    entry.Id = PackageId(number);
     entry.Size = size;
     entry.Package = number;
     return entry;

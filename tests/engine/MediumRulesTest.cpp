@@ -5,6 +5,7 @@
 
 #include "FatNames.h"
 #include "MediumPresets.h"
+#include "PathList.h"
 #include "RunFixtures.h"
 
 #include <gtest/gtest.h>
@@ -40,12 +41,13 @@ std::vector<Item> operator+(std::vector<Item> a, const std::vector<Item>& b)
     return a;
 }
 
-ItemTable Table(const std::vector<Item>& items)
+// The table of `items`, their paths in `paths`.
+ItemTable Table(const std::vector<Item>& items, PathList& paths)
 {
     ItemTable table;
     for (const Item& item : items) {
         FileItem entry;
-        entry.Path = "/from/" + item.Name;
+        entry.Id = paths.Add("/from/" + item.Name);
         entry.Size = item.Size;
         table.push_back(entry);
     }
@@ -66,7 +68,8 @@ struct Case {
 
 // Every item lands once, every group keeps the limit and the size, and the
 // tree's totals and numbers are those of its items.
-void CheckResult(const Case& c, const ItemTable& items, const RunResult& result)
+void CheckResult(const Case& c, const ItemTable& items, const PathList& paths,
+                 const RunResult& result)
 {
     const GroupTree& tree = result.Tree;
     ASSERT_EQ(items.size(), c.Items.size());
@@ -75,14 +78,14 @@ void CheckResult(const Case& c, const ItemTable& items, const RunResult& result)
     std::map<ItemIndex, ByteCount> totals;
     std::size_t notGrouped = 0;
     for (const FileItem& item : items) {
-        ASSERT_GT(item.Group, 0u) << item.Path << " is in no group";
+        ASSERT_GT(item.Group, 0u) << paths.Path(item.Id) << " is in no group";
         ASSERT_LT(item.Group, nodes);
         EXPECT_EQ(item.Package, 0u);
         if (item.Group == result.NotGroupedNumber) {
             ++notGrouped;
             continue;
         }
-        entries[item.Group] += FatEntriesOfName(LastPathComponent(item.Path));
+        entries[item.Group] += FatEntriesOfName(LastPathComponent(paths.Path(item.Id)));
         totals[item.Group] += item.Size;
     }
     EXPECT_EQ(notGrouped, c.NotGrouped);
@@ -127,14 +130,16 @@ TEST(MediumRules, RootEntriesLimitWhatAGroupHolds)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
-        ItemTable items = Table(c.Items);
+        PathList paths;
+        ItemTable items = Table(c.Items, paths);
         RunOptions settings =
             ByteSettings(DisketteGroup, -1, c.MergeLimit); // no tolerance: the best fill
         settings.Medium.RootEntryLimit = c.Limit;
+        settings.Medium.Name = [&paths](ItemId id) { return paths.Path(id); };
         RunFlags flags;
         ManualClock clock;
         const RunResult result = GroupingRun(items, settings, flags, clock.Clock());
-        CheckResult(c, items, result);
+        CheckResult(c, items, paths, result);
     }
 }
 
@@ -144,7 +149,7 @@ TEST(MediumRules, EntriesGivenByTheFront)
     ItemTable items = testing::MakeTable(std::vector<ByteCount>(10, 100));
     RunOptions settings = ByteSettings(DisketteGroup, -1, 0);
     settings.Medium.RootEntryLimit = 9;
-    settings.Medium.RootEntries = [](const FileItem&) -> std::uint32_t { return 3; };
+    settings.Medium.RootEntries = [](ItemId) -> std::uint32_t { return 3; };
     RunFlags flags;
     ManualClock clock;
     const RunResult result = GroupingRun(items, settings, flags, clock.Clock());
@@ -161,19 +166,21 @@ TEST(MediumRules, EntriesGivenByTheFront)
 // the group size; the others are grouped as usual.
 TEST(MediumRules, UnstorableItemsAreNotGrouped)
 {
-    ItemTable items = Table({{"movie.mkv", 5000}, {"a", 300}, {"b", 200}});
+    PathList paths;
+    ItemTable items = Table({{"movie.mkv", 5000}, {"a", 300}, {"b", 200}}, paths);
     RunOptions settings = ByteSettings(10000, -1, 0);
     // As the window gives them: the paths of items measuring found too large.
-    settings.Medium = RulesOfMedium(FindMediumPreset("fat32-4k")->Figures, {"/from/movie.mkv"});
+    settings.Medium =
+        RulesOfMedium(FindMediumPreset("fat32-4k")->Figures, paths, {"/from/movie.mkv"});
     RunFlags flags;
     ManualClock clock;
     const RunResult result = GroupingRun(items, settings, flags, clock.Clock());
     ASSERT_NE(result.NotGroupedNumber, 0u);
     for (const FileItem& item : items) {
-        if (item.Path.ends_with(".mkv"))
+        if (paths.Path(item.Id).ends_with(".mkv"))
             EXPECT_EQ(item.Group, result.NotGroupedNumber);
         else
-            EXPECT_EQ(item.Group, 1u) << item.Path;
+            EXPECT_EQ(item.Group, 1u) << paths.Path(item.Id);
     }
     EXPECT_EQ(result.Tree.Nodes[result.NotGroupedNumber].Data, 5000u);
     EXPECT_EQ(result.Tree.Nodes[1].Data, 500u);
