@@ -234,12 +234,9 @@ struct CliRun {
     std::string KeepPrefix; // listed items keep their path after it
 
     ItemTable Items; // the engine's table: ids are numbers in Paths
-
-    // The paths by id, for the lists and the build; after Paths.Load().
-    [[nodiscard]] StoreItemPaths ItemPathsView() const
-    {
-        return {Paths, Kept, KeepPrefix, FirstMeasured};
-    }
+    // The paths by id, for the medium's rules, the lists and the build;
+    // valid after Paths.Load().
+    StoreItemPaths PathsById{Paths, Kept, KeepPrefix, FirstMeasured};
     RunResult Result;
     std::vector<ResultItem> Listed;
 
@@ -434,7 +431,8 @@ Stage Group(CliRun& run)
     const std::size_t count = run.Sizes.size();
     std::vector<ByteCount>().swap(run.Sizes);
     if (medium)
-        options.Run.Medium = CliMediumRules(medium->Figures, run.Paths, count, run.TooLarge);
+        options.Run.Medium =
+            CliMediumRules(medium->Figures, run.Paths, run.PathsById, count, run.TooLarge);
 
     RunFlags flags;
     RunClock clock;
@@ -543,7 +541,7 @@ Stage Lists(CliRun& run)
         NameEach(err, "note: an earlier run's list, of no group of this run, removed: ",
                  earlierLists.Ours);
     std::optional<ListReport>& lists = run.Lists;
-    lists = WriteGroupLists(run.Items, run.ItemPathsView(), request);
+    lists = WriteGroupLists(run.Items, run.PathsById, request);
     if (!options.Quiet && lists->Problems.empty())
         err << "sortiva-cli: wrote " << lists->Written.size() << " list"
             << (lists->Written.size() == 1 ? "" : "s") << " in " << *options.ListsPath << "\n";
@@ -593,7 +591,7 @@ Stage Build(CliRun& run)
             total += groups.Has(item.Group) ? item.Size : 0;
         progress->Building(total, groupCount);
         CancelSignals signals(&*progress); // cancel as the window's Cancel does
-        built = BuildGroups(items, run.ItemPathsView(), request, &signals);
+        built = BuildGroups(items, run.PathsById, request, &signals);
         progress->Clear();
         if (!options.Quiet)
             for (const auto& [path, name] : built->Renamed)

@@ -70,8 +70,8 @@ std::string MediumListText()
     return text;
 }
 
-MediumRules CliMediumRules(const Medium& medium, PathStore& paths, std::size_t count,
-                           const std::vector<std::size_t>& tooLarge)
+MediumRules CliMediumRules(const Medium& medium, PathStore& paths, const StoreItemPaths& view,
+                           std::size_t count, const std::vector<std::size_t>& tooLarge)
 {
     MediumRules rules;
     if (!tooLarge.empty()) {
@@ -86,12 +86,8 @@ MediumRules CliMediumRules(const Medium& medium, PathStore& paths, std::size_t c
     if (medium.RootEntries == 0 || count * mostEntries <= medium.RootEntries)
         return rules;
     paths.Load();
-    auto entries = std::make_shared<std::vector<std::uint8_t>>(count);
-    for (std::size_t i = 0; i < count; ++i)
-        (*entries)[i] =
-            static_cast<std::uint8_t>(FatEntriesOfName(LastPathComponent(paths.Path(i))));
     rules.RootEntryLimit = medium.RootEntries;
-    rules.RootEntries = [entries](ItemId id) -> std::uint32_t { return (*entries)[id]; };
+    rules.Name = [&view](ItemId id) { return PathBelowGroupFolder(view.Path(id), view.Kept(id)); };
     return rules;
 }
 

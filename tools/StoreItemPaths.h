@@ -12,12 +12,13 @@ namespace sortiva {
 // number there. What a build keeps of a path: for a piece of a split folder
 // what `pieces` holds by number; for a listed item (a number below
 // `firstMeasured`) with a `keepPrefix`, all of the path after it (the reader
-// checked that each listed path goes on past it); else nothing.
+// checked that each listed path goes on past it); else nothing. The view
+// reads all four where they are, as they are when it is asked.
 class StoreItemPaths final : public ItemPaths {
 public:
     StoreItemPaths(const PathStore& store,
                    const std::unordered_map<std::size_t, std::uint32_t>& pieces,
-                   const std::string& keepPrefix, std::size_t firstMeasured)
+                   const std::string& keepPrefix, const std::size_t& firstMeasured)
         : store_(store), pieces_(pieces), keepPrefix_(keepPrefix), firstMeasured_(firstMeasured)
     {
     }
@@ -37,7 +38,7 @@ private:
     const PathStore& store_;
     const std::unordered_map<std::size_t, std::uint32_t>& pieces_;
     const std::string& keepPrefix_;
-    std::size_t firstMeasured_;
+    const std::size_t& firstMeasured_;
 };
 
 } // namespace sortiva

@@ -135,11 +135,69 @@ TEST(MediumRules, RootEntriesLimitWhatAGroupHolds)
         RunOptions settings =
             ByteSettings(DisketteGroup, -1, c.MergeLimit); // no tolerance: the best fill
         settings.Medium.RootEntryLimit = c.Limit;
-        settings.Medium.Name = [&paths](ItemId id) { return paths.Path(id); };
+        settings.Medium.Name = [&paths](ItemId id) { return LastPathComponent(paths.Path(id)); };
         RunFlags flags;
         ManualClock clock;
         const RunResult result = GroupingRun(items, settings, flags, clock.Clock());
         CheckResult(c, items, paths, result);
+    }
+}
+
+// Items kept under folders (pieces of split folders, listed items that keep
+// their paths) stand in the root under their first folder: one such folder
+// takes its entries once per group, however many items it holds, and the
+// items' own names take none there.
+TEST(MediumRules, KeptPathsTakeTheirFirstFoldersEntries)
+{
+    struct KeptCase {
+        const char* What;
+        std::vector<Item> Items; // names below the group folder
+        std::size_t Groups;
+    };
+    const KeptCase cases[] = {
+        {"300 pieces of one folder share its 2 entries", Files(300, "Videos/F%03d.TXT", 1000), 1},
+        {"100 folders of 4 entries each need two roots",
+         Files(100, "a-long-folder-name-number-%03d/A", 1000), 2},
+        {"folders FAT takes for one name are one folder",
+         Files(150, "docs/F%03d.TXT", 1000) + Files(150, "DOCS/G%03d.TXT", 1000), 1},
+        {"whole items beside pieces count one by one",
+         Files(200, "Videos/F%03d.TXT", 1000) + Files(230, "W%03d.TXT", 1000), 2},
+    };
+    const Medium& diskette = FindMediumPreset("diskette")->Figures;
+    for (const KeptCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        PathList paths;
+        ItemTable items = Table(c.Items, paths);
+        for (std::size_t k = 0; k < c.Items.size(); ++k)
+            if (c.Items[k].Name.find('/') != std::string::npos)
+                paths[items[k].Id].Kept = static_cast<std::uint32_t>(c.Items[k].Name.size());
+        RunOptions settings = ByteSettings(DisketteGroup, -1, 0);
+        settings.Medium = RulesOfMedium(diskette, paths);
+        RunFlags flags;
+        ManualClock clock;
+        const RunResult result = GroupingRun(items, settings, flags, clock.Clock());
+        EXPECT_EQ(result.NotGroupedNumber, 0u);
+        EXPECT_EQ(result.Tree.GroupCount(), c.Groups);
+        // Each group's root: its distinct first folders (as FAT names them)
+        // and its whole items' names.
+        std::map<ItemIndex, std::map<std::string, std::uint32_t>> roots;
+        std::map<ItemIndex, std::uint64_t> wholes;
+        for (const FileItem& item : items) {
+            ASSERT_GT(item.Group, 0u);
+            const std::string& name = c.Items[item.Id].Name;
+            const auto slash = name.find('/');
+            if (slash == std::string::npos)
+                wholes[item.Group] += FatEntriesOfName(name);
+            else
+                roots[item.Group][FatNameKey(name.substr(0, slash))] =
+                    FatEntriesOfName(name.substr(0, slash));
+        }
+        for (ItemIndex group = 1; group < result.Tree.Nodes.size(); ++group) {
+            std::uint64_t entries = wholes[group];
+            for (const auto& [key, count] : roots[group])
+                entries += count;
+            EXPECT_LE(entries, DisketteRoot) << "group " << group;
+        }
     }
 }
 
