@@ -21,7 +21,7 @@ void CompactItems(RunState& state)
             n = k;
             break;
         }
-        items[k] = std::move(items[j]);
+        items[k] = items[j];
         n = j;
     }
     items.resize(n);
@@ -47,16 +47,16 @@ void SortBySize(RunState& state, std::size_t first)
             order[start] = kPlaced;
             continue;
         }
-        FileItem held = std::move(items[first + start]);
+        const FileItem held = items[first + start];
         std::size_t to = start;
         for (;;) {
             const std::size_t from = order[to];
             order[to] = kPlaced;
             if (from == start) {
-                items[first + to] = std::move(held);
+                items[first + to] = held;
                 break;
             }
-            items[first + to] = std::move(items[first + from]);
+            items[first + to] = items[first + from];
             to = from;
         }
     }
@@ -67,7 +67,7 @@ void SetAsideOversized(RunState& state)
     ItemTable& items = state.Items;
     std::size_t m = 0;
     while (m < state.ItemCount && items[m].Size > state.GroupSize) {
-        state.SetAside.push_back(std::move(items[m]));
+        state.SetAside.push_back(items[m]);
         ++m;
     }
     items.erase(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(m));
@@ -90,8 +90,8 @@ void ReturnSetAside(RunState& state)
     state.Tree.Nodes[state.GroupNode].Data = total;
 
     state.Items.resize(state.ItemCount);
-    for (FileItem& item : state.SetAside)
-        state.Items.push_back(std::move(item));
+    for (const FileItem& item : state.SetAside)
+        state.Items.push_back(item);
     state.ItemCount = static_cast<ItemIndex>(state.Items.size());
     state.SetAside.clear();
 }

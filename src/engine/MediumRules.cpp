@@ -61,9 +61,9 @@ void SetAsideUnstorable(RunState& state, const MediumRules& rules)
         const bool tooManyEntries =
             rules.RootEntryLimit != 0 && RootEntriesOf(rules, item) > rules.RootEntryLimit;
         if (tooManyEntries || (rules.Unstorable && rules.Unstorable(item.Id)))
-            state.SetAside.push_back(std::move(items[i]));
+            state.SetAside.push_back(items[i]);
         else if (kept++ != i)
-            items[kept - 1] = std::move(items[i]);
+            items[kept - 1] = items[i];
     }
     items.resize(kept);
     state.ItemCount = static_cast<ItemIndex>(kept);
@@ -193,7 +193,7 @@ private:
         for (const std::size_t i : given) {
             FileItem copy;
             copy.Size = st_.Items[i].Size;
-            table.push_back(std::move(copy));
+            table.push_back(copy);
         }
         RunState sub(table, st_.Flags);
         sub.GroupSize = st_.GroupSize;

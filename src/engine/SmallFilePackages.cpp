@@ -98,7 +98,7 @@ void SplitPackages(RunState& state)
         FileItem& entry = items[e];
         if (entry.Package == 0) {
             if (e != kept)
-                items[kept] = std::move(entry);
+                items[kept] = entry;
             ++kept;
             continue;
         }

@@ -139,7 +139,7 @@ CollectionRun RunOnMedium(const std::vector<CollectionFile>& files, const Medium
         if (FileTooLarge(preset.Figures, files[i].Length))
             unstorable.push_back(path);
         item.Id = run.Paths->Add(std::move(path));
-        run.Items.push_back(std::move(item));
+        run.Items.push_back(item);
     }
     // The panel's defaults, with the group size in bytes.
     OptionValues values;

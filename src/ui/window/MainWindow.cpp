@@ -590,7 +590,7 @@ void MainWindow::DropFromExplorer(DropList* sender)
             item.Size = piece.Measure.OnMedium;
             Measured(piece.Path, piece.Measure, incomplete);
             added.push_back(static_cast<ItemIndex>(session_.Items.size()));
-            session_.Items.push_back(std::move(item));
+            session_.Items.push_back(item);
             if (piece.Measure.Folder)
                 rows_->MarkFolder(piece.Path);
         }
