@@ -2,8 +2,7 @@
 
 #include "ExchangeSortOrder.h"
 
-#include <algorithm>
-#include <limits>
+#include <utility>
 
 namespace sortiva {
 
@@ -39,27 +38,22 @@ void SortBySize(RunState& state, std::size_t first)
         keyed[i] = {items[first + i].Size, static_cast<ItemIndex>(i)};
     std::vector<ItemIndex> order = ExchangeSortOrder(std::move(keyed));
 
-    // The order applied in place, one cycle at a time: a sorted copy would
-    // double the table's memory, which on millions of entries is the run's peak.
-    constexpr ItemIndex kPlaced = std::numeric_limits<ItemIndex>::max();
-    for (std::size_t start = 0; start < order.size(); ++start) {
-        if (order[start] == kPlaced || order[start] == start) {
-            order[start] = kPlaced;
-            continue;
-        }
-        const FileItem held = items[first + start];
-        std::size_t to = start;
-        for (;;) {
-            const std::size_t from = order[to];
-            order[to] = kPlaced;
-            if (from == start) {
-                items[first + to] = held;
-                break;
-            }
-            items[first + to] = items[first + from];
-            to = from;
-        }
+    // The order applied by gathering into a copy, the entries some steps
+    // ahead asked for early: the reads go all over the table, and hiding
+    // their latency makes this several times faster than following the
+    // permutation's cycles in place. The copy costs 24 bytes an entry for a
+    // moment, less than the paths a front holds beside the table.
+    constexpr std::size_t kAhead = 16;
+    ItemTable sorted;
+    sorted.reserve(items.size());
+    sorted.insert(sorted.end(), items.begin(), items.begin() + static_cast<std::ptrdiff_t>(first));
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        if (k + kAhead < order.size())
+            __builtin_prefetch(&items[first + order[k + kAhead]]);
+        sorted.push_back(items[first + order[k]]);
     }
+    sorted.insert(sorted.end(), items.begin() + static_cast<std::ptrdiff_t>(count), items.end());
+    items.swap(sorted);
 }
 
 void SetAsideOversized(RunState& state)
