@@ -12,7 +12,11 @@ namespace sortiva::testing {
 // "b", ..., "f26", ...).
 inline std::string ItemName(ItemId id)
 {
-    return id < 26 ? std::string(1, static_cast<char>('a' + id)) : "f" + std::to_string(id);
+    if (id < 26)
+        return std::string(1, static_cast<char>('a' + id));
+    std::string name = "f"; // appended, not "f" + ...: GCC 12 warns falsely there
+    name += std::to_string(id);
+    return name;
 }
 
 // An item table from sizes; each entry's id is its first position.
