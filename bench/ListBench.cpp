@@ -23,10 +23,10 @@ std::vector<sortiva::ItemIndex> FillTable(MainWindow& form, sortiva::ItemIndex c
 {
     for (sortiva::ItemIndex i = 0; i < count; ++i) {
         sortiva::FileItem item;
-        item.Path = "/home/user/photos/2026/holiday/IMG_" +
-                    std::to_string(100000 + (i * 7919) % count) + ".jpg";
+        item.Id = form.Document().Paths.Add("/home/user/photos/2026/holiday/IMG_" +
+                                            std::to_string(100000 + (i * 7919) % count) + ".jpg");
         item.Size = 1000 + (i * 37) % 65536;
-        form.Document().Items.push_back(std::move(item));
+        form.Document().Items.push_back(item);
     }
     std::vector<sortiva::ItemIndex> rows(count);
     for (sortiva::ItemIndex i = 0; i < count; ++i)

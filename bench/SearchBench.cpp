@@ -40,7 +40,7 @@ ItemTable TableOf(const std::vector<ByteCount>& sizes)
 {
     ItemTable items(sizes.size());
     for (std::size_t i = 0; i < sizes.size(); ++i) {
-        items[i].Path = "/data/file" + std::to_string(i);
+        items[i].Id = static_cast<ItemId>(i);
         items[i].Size = sizes[i];
     }
     return items;
@@ -233,7 +233,7 @@ void BM_ExchangeSort_Reference(benchmark::State& state)
     }
     const std::vector<ItemIndex> order = ExchangeSortOrder(sizes);
     for (std::size_t k = 0; k < order.size(); ++k)
-        if (items[k].Path != source[order[k]].Path) {
+        if (items[k].Id != source[order[k]].Id) {
             state.SkipWithError("ExchangeSortOrder differs from the exchange sort");
             break;
         }

@@ -18,6 +18,7 @@
 #include "PathStore.h"
 #include "RunReport.h"
 #include "SizeText.h"
+#include "StoreItemPaths.h"
 #include "Version.h"
 
 #include <cerrno>
@@ -232,7 +233,10 @@ struct CliRun {
     std::unordered_map<std::size_t, std::uint32_t> Kept;
     std::string KeepPrefix; // listed items keep their path after it
 
-    ItemTable Items; // the engine's table: item numbers, paths back for lists and builds
+    ItemTable Items; // the engine's table: ids are numbers in Paths
+    // The paths by id, for the medium's rules, the lists and the build;
+    // valid after Paths.Load().
+    StoreItemPaths PathsById{Paths, Kept, KeepPrefix, FirstMeasured};
     RunResult Result;
     std::vector<ResultItem> Listed;
 
@@ -427,7 +431,8 @@ Stage Group(CliRun& run)
     const std::size_t count = run.Sizes.size();
     std::vector<ByteCount>().swap(run.Sizes);
     if (medium)
-        options.Run.Medium = CliMediumRules(medium->Figures, run.Paths, count, run.TooLarge);
+        options.Run.Medium =
+            CliMediumRules(medium->Figures, run.Paths, run.PathsById, count, run.TooLarge);
 
     RunFlags flags;
     RunClock clock;
@@ -486,17 +491,16 @@ Stage CheckMedium(CliRun& run)
     for (const ResultItem& item : run.Listed)
         if (item.Group == result.NotGroupedNumber && result.NotGroupedNumber != 0 &&
             item.Size > result.Limits.GroupSize)
-            run.Err << "sortiva-cli: not grouped: " << paths.Path(item.Path) << ": "
+            run.Err << "sortiva-cli: not grouped: " << paths.Path(item.Id) << ": "
                     << Bytes(item.Size) << ", more than the group size, "
                     << Bytes(result.Limits.GroupSize) << "\n";
     return std::nullopt;
 }
 
 // The listing of the groups on the output, before the long part begins;
-// then the table gets its paths back for the lists and the build, and the
-// lists are written. An earlier run's lists beside this run's would read as
-// one set: those the program wrote go, anything else stops the run before
-// anything is listed.
+// then the lists are written, the paths looked up by the table's ids. An
+// earlier run's lists beside this run's would read as one set: those the
+// program wrote go, anything else stops the run before anything is listed.
 Stage Lists(CliRun& run)
 {
     const CliOptions& options = run.Options;
@@ -521,16 +525,6 @@ Stage Lists(CliRun& run)
         (void)run.Output.Flush();
     }
 
-    if (options.BuildPath || options.ListsPath)
-        for (FileItem& item : run.Items) {
-            const ItemIndex number = StoreIndex(item);
-            item.Path.assign(paths.Path(number));
-            if (const auto piece = run.Kept.find(number); piece != run.Kept.end())
-                item.Kept = piece->second;
-            // The reader checked that each listed path goes on past the prefix.
-            if (!run.KeepPrefix.empty() && number < run.FirstMeasured)
-                item.Kept = static_cast<std::uint32_t>(item.Path.size() - run.KeepPrefix.size());
-        }
     if (!options.ListsPath)
         return std::nullopt;
 
@@ -547,7 +541,7 @@ Stage Lists(CliRun& run)
         NameEach(err, "note: an earlier run's list, of no group of this run, removed: ",
                  earlierLists.Ours);
     std::optional<ListReport>& lists = run.Lists;
-    lists = WriteGroupLists(run.Items, request);
+    lists = WriteGroupLists(run.Items, run.PathsById, request);
     if (!options.Quiet && lists->Problems.empty())
         err << "sortiva-cli: wrote " << lists->Written.size() << " list"
             << (lists->Written.size() == 1 ? "" : "s") << " in " << *options.ListsPath << "\n";
@@ -597,7 +591,7 @@ Stage Build(CliRun& run)
             total += groups.Has(item.Group) ? item.Size : 0;
         progress->Building(total, groupCount);
         CancelSignals signals(&*progress); // cancel as the window's Cancel does
-        built = BuildGroups(items, request, &signals);
+        built = BuildGroups(items, run.PathsById, request, &signals);
         progress->Clear();
         if (!options.Quiet)
             for (const auto& [path, name] : built->Renamed)

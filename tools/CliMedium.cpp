@@ -70,17 +70,15 @@ std::string MediumListText()
     return text;
 }
 
-MediumRules CliMediumRules(const Medium& medium, PathStore& paths, std::size_t count,
-                           const std::vector<std::size_t>& tooLarge)
+MediumRules CliMediumRules(const Medium& medium, PathStore& paths, const StoreItemPaths& view,
+                           std::size_t count, const std::vector<std::size_t>& tooLarge)
 {
     MediumRules rules;
     if (!tooLarge.empty()) {
         auto unstorable = std::make_shared<std::vector<char>>(count, 0);
         for (const std::size_t number : tooLarge)
             (*unstorable)[number] = 1;
-        rules.Unstorable = [unstorable](const FileItem& item) {
-            return (*unstorable)[StoreIndex(item)] != 0;
-        };
+        rules.Unstorable = [unstorable](ItemId id) { return (*unstorable)[id] != 0; };
     }
     // A name takes at most 21 entries (255 UTF-16 units): fewer items than
     // the root's share of that can never fill it.
@@ -88,14 +86,8 @@ MediumRules CliMediumRules(const Medium& medium, PathStore& paths, std::size_t c
     if (medium.RootEntries == 0 || count * mostEntries <= medium.RootEntries)
         return rules;
     paths.Load();
-    auto entries = std::make_shared<std::vector<std::uint8_t>>(count);
-    for (std::size_t i = 0; i < count; ++i)
-        (*entries)[i] =
-            static_cast<std::uint8_t>(FatEntriesOfName(LastPathComponent(paths.Path(i))));
     rules.RootEntryLimit = medium.RootEntries;
-    rules.RootEntries = [entries](const FileItem& item) -> std::uint32_t {
-        return (*entries)[StoreIndex(item)];
-    };
+    rules.Name = [&view](ItemId id) { return PathBelowGroupFolder(view.Path(id), view.Kept(id)); };
     return rules;
 }
 
@@ -115,7 +107,7 @@ std::vector<MediumProblem> CheckGroupsForMedium(const Medium& medium,
     for (const ResultItem& item : items) {
         if (!InGroupNode(item.Group, nodes) || item.Group == result.NotGroupedNumber)
             continue;
-        const std::string path(paths.Path(item.Path));
+        const std::string path(paths.Path(item.Id));
         const std::string_view name = LastPathComponent(path);
         const auto [known, added] =
             roots.emplace(std::pair(item.Group, FatNameKey(name)), std::string(name));
@@ -125,7 +117,7 @@ std::vector<MediumProblem> CheckGroupsForMedium(const Medium& medium,
                                     "' in the same group, which FAT and exFAT take for the "
                                     "same name"});
         findings.clear();
-        if (item.Path >= firstMeasured) {
+        if (item.Id >= firstMeasured) {
             CheckItemForFat(path, findings);
         } else {
             const std::string problem = FatNameProblem(name);

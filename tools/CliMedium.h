@@ -5,6 +5,7 @@
 #include "IndexTable.h"
 #include "MediumChoice.h"
 #include "PathStore.h"
+#include "StoreItemPaths.h"
 
 #include <optional>
 #include <string>
@@ -24,12 +25,15 @@ namespace sortiva {
 // The presets with their figures, as --medium list prints them.
 [[nodiscard]] std::string MediumListText();
 
-// The medium's rules for a run over a table whose paths are numbers in
+// The medium's rules for a run over a table whose ids are numbers in
 // `paths` (MakeIndexTable): the items numbered in `tooLarge` cannot be
-// stored; root entries are counted from the paths' last components, which
-// are loaded for it only when `count` items could need more than the root
-// holds. Throws PathStoreError as PathStore::Load does.
-[[nodiscard]] MediumRules CliMediumRules(const Medium& medium, PathStore& paths, std::size_t count,
+// stored; root entries are counted from where each item stands below its
+// group folder as `view` gives it (a piece's kept path, else its last
+// component), the paths loaded for it only when `count` items could need
+// more than the root holds. `view` must outlive the rules. Throws
+// PathStoreError as PathStore::Load does.
+[[nodiscard]] MediumRules CliMediumRules(const Medium& medium, PathStore& paths,
+                                         const StoreItemPaths& view, std::size_t count,
                                          const std::vector<std::size_t>& tooLarge);
 
 // Something the medium cannot keep as the groups hold it; Group 0: the

@@ -1,7 +1,6 @@
 #include "IndexTable.h"
 
 #include <algorithm>
-#include <charconv>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -12,9 +11,7 @@ ItemTable MakeIndexTable(const std::vector<ByteCount>& sizes)
 {
     ItemTable items(sizes.size());
     for (std::size_t i = 0; i < sizes.size(); ++i) {
-        char digits[20];
-        const auto result = std::to_chars(digits, digits + sizeof digits, i);
-        items[i].Path.assign(digits, result.ptr);
+        items[i].Id = static_cast<ItemId>(i);
         items[i].Size = sizes[i];
     }
     return items;
@@ -27,22 +24,7 @@ namespace {
     throw std::logic_error("the run's table does not hold each item once");
 }
 
-bool ReadNumber(const std::string& path, ItemIndex& number)
-{
-    const char* end = path.data() + path.size();
-    const auto [stop, ec] = std::from_chars(path.data(), end, number);
-    return ec == std::errc() && stop == end;
-}
-
 } // namespace
-
-ItemIndex StoreIndex(const FileItem& item)
-{
-    ItemIndex number = 0;
-    if (!ReadNumber(item.Path, number))
-        NotEachOnce();
-    return number;
-}
 
 std::vector<ResultItem> ReadIndexTable(const ItemTable& items, std::size_t count, ResultOrder order,
                                        std::size_t nodes)
@@ -69,8 +51,8 @@ std::vector<ResultItem> ReadIndexTable(const ItemTable& items, std::size_t count
     std::vector<ResultItem> result(count);
     std::vector<bool> seen(count);
     for (const FileItem& item : items) {
-        ItemIndex number = 0;
-        if (!ReadNumber(item.Path, number) || number >= count || seen[number] || item.Package != 0)
+        const ItemId number = item.Id;
+        if (number >= count || seen[number] || item.Package != 0)
             NotEachOnce();
         seen[number] = true;
         result[next[slot(item.Group)]++] = {item.Size, number, item.Group};

@@ -6,17 +6,15 @@
 
 namespace sortiva {
 
-// The engine works on an ItemTable, whose paths are strings. The front hands
-// it a table whose Path is the item's number in the path store, as decimal
-// text: at most ten digits, which std::string holds without allocating, so
-// two million items cost the table's 56 bytes each and nothing more while
-// the paths stay in the compact store.
+// The engine's table for the items of the path store: each entry's id is the
+// item's number there, so two million items cost the table's 24 bytes each
+// while the paths stay in the compact store.
 [[nodiscard]] ItemTable MakeIndexTable(const std::vector<ByteCount>& sizes);
 
 // One entry of the table after the run, as the output lists it.
 struct ResultItem {
     ByteCount Size = 0;
-    ItemIndex Path = 0; // number in the path store
+    ItemId Id = 0; // number in the path store
     ItemIndex Group = 0;
 };
 
@@ -40,9 +38,5 @@ enum class ResultOrder {
 [[nodiscard]] std::vector<ResultItem> ReadIndexTable(const ItemTable& items, std::size_t count,
                                                      ResultOrder order = ResultOrder::Table,
                                                      std::size_t nodes = 0);
-
-// The entry's number in the path store, read from its path; the table is
-// one ReadIndexTable accepted.
-[[nodiscard]] ItemIndex StoreIndex(const FileItem& item);
 
 } // namespace sortiva

@@ -1,6 +1,7 @@
 #include "ItemListReader.h"
 
 #include "ContentHash.h"
+#include "FileItem.h"
 #include "FolderSplit.h"
 #include "ItemLine.h"
 #include "ItemSize.h"
@@ -108,7 +109,7 @@ public:
         // check here keeps all of them from wrapping around.
         if (size > std::numeric_limits<ByteCount>::max() - total_)
             Fail(number_, "the sizes add up to more than 16 EiB");
-        if (sizes_.size() >= std::numeric_limits<ItemIndex>::max())
+        if (sizes_.size() >= kFirstPackageId)
             Fail(number_, "more items than a run can count");
         total_ += size;
         sizes_.push_back(size);

@@ -162,11 +162,11 @@ void WriteRunJson(OutputBuffer& out, const RunResult& result, const std::vector<
     out.Append(",\"items\":[");
     for (std::size_t i = 0; i < items.size() && !out.Failed(); ++i) {
         if (i + kPlaceAhead < items.size())
-            paths.PrefetchPlace(items[i + kPlaceAhead].Path);
+            paths.PrefetchPlace(items[i + kPlaceAhead].Id);
         if (i + kBytesAhead < items.size())
-            paths.PrefetchBytes(items[i + kBytesAhead].Path);
+            paths.PrefetchBytes(items[i + kBytesAhead].Id);
         const ResultItem& item = items[i];
-        const std::string_view path = paths.Path(item.Path);
+        const std::string_view path = paths.Path(item.Id);
         // The path as text, then, when it is not UTF-8, as hexadecimal.
         char* to = out.Room(JsonStringRoom(path.size()) + 2 * path.size() + 5 * kNumberRoom);
         const std::string_view open = i > 0 ? ",{\"path\":" : "{\"path\":";
@@ -185,7 +185,7 @@ void WriteRunJson(OutputBuffer& out, const RunResult& result, const std::vector<
         if (lengths) {
             constexpr std::string_view length = ",\"length\":";
             std::memcpy(to, length.data(), length.size());
-            to = WriteNumber(to + length.size(), (*lengths)[item.Path]);
+            to = WriteNumber(to + length.size(), (*lengths)[item.Id]);
         }
         constexpr std::string_view group = ",\"group\":";
         std::memcpy(to, group.data(), group.size());
@@ -235,12 +235,12 @@ void WriteListing(OutputBuffer& out, const RunResult& result, const std::vector<
     const auto listFiles = [&](auto inGroup) {
         for (; k < items.size() && inGroup(items[k].Group) && !out.Failed(); ++k) {
             if (k + kPlaceAhead < items.size())
-                paths.PrefetchPlace(items[k + kPlaceAhead].Path);
+                paths.PrefetchPlace(items[k + kPlaceAhead].Id);
             if (k + kBytesAhead < items.size())
-                paths.PrefetchBytes(items[k + kBytesAhead].Path);
+                paths.PrefetchBytes(items[k + kBytesAhead].Id);
             const ResultItem& item = items[k];
             const std::string size = SizeToText(item.Size);
-            const std::string_view path = paths.Path(item.Path);
+            const std::string_view path = paths.Path(item.Id);
             char* at = out.Room(4 + size.size() + 1 + path.size() + 1);
             at = std::fill_n(at, 4, ' ');
             at = std::copy(size.begin(), size.end(), at);

@@ -4,28 +4,47 @@
 #include "Medium.h"
 
 #include <algorithm>
+#include <map>
 #include <numeric>
 
 namespace sortiva {
 
 namespace {
 
+// The first component of a path below the group folder: the name that
+// stands in the root.
+std::string_view RootName(std::string_view below)
+{
+    return below.substr(0, below.find('/'));
+}
+
 std::uint32_t RootEntriesOf(const MediumRules& rules, const FileItem& item)
 {
-    return rules.RootEntries ? rules.RootEntries(item)
-                             : FatEntriesOfName(LastPathComponent(item.Path));
+    return rules.RootEntries ? rules.RootEntries(item.Id)
+                             : FatEntriesOfName(RootName(rules.Name(item.Id)));
 }
 
 } // namespace
 
-MediumRules RulesOfMedium(const Medium& medium, std::vector<std::string> unstorable)
+std::string_view PathBelowGroupFolder(std::string_view path, std::uint32_t kept)
+{
+    if (kept != 0 && kept <= path.size())
+        return path.substr(path.size() - kept);
+    return LastPathComponent(path);
+}
+
+MediumRules RulesOfMedium(const Medium& medium, const ItemPaths& paths,
+                          std::vector<std::string> unstorable)
 {
     MediumRules rules;
     rules.RootEntryLimit = medium.RootEntries;
+    rules.Name = [&paths](ItemId id) {
+        return PathBelowGroupFolder(paths.Path(id), paths.Kept(id));
+    };
     if (!unstorable.empty()) {
         std::sort(unstorable.begin(), unstorable.end());
-        rules.Unstorable = [paths = std::move(unstorable)](const FileItem& item) {
-            return std::binary_search(paths.begin(), paths.end(), item.Path);
+        rules.Unstorable = [&paths, listed = std::move(unstorable)](ItemId id) {
+            return std::binary_search(listed.begin(), listed.end(), paths.Path(id), std::less<>());
         };
     }
     return rules;
@@ -41,10 +60,10 @@ void SetAsideUnstorable(RunState& state, const MediumRules& rules)
         const FileItem& item = items[i];
         const bool tooManyEntries =
             rules.RootEntryLimit != 0 && RootEntriesOf(rules, item) > rules.RootEntryLimit;
-        if (tooManyEntries || (rules.Unstorable && rules.Unstorable(item)))
-            state.SetAside.push_back(std::move(items[i]));
+        if (tooManyEntries || (rules.Unstorable && rules.Unstorable(item.Id)))
+            state.SetAside.push_back(items[i]);
         else if (kept++ != i)
-            items[kept - 1] = std::move(items[i]);
+            items[kept - 1] = items[i];
     }
     items.resize(kept);
     state.ItemCount = static_cast<ItemIndex>(kept);
@@ -56,10 +75,22 @@ class RootEntryKeeper {
 public:
     RootEntryKeeper(RunState& state, const MediumRules& rules)
         : st_(state), limit_(rules.RootEntryLimit), entries_(state.Items.size()),
-          notGrouped_(state.Items.size(), 0)
+          folder_(state.Items.size(), 0), notGrouped_(state.Items.size(), 0)
     {
-        for (std::size_t i = 0; i < entries_.size(); ++i)
+        // Items kept under one first folder share its entries: the folders
+        // are numbered by their name as FAT compares names.
+        std::map<std::string, std::uint32_t> folders;
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
             entries_[i] = RootEntriesOf(rules, state.Items[i]);
+            if (rules.RootEntries)
+                continue;
+            const std::string_view below = rules.Name(state.Items[i].Id);
+            if (below.find('/') == std::string_view::npos)
+                continue;
+            const auto [at, added] = folders.emplace(
+                FatNameKey(RootName(below)), static_cast<std::uint32_t>(folders.size() + 1));
+            folder_[i] = at->second;
+        }
     }
 
     void Run(void (*search)(RunState&))
@@ -117,9 +148,13 @@ private:
         std::vector<std::size_t> given;
         for (std::size_t group = first; group < nodes; ++group) {
             std::vector<std::size_t>& list = members[group];
+            // A shared folder's entries count with its first item, and are
+            // freed with its last.
+            std::map<std::uint32_t, std::size_t> sharing;
             std::uint64_t total = 0;
             for (const std::size_t i : list)
-                total += entries_[i];
+                if (folder_[i] == 0 || sharing[folder_[i]]++ == 0)
+                    total += entries_[i];
             if (total <= limit_)
                 continue;
             // Smallest first, and of equal sizes the one with more entries:
@@ -134,7 +169,8 @@ private:
             for (const std::size_t i : list) {
                 if (total <= limit_)
                     break;
-                total -= entries_[i];
+                if (folder_[i] == 0 || --sharing[folder_[i]] == 0)
+                    total -= entries_[i];
                 size -= st_.Items[i].Size;
                 st_.Items[i].Group = 0;
                 given.push_back(i);
@@ -157,7 +193,7 @@ private:
         for (const std::size_t i : given) {
             FileItem copy;
             copy.Size = st_.Items[i].Size;
-            table.push_back(std::move(copy));
+            table.push_back(copy);
         }
         RunState sub(table, st_.Flags);
         sub.GroupSize = st_.GroupSize;
@@ -177,6 +213,7 @@ private:
     RunState& st_;
     const std::uint32_t limit_;
     std::vector<std::uint32_t> entries_;
+    std::vector<std::uint32_t> folder_; // the shared first folder's number; 0: none
     std::vector<char> notGrouped_;
 };
 

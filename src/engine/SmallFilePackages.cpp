@@ -12,7 +12,7 @@ namespace {
 FileItem PackageEntry(ItemIndex number, ByteCount size)
 {
     FileItem entry;
-    entry.Path = std::to_string(number);
+    entry.Id = PackageId(number);
     entry.Size = size;
     entry.Package = number;
     return entry;
@@ -98,7 +98,7 @@ void SplitPackages(RunState& state)
         FileItem& entry = items[e];
         if (entry.Package == 0) {
             if (e != kept)
-                items[kept] = std::move(entry);
+                items[kept] = entry;
             ++kept;
             continue;
         }

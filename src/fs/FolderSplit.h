@@ -11,8 +11,9 @@ namespace sortiva {
 
 // One item of the table that a dropped path gives.
 struct ItemPiece {
-    std::string Path;       // where it is read from
-    std::uint32_t Kept = 0; // bytes at the end of Path kept under the group folder (FileItem)
+    std::string Path; // where it is read from
+    std::uint32_t Kept =
+        0; // bytes at the end of Path kept under the group folder (ItemPaths::Kept)
     // Its measure; on a medium OnMedium also counts the folder records its
     // kept path makes in a group: one entry and one directory per folder of
     // that path, counted for each piece (an upper bound, as pieces of one

@@ -94,11 +94,11 @@ struct Member : ItemPlace {
 
 // folders: resolved folders by their path as given, since items tend to
 // share them and realpath reads every link on the way.
-Member Resolve(const FileItem& item, ItemIndex group,
+Member Resolve(const FileItem& item, const ItemPaths& paths, ItemIndex group,
                std::unordered_map<std::string, std::string>& folders)
 {
     Member m;
-    static_cast<ItemPlace&>(m) = PlaceOf(item);
+    static_cast<ItemPlace&>(m) = PlaceOf(item, paths);
     m.Group = group;
     if (!m.Refused.empty())
         return m;
@@ -121,7 +121,7 @@ public:
     {
     }
 
-    void Run(const ItemTable& items)
+    void Run(const ItemTable& items, const ItemPaths& paths)
     {
         std::vector<std::vector<Member>> groups(request_.NodeCount);
         // Items that are not built ("Not grouped", in no group, removed):
@@ -133,10 +133,10 @@ public:
         for (const FileItem& item : items) {
             if (item.Removed || item.Group == 0 || item.Group >= request_.NodeCount ||
                 item.Group == request_.NotGroupedNumber) {
-                others.push_back(Resolve(item, item.Group, folders));
+                others.push_back(Resolve(item, paths, item.Group, folders));
                 continue;
             }
-            groups[item.Group].push_back(Resolve(item, item.Group, folders));
+            groups[item.Group].push_back(Resolve(item, paths, item.Group, folders));
             total_ += item.Size;
         }
         (void)Preparing(BuildStep::OpeningTarget, 0, 0);
@@ -171,7 +171,7 @@ public:
             if (report_.Cancelled) {
                 for (Member& m : groups[n])
                     if (!m.Done)
-                        Problem(m.Item->Path, CancelledText);
+                        Problem(m.Path, CancelledText);
                 continue;
             }
             BuildGroup(n, groups[n]);
@@ -208,9 +208,9 @@ private:
         return !report_.Cancelled;
     }
 
-    void Problem(const std::string& path, const std::string& what)
+    void Problem(std::string_view path, const std::string& what)
     {
-        report_.Problems.push_back({group_, path, what});
+        report_.Problems.push_back({group_, std::string(path), what});
     }
 
     // Before anything is built into group folder n: removes what an
@@ -331,7 +331,7 @@ private:
             Problem(path, why);
             for (Member& m : members)
                 if (!m.Done)
-                    Problem(m.Item->Path, "not built: its group folder could not be made");
+                    Problem(m.Path, "not built: its group folder could not be made");
             return;
         }
         report_.Folders.push_back(path);
@@ -385,8 +385,8 @@ private:
     {
         Place* place = nullptr;
         int at = groupFolder;
-        const std::string& path = m.Item->Path;
-        const std::size_t base = path.size() - m.Item->Kept;
+        const std::string_view path = m.Path;
+        const std::size_t base = path.size() - m.Kept;
         for (const std::string& within : PathsOnTheWay(m.Within)) {
             const auto found = inner.find(within);
             if (found != inner.end()) {
@@ -419,7 +419,7 @@ private:
                 std::size_t end = base;
                 for (std::size_t i = 0; i <= depth; ++i)
                     end = path.find('/', end + (i == 0 ? 0 : 1));
-                place->Source = path.substr(0, end);
+                place->Source = std::string(path.substr(0, end));
                 if (lstat(place->Source.c_str(), &place->Was) != 0)
                     place->Was = {};
             } else {
@@ -460,7 +460,7 @@ private:
                     listed.push_back(&m);
                 else
                     m.Refused = "not built: it is listed twice, and moves as " +
-                                first->second->Item->Path + " to group " +
+                                std::string(first->second->Path) + " to group " +
                                 std::to_string(first->second->Group);
             }
         }
@@ -501,27 +501,27 @@ private:
             return;
         m.Done = true;
         if (report_.Cancelled) {
-            Problem(m.Item->Path, CancelledText);
+            Problem(m.Path, CancelledText);
             return;
         }
         copiedBefore_ = transfer.Copied();
         if (!m.Refused.empty()) {
-            Problem(m.Item->Path, m.Refused);
+            Problem(m.Path, m.Refused);
             return;
         }
         struct stat source;
         if (lstat(m.Source.c_str(), &source) != 0) {
-            Problem(m.Item->Path, std::strerror(errno));
+            Problem(m.Path, std::strerror(errno));
             return;
         }
         if (S_ISDIR(source.st_mode) && Inside(realFolder, m.Key)) {
-            Problem(m.Item->Path, "the group folder lies inside it: it cannot go into itself");
+            Problem(m.Path, "the group folder lies inside it: it cannot go into itself");
             return;
         }
         struct stat existing;
         if (fstatat(into.Folder, m.Name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 &&
             existing.st_dev == source.st_dev && existing.st_ino == source.st_ino) {
-            Problem(m.Item->Path, "is already in its group folder");
+            Problem(m.Path, "is already in its group folder");
             return;
         }
         const std::size_t before = report_.Problems.size();
@@ -529,15 +529,15 @@ private:
                                          : transfer.Copy(m.Source, m.Name, into);
         TakeProblems(transfer);
         if (!built && transfer.Cancelled()) {
-            Problem(m.Item->Path, CancelledText);
+            Problem(m.Path, CancelledText);
         } else if (!built) {
             // Every item not built is named, not only the folder that failed.
             bool named = false;
             for (std::size_t i = before; i < report_.Problems.size(); ++i)
                 named = named || Inside(report_.Problems[i].Path, m.Source) ||
-                        report_.Problems[i].Path == m.Item->Path;
+                        report_.Problems[i].Path == m.Path;
             if (!named)
-                Problem(m.Item->Path, "not built");
+                Problem(m.Path, "not built");
         }
         done_ += m.Item->Size;
     }
@@ -566,13 +566,13 @@ private:
 
 } // namespace
 
-BuildReport BuildGroups(const ItemTable& items, const BuildRequest& request,
+BuildReport BuildGroups(const ItemTable& items, const ItemPaths& paths, const BuildRequest& request,
                         BuildProgress* progress, FileCalls* calls)
 {
     BuildReport report;
     FileCalls system;
     Builder builder(request, report, progress, calls ? *calls : system);
-    builder.Run(items);
+    builder.Run(items, paths);
     return report;
 }
 

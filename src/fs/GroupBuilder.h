@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileCalls.h"
+#include "ItemPaths.h"
 #include "ItemTable.h"
 
 #include <string>
@@ -93,7 +94,7 @@ public:
 // anything is written: building the others could overwrite or move it
 // before its turn. Items of the table that are not built (in no group,
 // "Not grouped", removed) and lie in a group folder keep their names there
-// all the same. Pieces of split folders (FileItem::Kept) share the folders
+// all the same. Pieces of split folders (ItemPaths::Kept) share the folders
 // of their kept paths, unless one would land on or inside another: that
 // one goes under its first folder's next number ("Videos (2)/sub/x"). An
 // item is never copied or moved into itself or onto itself. When moving,
@@ -104,7 +105,9 @@ public:
 //
 // calls: the system calls used for the data and the renames; tests put
 // faults there. Null: the system's own.
-[[nodiscard]] BuildReport BuildGroups(const ItemTable& items, const BuildRequest& request,
+// `paths` gives each item's path and the part of it kept (ItemPaths).
+[[nodiscard]] BuildReport BuildGroups(const ItemTable& items, const ItemPaths& paths,
+                                      const BuildRequest& request,
                                       BuildProgress* progress = nullptr,
                                       FileCalls* calls = nullptr);
 

@@ -52,7 +52,10 @@ bool IsListName(const char* name, ItemIndex& group)
 
 class Writer {
 public:
-    Writer(const ItemTable& items, const ListRequest& request) : items_(items), request_(request) {}
+    Writer(const ItemTable& items, const ItemPaths& paths, const ListRequest& request)
+        : items_(items), paths_(paths), request_(request)
+    {
+    }
 
     ListReport Run()
     {
@@ -100,11 +103,12 @@ private:
         std::string text;
         if (request_.Format != ListFormat::Graft) {
             for (const FileItem* item : members) {
-                const std::string why = ListEntryProblem(request_.Format, {}, item->Path);
+                const std::string_view path = paths_.Path(item->Id);
+                const std::string why = ListEntryProblem(request_.Format, {}, path);
                 if (!why.empty())
-                    Problem(group, item->Path, why);
+                    Problem(group, std::string(path), why);
                 else
-                    text += ListEntry(request_.Format, {}, item->Path);
+                    text += ListEntry(request_.Format, {}, path);
             }
             return text;
         }
@@ -117,10 +121,10 @@ private:
         std::vector<ItemPlace*> placing;
         placing.reserve(members.size());
         for (const FileItem* item : members)
-            placing.push_back(&places.emplace_back(PlaceOf(*item)));
+            placing.push_back(&places.emplace_back(PlaceOf(*item, paths_)));
         PlaceGroup(placing, NameMatch::Exact, {}, report_.Renamed);
         for (const ItemPlace& place : places) {
-            const std::string& path = place.Item->Path;
+            const std::string_view path = place.Path;
             const std::string name = PathBelowGroup(place);
             std::string why = place.Refused;
             if (why.empty())
@@ -128,7 +132,7 @@ private:
             if (why.empty())
                 why = TooLong(name);
             if (!why.empty()) {
-                Problem(group, path, why);
+                Problem(group, std::string(path), why);
                 continue;
             }
             text += ListEntry(request_.Format, name, path);
@@ -230,6 +234,7 @@ private:
     }
 
     const ItemTable& items_;
+    const ItemPaths& paths_;
     const ListRequest& request_;
     ListReport report_;
     std::minstd_rand random_{std::random_device{}()};
@@ -237,9 +242,10 @@ private:
 
 } // namespace
 
-ListReport WriteGroupLists(const ItemTable& items, const ListRequest& request)
+ListReport WriteGroupLists(const ItemTable& items, const ItemPaths& paths,
+                           const ListRequest& request)
 {
-    return Writer(items, request).Run();
+    return Writer(items, paths, request).Run();
 }
 
 } // namespace sortiva

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ItemPaths.h"
 #include "ItemTable.h"
 #include "ListFormat.h"
 
@@ -58,6 +59,8 @@ struct ListReport {
 // that name is replaced, never followed. A failure in one list does not stop
 // the others and is reported; what it left behind under the temporary name
 // is removed.
-[[nodiscard]] ListReport WriteGroupLists(const ItemTable& items, const ListRequest& request);
+// `paths` gives each item's path and the part of it kept (ItemPaths).
+[[nodiscard]] ListReport WriteGroupLists(const ItemTable& items, const ItemPaths& paths,
+                                         const ListRequest& request);
 
 } // namespace sortiva

@@ -33,7 +33,7 @@ public:
 };
 
 // A piece of the table to measure again: its path, and the bytes at its end
-// kept under the group folder (FileItem::Kept).
+// kept under the group folder (ItemPaths::Kept).
 struct ListedPiece {
     std::string Path;
     std::uint32_t Kept = 0;

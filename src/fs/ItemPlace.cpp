@@ -25,11 +25,14 @@ std::string Canonical(const std::string& path)
 
 } // namespace
 
-ItemPlace PlaceOf(const FileItem& item)
+ItemPlace PlaceOf(const FileItem& item, const ItemPaths& paths)
 {
     ItemPlace place;
     place.Item = &item;
-    std::string path = item.Path;
+    place.Path = paths.Path(item.Id);
+    place.Kept = paths.Kept(item.Id);
+    const std::uint32_t keptBytes = place.Kept;
+    std::string path(place.Path);
     if (path.empty()) {
         place.Refused = "an empty path names nothing to build";
         return place;
@@ -76,8 +79,8 @@ ItemPlace PlaceOf(const FileItem& item)
         place.Source = path;
         place.Name = last;
     }
-    if (item.Kept != 0 && item.Kept <= path.size()) {
-        const std::string kept = path.substr(path.size() - item.Kept);
+    if (keptBytes != 0 && keptBytes <= path.size()) {
+        const std::string kept = path.substr(path.size() - keptBytes);
         std::size_t start = 0;
         for (std::size_t slash = kept.find('/');; slash = kept.find('/', start)) {
             const std::string part = kept.substr(start, slash - start);
@@ -145,7 +148,7 @@ void PlaceGroup(const std::vector<ItemPlace*>& places, NameMatch match,
         const std::string within =
             below.empty() ? root : root + "/" + below.substr(0, below.size() - 1);
         if (root != first || name != m->Name)
-            renamed.emplace_back(m->Item->Path, within + "/" + name);
+            renamed.emplace_back(std::string(m->Path), within + "/" + name);
         m->Within = within;
         m->Name = name;
     }
@@ -158,7 +161,7 @@ void PlaceGroup(const std::vector<ItemPlace*>& places, NameMatch match,
         for (int k = 2; taken.count(key(m->Name)); ++k)
             m->Name = NumberedName(own, k);
         if (m->Name != own)
-            renamed.emplace_back(m->Item->Path, m->Name);
+            renamed.emplace_back(std::string(m->Path), m->Name);
         taken.insert(key(m->Name));
     }
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "FileItem.h"
+#include "ItemPaths.h"
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -13,21 +15,24 @@ namespace sortiva {
 // that an image made from the list holds what the group folder holds.
 struct ItemPlace {
     const FileItem* Item = nullptr;
-    std::string Source;  // its path, "." and ".." resolved: the last component is a name
-    std::string Name;    // its name in the group folder, or in Within
-    std::string Within;  // a piece of a split folder: the folders it goes in ("Videos/sub")
-    std::string Refused; // why it lands nowhere; the rest is then unset
+    std::string_view Path;  // the item's path as given (ItemPaths)
+    std::uint32_t Kept = 0; // and the bytes of it kept under the group folder
+    std::string Source;     // its path, "." and ".." resolved: the last component is a name
+    std::string Name;       // its name in the group folder, or in Within
+    std::string Within;     // a piece of a split folder: the folders it goes in ("Videos/sub")
+    std::string Refused;    // why it lands nowhere; the rest is then unset
 };
 
 // The item's own place, before it meets the other items of its group.
 // "A/sub/.." names the folder A and lands as A, never as ".." (which would
 // put its content beside the group folder). A trailing "/" names the folder
 // a link points to under the link's name, as cp -r does, so it must be a
-// folder, never a link. A piece (FileItem::Kept) keeps its path below the
+// folder, never a link. A piece (ItemPaths::Kept) keeps its path below the
 // group folder, and no part of it may lead out of there. The root folder
 // and an empty path are refused. Reads the file system for "." and ".."
 // (realpath) and for a trailing "/" (lstat), nothing else.
-[[nodiscard]] ItemPlace PlaceOf(const FileItem& item);
+// `paths` gives the item's path; the place's Path views it.
+[[nodiscard]] ItemPlace PlaceOf(const FileItem& item, const ItemPaths& paths);
 
 // How two names are taken for one.
 enum class NameMatch {

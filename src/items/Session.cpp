@@ -6,6 +6,7 @@ void Session::AdoptRun(ItemTable table, const GroupTree& tree, ItemIndex notGrou
                        ByteCount groupSize)
 {
     Items = std::move(table);
+    Paths.KeepOnly(Items);
     GroupTotals.clear();
     GroupTotals.reserve(tree.Nodes.size());
     for (const GroupTreeNode& node : tree.Nodes)

@@ -73,11 +73,12 @@ std::vector<ItemIndex> DissolveGroups(Session& session, bool& dissolved)
 void Flush(Session& session)
 {
     session.Items.clear();
+    session.Paths.Clear();
     session.GroupTotals.clear();
     session.NotGroupedNumber = 0;
 }
 
-int CompareText(const std::string& a, const std::string& b)
+int CompareText(std::string_view a, std::string_view b)
 {
     const auto upper = [](unsigned char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; };
     const std::size_t common = std::min(a.size(), b.size());
@@ -90,13 +91,13 @@ int CompareText(const std::string& a, const std::string& b)
     return static_cast<int>(a.size()) - static_cast<int>(b.size());
 }
 
-int CompareItems(const ItemTable& items, ItemIndex a, ItemIndex b, int column, int direction)
+int CompareItems(const Session& session, ItemIndex a, ItemIndex b, int column, int direction)
 {
-    const FileItem& first = items[a];
-    const FileItem& second = items[b];
+    const FileItem& first = session.Items[a];
+    const FileItem& second = session.Items[b];
     int compare = 0;
     if (column == 0)
-        compare = CompareText(first.Path, second.Path);
+        compare = CompareText(session.Paths.Path(first.Id), session.Paths.Path(second.Id));
     else
         compare = first.Size < second.Size ? 1 : first.Size > second.Size ? -1 : 0;
     return compare * direction;

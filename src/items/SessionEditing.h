@@ -4,6 +4,7 @@
 
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sortiva {
@@ -49,12 +50,12 @@ void Flush(Session& session);
 // that is not valid UTF-8 still has its place); then the shorter text first.
 // Negative, zero or positive: the first differing bytes' difference, else
 // the lengths' difference.
-[[nodiscard]] int CompareText(const std::string& a, const std::string& b);
+[[nodiscard]] int CompareText(std::string_view a, std::string_view b);
 
 // The list's column order: column 0 ("Files") by CompareText of the paths,
 // column 1 ("Size") largest first; times direction (+1 or -1). Negative when
 // item a comes before item b.
-[[nodiscard]] int CompareItems(const ItemTable& items, ItemIndex a, ItemIndex b, int column,
+[[nodiscard]] int CompareItems(const Session& session, ItemIndex a, ItemIndex b, int column,
                                int direction);
 
 } // namespace sortiva

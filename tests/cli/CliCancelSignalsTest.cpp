@@ -4,6 +4,7 @@
 
 #include "CancelSignals.h"
 #include "GroupBuilder.h"
+#include "PathList.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -132,11 +133,12 @@ TEST_P(CancelSignalsPreparing, ASignalEndsThePreparationOfGroupFolders)
     const fs::path& root = folder_.Path();
     fs::create_directories(root / "out");
     ItemTable items;
+    PathList paths;
     for (ItemIndex g = 1; g <= 40; ++g) {
         const fs::path file = root / ("item-" + std::to_string(g));
         std::ofstream(file) << "x";
         FileItem item;
-        item.Path = file.string();
+        item.Id = paths.Add(file.string());
         item.Size = 1;
         item.Group = g;
         items.push_back(item);
@@ -146,7 +148,8 @@ TEST_P(CancelSignalsPreparing, ASignalEndsThePreparationOfGroupFolders)
     int received = 0;
     {
         CancelSignals signals(&next);
-        report = BuildGroups(items, BuildRequest{(root / "out").string(), false, 41, 0}, &signals);
+        report = BuildGroups(items, paths, BuildRequest{(root / "out").string(), false, 41, 0},
+                             &signals);
         received = signals.Received();
     }
     EXPECT_EQ(received, GetParam().Signal);

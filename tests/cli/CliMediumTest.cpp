@@ -151,6 +151,46 @@ TEST(CliMedium, ListedLinesAreRoundedAsOneFile)
     }
 }
 
+// With --keep-paths-from a listed item stands in the group's root under the
+// first folder of its kept path: a diskette's 224 root entries are filled
+// by those folders, each once per group, not by the items' own names.
+TEST(CliMedium, KeptPathsFillTheRootByTheirFirstFolders)
+{
+    const auto lines = [](const char* format, int count) {
+        std::string text;
+        for (int i = 1; i <= count; ++i) {
+            char path[80];
+            std::snprintf(path, sizeof path, format, i);
+            text += "100 " + std::string(path) + "\n";
+        }
+        return text;
+    };
+    const struct {
+        const char* what;
+        std::string lines;
+        bool keep;
+        std::size_t groups;
+    } cases[] = {
+        // 4 entries a folder: 100 folders need two roots, though their
+        // files' names ("A") take 1 entry each.
+        {"long folders", lines("/in/a-long-folder-name-number-%03d/A", 100), true, 2},
+        {"long folders, whole items", lines("/in/a-long-folder-name-number-%03d/A", 100), false, 1},
+        // 300 files of one folder take its 2 entries.
+        {"one folder", lines("/in/Videos/F%03d.TXT", 300), true, 1},
+        {"one folder, whole items", lines("/in/Videos/F%03d.TXT", 300), false, 2},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"--medium", "diskette", "--items", "-", "--json"};
+        if (c.keep)
+            args.insert(args.end(), {"--keep-paths-from", "/in"});
+        const CliRun run = Cli(args, c.lines);
+        ASSERT_EQ(run.status, 0) << c.what << ": " << run.err;
+        const auto json = nlohmann::json::parse(run.out);
+        EXPECT_EQ(json["groups"].size(), c.groups) << c.what;
+        EXPECT_TRUE(json["not_grouped"].is_null()) << c.what;
+    }
+}
+
 class CliMediumFiles : public ::testing::Test {
 protected:
     testing::TempFolder folder_{"cli-medium"};

@@ -80,7 +80,7 @@ TEST(Listing, EachGroupsFilesInTableOrderThenTheLooseOnes)
         store.AddCopy(table[i].path);
     for (std::size_t i = 0; i < std::size(table); ++i) {
         FileItem item;
-        item.Path = std::to_string(std::size(table) - 1 - i);
+        item.Id = static_cast<ItemId>(std::size(table) - 1 - i);
         item.Size = table[i].size;
         item.Group = table[i].group;
         items.push_back(item);

@@ -9,11 +9,13 @@
 namespace sortiva {
 namespace {
 
+using testing::ItemName;
 using testing::MakeTable;
 using testing::Paths;
 
 // "A r B C r r": capitals live, r removed.
-ItemTable Marked(const std::string& pattern)
+// The entries' names go to `names`, by id.
+ItemTable Marked(const std::string& pattern, std::vector<std::string>& names)
 {
     ItemTable items;
     int removed = 0;
@@ -21,9 +23,10 @@ ItemTable Marked(const std::string& pattern)
         if (c == ' ')
             continue;
         FileItem item;
-        item.Path.assign(1, c);
+        item.Id = static_cast<ItemId>(names.size());
+        names.emplace_back(1, c);
         if (c == 'r')
-            item.Path += std::to_string(removed++);
+            names.back() += std::to_string(removed++);
         item.Removed = c == 'r';
         items.push_back(item);
     }
@@ -43,11 +46,15 @@ TEST(CompactItems, FillsEachHoleFromTheEnd)
         {"", {}},
     };
     for (const auto& [pattern, expected] : cases) {
-        ItemTable items = Marked(pattern);
+        std::vector<std::string> names;
+        ItemTable items = Marked(pattern, names);
         RunFlags flags;
         RunState state(items, flags);
         CompactItems(state);
-        EXPECT_EQ(Paths(items), expected) << pattern;
+        std::vector<std::string> left;
+        for (const FileItem& item : items)
+            left.push_back(names[item.Id]);
+        EXPECT_EQ(left, expected) << pattern;
         EXPECT_EQ(state.ItemCount, expected.size()) << pattern;
     }
 }
@@ -90,7 +97,7 @@ TEST(SortBySize, MatchesTheExchangeSortOnRandomTables)
         const std::vector<ItemIndex> order = ExchangeSortOrder(sizes);
         ASSERT_EQ(order.size(), n);
         for (std::size_t k = 0; k < n; ++k)
-            ASSERT_EQ(MakeTable(sizes)[order[k]].Path, expected[k].Path)
+            ASSERT_EQ(MakeTable(sizes)[order[k]].Id, expected[k].Id)
                 << "round " << round << " position " << k;
     }
 }
@@ -106,7 +113,7 @@ TEST(SetAsideOversized, TakesOnlyWhatIsLargerThanTheGroup)
     EXPECT_EQ(Paths(items), (std::vector<std::string>{"b", "c", "d", "e"}));
     EXPECT_EQ(state.ItemCount, 4u);
     ASSERT_EQ(state.SetAside.size(), 1u);
-    EXPECT_EQ(state.SetAside[0].Path, "a");
+    EXPECT_EQ(ItemName(state.SetAside[0].Id), "a");
 
     // A group size of 0 sets aside everything that has a size.
     ItemTable all = MakeTable({3, 2, 0});

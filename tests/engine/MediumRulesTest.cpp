@@ -5,6 +5,7 @@
 
 #include "FatNames.h"
 #include "MediumPresets.h"
+#include "PathList.h"
 #include "RunFixtures.h"
 
 #include <gtest/gtest.h>
@@ -40,12 +41,13 @@ std::vector<Item> operator+(std::vector<Item> a, const std::vector<Item>& b)
     return a;
 }
 
-ItemTable Table(const std::vector<Item>& items)
+// The table of `items`, their paths in `paths`.
+ItemTable Table(const std::vector<Item>& items, PathList& paths)
 {
     ItemTable table;
     for (const Item& item : items) {
         FileItem entry;
-        entry.Path = "/from/" + item.Name;
+        entry.Id = paths.Add("/from/" + item.Name);
         entry.Size = item.Size;
         table.push_back(entry);
     }
@@ -66,7 +68,8 @@ struct Case {
 
 // Every item lands once, every group keeps the limit and the size, and the
 // tree's totals and numbers are those of its items.
-void CheckResult(const Case& c, const ItemTable& items, const RunResult& result)
+void CheckResult(const Case& c, const ItemTable& items, const PathList& paths,
+                 const RunResult& result)
 {
     const GroupTree& tree = result.Tree;
     ASSERT_EQ(items.size(), c.Items.size());
@@ -75,14 +78,14 @@ void CheckResult(const Case& c, const ItemTable& items, const RunResult& result)
     std::map<ItemIndex, ByteCount> totals;
     std::size_t notGrouped = 0;
     for (const FileItem& item : items) {
-        ASSERT_GT(item.Group, 0u) << item.Path << " is in no group";
+        ASSERT_GT(item.Group, 0u) << paths.Path(item.Id) << " is in no group";
         ASSERT_LT(item.Group, nodes);
         EXPECT_EQ(item.Package, 0u);
         if (item.Group == result.NotGroupedNumber) {
             ++notGrouped;
             continue;
         }
-        entries[item.Group] += FatEntriesOfName(LastPathComponent(item.Path));
+        entries[item.Group] += FatEntriesOfName(LastPathComponent(paths.Path(item.Id)));
         totals[item.Group] += item.Size;
     }
     EXPECT_EQ(notGrouped, c.NotGrouped);
@@ -127,14 +130,74 @@ TEST(MediumRules, RootEntriesLimitWhatAGroupHolds)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
-        ItemTable items = Table(c.Items);
+        PathList paths;
+        ItemTable items = Table(c.Items, paths);
         RunOptions settings =
             ByteSettings(DisketteGroup, -1, c.MergeLimit); // no tolerance: the best fill
         settings.Medium.RootEntryLimit = c.Limit;
+        settings.Medium.Name = [&paths](ItemId id) { return LastPathComponent(paths.Path(id)); };
         RunFlags flags;
         ManualClock clock;
         const RunResult result = GroupingRun(items, settings, flags, clock.Clock());
-        CheckResult(c, items, result);
+        CheckResult(c, items, paths, result);
+    }
+}
+
+// Items kept under folders (pieces of split folders, listed items that keep
+// their paths) stand in the root under their first folder: one such folder
+// takes its entries once per group, however many items it holds, and the
+// items' own names take none there.
+TEST(MediumRules, KeptPathsTakeTheirFirstFoldersEntries)
+{
+    struct KeptCase {
+        const char* What;
+        std::vector<Item> Items; // names below the group folder
+        std::size_t Groups;
+    };
+    const KeptCase cases[] = {
+        {"300 pieces of one folder share its 2 entries", Files(300, "Videos/F%03d.TXT", 1000), 1},
+        {"100 folders of 4 entries each need two roots",
+         Files(100, "a-long-folder-name-number-%03d/A", 1000), 2},
+        {"folders FAT takes for one name are one folder",
+         Files(150, "docs/F%03d.TXT", 1000) + Files(150, "DOCS/G%03d.TXT", 1000), 1},
+        {"whole items beside pieces count one by one",
+         Files(200, "Videos/F%03d.TXT", 1000) + Files(230, "W%03d.TXT", 1000), 2},
+    };
+    const Medium& diskette = FindMediumPreset("diskette")->Figures;
+    for (const KeptCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        PathList paths;
+        ItemTable items = Table(c.Items, paths);
+        for (std::size_t k = 0; k < c.Items.size(); ++k)
+            if (c.Items[k].Name.find('/') != std::string::npos)
+                paths[items[k].Id].Kept = static_cast<std::uint32_t>(c.Items[k].Name.size());
+        RunOptions settings = ByteSettings(DisketteGroup, -1, 0);
+        settings.Medium = RulesOfMedium(diskette, paths);
+        RunFlags flags;
+        ManualClock clock;
+        const RunResult result = GroupingRun(items, settings, flags, clock.Clock());
+        EXPECT_EQ(result.NotGroupedNumber, 0u);
+        EXPECT_EQ(result.Tree.GroupCount(), c.Groups);
+        // Each group's root: its distinct first folders (as FAT names them)
+        // and its whole items' names.
+        std::map<ItemIndex, std::map<std::string, std::uint32_t>> roots;
+        std::map<ItemIndex, std::uint64_t> wholes;
+        for (const FileItem& item : items) {
+            ASSERT_GT(item.Group, 0u);
+            const std::string& name = c.Items[item.Id].Name;
+            const auto slash = name.find('/');
+            if (slash == std::string::npos)
+                wholes[item.Group] += FatEntriesOfName(name);
+            else
+                roots[item.Group][FatNameKey(name.substr(0, slash))] =
+                    FatEntriesOfName(name.substr(0, slash));
+        }
+        for (ItemIndex group = 1; group < result.Tree.Nodes.size(); ++group) {
+            std::uint64_t entries = wholes[group];
+            for (const auto& [key, count] : roots[group])
+                entries += count;
+            EXPECT_LE(entries, DisketteRoot) << "group " << group;
+        }
     }
 }
 
@@ -144,7 +207,7 @@ TEST(MediumRules, EntriesGivenByTheFront)
     ItemTable items = testing::MakeTable(std::vector<ByteCount>(10, 100));
     RunOptions settings = ByteSettings(DisketteGroup, -1, 0);
     settings.Medium.RootEntryLimit = 9;
-    settings.Medium.RootEntries = [](const FileItem&) -> std::uint32_t { return 3; };
+    settings.Medium.RootEntries = [](ItemId) -> std::uint32_t { return 3; };
     RunFlags flags;
     ManualClock clock;
     const RunResult result = GroupingRun(items, settings, flags, clock.Clock());
@@ -161,19 +224,21 @@ TEST(MediumRules, EntriesGivenByTheFront)
 // the group size; the others are grouped as usual.
 TEST(MediumRules, UnstorableItemsAreNotGrouped)
 {
-    ItemTable items = Table({{"movie.mkv", 5000}, {"a", 300}, {"b", 200}});
+    PathList paths;
+    ItemTable items = Table({{"movie.mkv", 5000}, {"a", 300}, {"b", 200}}, paths);
     RunOptions settings = ByteSettings(10000, -1, 0);
     // As the window gives them: the paths of items measuring found too large.
-    settings.Medium = RulesOfMedium(FindMediumPreset("fat32-4k")->Figures, {"/from/movie.mkv"});
+    settings.Medium =
+        RulesOfMedium(FindMediumPreset("fat32-4k")->Figures, paths, {"/from/movie.mkv"});
     RunFlags flags;
     ManualClock clock;
     const RunResult result = GroupingRun(items, settings, flags, clock.Clock());
     ASSERT_NE(result.NotGroupedNumber, 0u);
     for (const FileItem& item : items) {
-        if (item.Path.ends_with(".mkv"))
+        if (paths.Path(item.Id).ends_with(".mkv"))
             EXPECT_EQ(item.Group, result.NotGroupedNumber);
         else
-            EXPECT_EQ(item.Group, 1u) << item.Path;
+            EXPECT_EQ(item.Group, 1u) << paths.Path(item.Id);
     }
     EXPECT_EQ(result.Tree.Nodes[result.NotGroupedNumber].Data, 5000u);
     EXPECT_EQ(result.Tree.Nodes[1].Data, 500u);

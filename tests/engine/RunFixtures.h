@@ -8,18 +8,24 @@
 
 namespace sortiva::testing {
 
-// An item table from sizes; paths name the entry by its first position ("a", "b", ...).
+// The name of the entry a MakeTable gave this id: its first position ("a",
+// "b", ..., "f26", ...).
+inline std::string ItemName(ItemId id)
+{
+    if (id < 26)
+        return std::string(1, static_cast<char>('a' + id));
+    std::string name = "f"; // appended, not "f" + ...: GCC 12 warns falsely there
+    name += std::to_string(id);
+    return name;
+}
+
+// An item table from sizes; each entry's id is its first position.
 inline ItemTable MakeTable(const std::vector<ByteCount>& sizes)
 {
     ItemTable items;
     for (std::size_t i = 0; i < sizes.size(); ++i) {
         FileItem item;
-        if (i < 26) {
-            item.Path.assign(1, static_cast<char>('a' + i));
-        } else {
-            item.Path = "f";
-            item.Path += std::to_string(i);
-        }
+        item.Id = static_cast<ItemId>(i);
         item.Size = sizes[i];
         items.push_back(item);
     }
@@ -60,7 +66,7 @@ inline std::vector<std::string> Paths(const ItemTable& items)
 {
     std::vector<std::string> paths;
     for (const FileItem& item : items)
-        paths.push_back(item.Path);
+        paths.push_back(ItemName(item.Id));
     return paths;
 }
 

@@ -178,7 +178,7 @@ TEST_P(FlagInLoop, EndsTheRunWithin100MsAndKeepsWhatTheFlagSays)
     EXPECT_EQ(flags.TimeUp.load(), expectedFlags.TimeUp.load());
     if (!c.Stop) { // every item is in a group: the time limit only shortens the search
         for (const FileItem& item : items)
-            EXPECT_NE(item.Group, 0u) << item.Path;
+            EXPECT_NE(item.Group, 0u) << "item " << item.Id;
     }
 }
 
@@ -245,7 +245,7 @@ TEST(TimeLimit, ClockTickEndsALongSearchAtOnce)
     EXPECT_LT(ended.time_since_epoch() - Clock::duration(ticked.load()),
               std::chrono::milliseconds(100));
     for (const FileItem& item : items)
-        EXPECT_NE(item.Group, 0u) << item.Path;
+        EXPECT_NE(item.Group, 0u) << "item " << item.Id;
 }
 
 } // namespace

@@ -41,8 +41,11 @@ TEST(MergeSmallFiles, FillsPackagesByNextFit)
     Packages p({60, 50, 30, 20, 20, 5, 500}, 100);
     EXPECT_EQ(p.Entries(),
               (std::vector<std::pair<ByteCount, ItemIndex>>{{500, 0}, {100, 2}, {60, 1}, {25, 3}}));
-    EXPECT_EQ(p.items[1].Path, "2");
-    EXPECT_EQ(p.items[3].Path, "3");
+    // A package's id is its own, apart from every item's.
+    EXPECT_EQ(p.items[1].Id, PackageId(2));
+    EXPECT_EQ(p.items[3].Id, PackageId(3));
+    EXPECT_TRUE(IsPackageId(p.items[1].Id));
+    EXPECT_FALSE(IsPackageId(p.items[0].Id));
     std::vector<ItemIndex> numbers;
     for (const FileItem& file : p.state.PackagedFiles)
         numbers.push_back(file.Package);

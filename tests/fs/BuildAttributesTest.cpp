@@ -241,10 +241,11 @@ void CompareWithTool(const fs::path& root, const fs::path& sources, Mode mode,
     request.Target = (root / "out").string();
     request.Move = mode != Mode::Copy;
     request.NodeCount = 2;
+    PathList paths;
     FileItem item;
-    item.Path = ours.string();
+    item.Id = paths.Add(ours.string());
     item.Group = 1;
-    const BuildReport report = BuildGroups({item}, request);
+    const BuildReport report = BuildGroups({item}, paths, request);
 
     EXPECT_TRUE(report.Problems.empty()) << BuildFixture::Problems(report);
     EXPECT_TRUE(report.Notes.empty()) << report.Notes.front();
@@ -327,7 +328,7 @@ TEST_P(HardLinks, EveryNameOfAFileIsOneFileInTheGroupFolder)
     for (const std::string& kept : c.Kept) {
         items.push_back(Item((sources / kept).string(), 1));
         if (kept.find('/') != std::string::npos)
-            items.back().Kept = static_cast<std::uint32_t>(kept.size());
+            Keep(items.back(), static_cast<std::uint32_t>(kept.size()));
     }
     FaultyFileCalls calls;
     if (mode == Mode::MoveAcross)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "GroupBuilder.h"
+#include "GroupListWriter.h"
+#include "PathList.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -108,16 +110,37 @@ protected:
     {
         return Write(root_ / "src" / name, content);
     }
-    static FileItem Item(const std::string& path, ItemIndex group, bool removed = false)
+    // A table entry for `path`, which paths_ keeps.
+    FileItem Item(const std::string& path, ItemIndex group, bool removed = false)
     {
         FileItem item;
-        item.Path = path;
+        item.Id = paths_.Add(path);
         std::error_code ignored;
         item.Size = fs::is_regular_file(path, ignored) ? fs::file_size(path, ignored) : 0;
         item.Group = group;
         item.Removed = removed;
         return item;
     }
+    [[nodiscard]] std::string PathOf(const FileItem& item) const
+    {
+        return std::string(paths_.Path(item.Id));
+    }
+    // The item becomes a piece that keeps the last `kept` bytes of its path.
+    void Keep(const FileItem& item, std::size_t kept)
+    {
+        paths_[item.Id].Kept = static_cast<std::uint32_t>(kept);
+    }
+    // The build and the lists of the items Item made.
+    BuildReport BuildGroups(const ItemTable& items, const BuildRequest& request,
+                            BuildProgress* progress = nullptr, FileCalls* calls = nullptr)
+    {
+        return sortiva::BuildGroups(items, paths_, request, progress, calls);
+    }
+    ListReport WriteGroupLists(const ItemTable& items, const ListRequest& request)
+    {
+        return sortiva::WriteGroupLists(items, paths_, request);
+    }
+
     BuildRequest Request(std::size_t nodes, ItemIndex notGrouped = 0, bool move = false,
                          std::string target = {})
     {
@@ -147,6 +170,7 @@ protected:
     TempFolder folder_{"build"};
     const fs::path& root_ = folder_.Path();
     fs::path shm_;
+    PathList paths_; // the paths of the items Item made
 };
 
 } // namespace sortiva::testing

@@ -134,9 +134,9 @@ TEST_P(InsideTheTarget, RefusedBeforeAnythingIsWritten)
         EXPECT_EQ(At(root_ / path), what) << path;
     if (c.Refused) {
         ASSERT_EQ(report.Problems.size(), 1u) << Problems(report);
-        EXPECT_EQ(report.Problems[0].Path, items[0].Path);
+        EXPECT_EQ(report.Problems[0].Path, PathOf(items[0]));
         EXPECT_NE(report.Problems[0].What.find("lies in the group folder"), std::string::npos);
-        EXPECT_TRUE(fs::exists(items[0].Path));
+        EXPECT_TRUE(fs::exists(PathOf(items[0])));
     } else {
         EXPECT_TRUE(report.Problems.empty()) << Problems(report);
     }
@@ -313,9 +313,9 @@ TEST_P(UnwritableGroupFolder, NamesEveryItemNotBuilt)
         for (const FileItem& item : table) {
             const bool named =
                 std::any_of(report.Problems.begin(), report.Problems.end(),
-                            [&](const BuildProblem& p) { return p.Path == item.Path; });
-            EXPECT_TRUE(named) << item.Path << " is not named in:\n" << Problems(report);
-            EXPECT_TRUE(fs::exists(item.Path));
+                            [&](const BuildProblem& p) { return p.Path == PathOf(item); });
+            EXPECT_TRUE(named) << PathOf(item) << " is not named in:\n" << Problems(report);
+            EXPECT_TRUE(fs::exists(PathOf(item)));
         }
         return !::testing::Test::HasFailure();
     });
@@ -370,7 +370,7 @@ TEST_P(KilledBuild, ItsStagingFolderIsRemovedByTheNext)
 
     ItemTable items = {Item((sources / c.Kept).string(), 1)};
     if (c.Kept != "big")
-        items[0].Kept = static_cast<std::uint32_t>(c.Kept.size());
+        Keep(items[0], static_cast<std::uint32_t>(c.Kept.size()));
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -485,7 +485,7 @@ TEST_P(LookAlikes, OnlyAnInterruptedBuildsIsRemoved)
         ASSERT_EQ(flock(lock.Get(), LOCK_EX | LOCK_NB), 0);
     }
     FileItem piece = Item((sources / "Videos/a.mkv").string(), 1);
-    piece.Kept = 12;
+    Keep(piece, 12);
     const ItemTable items = {piece, Item((sources / "b.txt").string(), 1)};
 
     const fs::path said = root_ / "said.txt";

@@ -132,7 +132,7 @@ TEST_P(OntoExfat, CaseClashesNumberedLossesSaidOnce)
     for (const std::string& item : c.Items) {
         items.push_back(Item((sources / item).string(), 1));
         if (c.Pieces)
-            items.back().Kept = static_cast<std::uint32_t>(item.size() - item.find('/') - 1);
+            Keep(items.back(), static_cast<std::uint32_t>(item.size() - item.find('/') - 1));
     }
     BuildRequest request = Request(2, 0, mode != Mode::Copy, exfat.Mount().string());
     const BuildReport report = BuildGroups(items, request);
@@ -162,10 +162,10 @@ TEST_P(OntoExfat, CaseClashesNumberedLossesSaidOnce)
                                        [](const auto& e) { return e.second != "<none>"; }));
     }
     for (const FileItem& item : items) {
-        const bool kept = !c.Problem.empty() && item.Path.find("/f.txt") == std::string::npos;
+        const bool kept = !c.Problem.empty() && PathOf(item).find("/f.txt") == std::string::npos;
         // Pieces moved leave the folders they came from.
         const bool moved = mode != Mode::Copy && !kept;
-        EXPECT_EQ(fs::exists(fs::symlink_status(item.Path)), !moved) << item.Path;
+        EXPECT_EQ(fs::exists(fs::symlink_status(PathOf(item))), !moved) << PathOf(item);
     }
     EXPECT_TRUE(Temporaries(exfat.Mount()).empty());
 }

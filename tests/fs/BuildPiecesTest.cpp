@@ -23,7 +23,7 @@ protected:
     FileItem Piece(const std::string& kept, ItemIndex group)
     {
         FileItem item = Item((root_ / "src" / kept).string(), group);
-        item.Kept = static_cast<std::uint32_t>(kept.size());
+        Keep(item, static_cast<std::uint32_t>(kept.size()));
         return item;
     }
 };
@@ -158,7 +158,7 @@ TEST_P(MeetingPieces, NothingReplacesAnything)
     ItemTable items;
     for (const std::string& piece : c.Pieces) {
         FileItem item = Item((sources / piece).string(), 1);
-        item.Kept = static_cast<std::uint32_t>(piece.size() - 2); // all but "a/"
+        Keep(item, static_cast<std::uint32_t>(piece.size() - 2)); // all but "a/"
         items.push_back(item);
     }
     FaultyFileCalls calls;
@@ -179,7 +179,7 @@ TEST_P(MeetingPieces, NothingReplacesAnything)
         expected.insert(content);
     EXPECT_EQ(built, expected);
     for (const FileItem& item : items)
-        EXPECT_EQ(fs::exists(item.Path), mode == Mode::Copy) << item.Path;
+        EXPECT_EQ(fs::exists(PathOf(item)), mode == Mode::Copy) << PathOf(item);
     EXPECT_TRUE(Temporaries(Out("")).empty());
 }
 
@@ -216,7 +216,7 @@ TEST_P(PieceFolderTimes, AsTheSourceFolderHadThem)
     ItemTable items;
     for (const std::string kept : {"Videos/trip/a.mkv", "Videos/trip/b.mkv", "Videos/c.mkv"}) {
         FileItem item = Item((sources / kept).string(), 1);
-        item.Kept = static_cast<std::uint32_t>(kept.size());
+        Keep(item, static_cast<std::uint32_t>(kept.size()));
         items.push_back(item);
     }
     FaultyFileCalls calls;

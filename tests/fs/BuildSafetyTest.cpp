@@ -197,8 +197,8 @@ TEST_P(Destinations, NothingThroughALinkNothingLost)
     std::sort(temporaries.begin(), temporaries.end());
     EXPECT_EQ(temporaries, kept);
     for (const FileItem& item : items)
-        EXPECT_EQ(fs::exists(fs::symlink_status(item.Path)), mode == Mode::Copy || c.Fails)
-            << item.Path;
+        EXPECT_EQ(fs::exists(fs::symlink_status(PathOf(item))), mode == Mode::Copy || c.Fails)
+            << PathOf(item);
 }
 
 INSTANTIATE_TEST_SUITE_P(, Destinations,

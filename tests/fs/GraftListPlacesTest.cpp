@@ -111,7 +111,7 @@ const PlaceCase PlaceCases[] = {
 
 class GraftListFixture : public testing::BuildFixture {
 protected:
-    ListReport WriteList(const ItemTable& items) const
+    ListReport WriteList(const ItemTable& items)
     {
         ListRequest request;
         request.Folder = (root_ / "lists").string();
@@ -124,15 +124,15 @@ protected:
 
 class GraftListPlaces : public GraftListFixture, public ::testing::WithParamInterface<PlaceCase> {
 protected:
-    ItemTable Items(const PlaceCase& c) const
+    ItemTable Items(const PlaceCase& c)
     {
         ItemTable items;
         for (const std::string& text : c.Items) {
             const auto bar = text.find('|');
             FileItem item = Item((root_ / "src" / text.substr(0, bar)).string(), 1);
             if (bar != std::string::npos) {
-                item.Path.append("/").append(text, bar + 1);
-                item.Kept = static_cast<std::uint32_t>(text.size() - bar - 1);
+                paths_[item.Id].Path.append("/").append(text, bar + 1);
+                Keep(item, static_cast<std::uint32_t>(text.size() - bar - 1));
             }
             items.push_back(item);
         }
@@ -231,7 +231,7 @@ TEST_F(GraftListFixture, WhatABuildRefusesIsNoListsEntry)
     fs::create_directory_symlink(root_ / "src/dir", root_ / "src/link");
     const std::string src = (root_ / "src").string();
     FileItem outside = Item(src + "/a/Videos/../x", 1);
-    outside.Kept = std::string("Videos/../x").size();
+    Keep(outside, std::string("Videos/../x").size());
     const struct {
         FileItem Refused;
         std::string What;
@@ -243,15 +243,15 @@ TEST_F(GraftListFixture, WhatABuildRefusesIsNoListsEntry)
         {Item("/", 1), "the root folder cannot be built as an item"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.Refused.Path);
+        SCOPED_TRACE(PathOf(c.Refused));
         const ItemTable items{Item(src + "/ok", 1), c.Refused};
         const BuildReport built = BuildGroups(items, Request(2));
         ASSERT_EQ(built.Problems.size(), 1u) << Problems(built);
-        EXPECT_EQ(built.Problems[0].Path, c.Refused.Path);
+        EXPECT_EQ(built.Problems[0].Path, PathOf(c.Refused));
         EXPECT_EQ(built.Problems[0].What, c.What);
         const ListReport listed = WriteList(items);
         ASSERT_EQ(listed.Problems.size(), 1u);
-        EXPECT_EQ(listed.Problems[0].Path, c.Refused.Path);
+        EXPECT_EQ(listed.Problems[0].Path, PathOf(c.Refused));
         EXPECT_EQ(listed.Problems[0].What, c.What);
         EXPECT_TRUE(listed.Written.empty());
         EXPECT_TRUE(fs::is_empty(root_ / "lists"));

@@ -133,7 +133,7 @@ TEST_F(GroupBuilderTest, FailuresAreReportedAndTheOtherGroupsBuilt)
 {
     const ItemTable items = {Item((root_ / "src/vanished").string(), 1),
                              Item(Src("secret", "s"), 2), Item(Src("fine", "ok"), 3)};
-    chmod(items[1].Path.c_str(), 0);
+    chmod(PathOf(items[1]).c_str(), 0);
     const auto check = [&] {
         const BuildReport report = BuildGroups(items, Request(4));
         bool ok = report.Problems.size() == 2 && report.Problems[0].Group == 1 &&

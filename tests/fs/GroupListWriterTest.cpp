@@ -1,5 +1,6 @@
 #include "GroupListWriter.h"
 #include "AsOtherUser.h"
+#include "PathList.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -13,13 +14,25 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The paths of every item Item makes, tables at namespace scope included.
+PathList& Paths()
+{
+    static PathList paths;
+    return paths;
+}
+
 FileItem Item(std::string path, ItemIndex group, bool removed = false)
 {
     FileItem item;
-    item.Path = std::move(path);
+    item.Id = Paths().Add(std::move(path));
     item.Group = group;
     item.Removed = removed;
     return item;
+}
+
+ListReport WriteGroupListsOf(const ItemTable& items, const ListRequest& request)
+{
+    return WriteGroupLists(items, Paths(), request);
 }
 
 class GroupListWriterTest : public ::testing::Test {
@@ -74,7 +87,7 @@ TEST_F(GroupListWriterTest, EachFormatNamesTheGroupsItems)
          "/photos=/data/photos\n/caf\xe9=/data/caf\xe9\n"},
     };
     for (const auto& c : cases) {
-        const ListReport report = WriteGroupLists(Table, Request(c.Format, 4, 3));
+        const ListReport report = WriteGroupListsOf(Table, Request(c.Format, 4, 3));
         EXPECT_TRUE(report.Problems.empty()) << ListFormatName(c.Format);
         EXPECT_EQ(Read("Sortiva.1.list"), c.One) << ListFormatName(c.Format);
         EXPECT_EQ(Read("Sortiva.2.list"), c.Two) << ListFormatName(c.Format);
@@ -89,7 +102,7 @@ TEST_F(GroupListWriterTest, SameNameTwiceInAGroupIsNumberedInGraftLists)
 {
     const ItemTable items{Item("/a/readme.txt", 1), Item("/b/readme.txt", 1),
                           Item("/c/readme.txt", 1), Item("/d/readme.txt", 2)};
-    const ListReport report = WriteGroupLists(items, Request(ListFormat::Graft, 3));
+    const ListReport report = WriteGroupListsOf(items, Request(ListFormat::Graft, 3));
     EXPECT_EQ(Read("Sortiva.1.list"), "/readme.txt=/a/readme.txt\n"
                                       "/readme (2).txt=/b/readme.txt\n"
                                       "/readme (3).txt=/c/readme.txt\n");
@@ -126,7 +139,7 @@ TEST_F(GroupListWriterTest, PathsAFormatCannotCarryWriteNothing)
          {std::string("/n\0ul", 5)}},
     };
     for (const auto& c : cases) {
-        const ListReport report = WriteGroupLists(c.Items, Request(c.Format, 3));
+        const ListReport report = WriteGroupListsOf(c.Items, Request(c.Format, 3));
         std::vector<std::string> refused;
         for (const ListProblem& p : report.Problems)
             refused.push_back(p.Path);
@@ -136,7 +149,7 @@ TEST_F(GroupListWriterTest, PathsAFormatCannotCarryWriteNothing)
     }
     // The same line break travels in a NUL-separated list.
     const ListReport report =
-        WriteGroupLists({Item(newline, 1), Item("/data/cr\r", 1)}, Request(ListFormat::Nul, 2));
+        WriteGroupListsOf({Item(newline, 1), Item("/data/cr\r", 1)}, Request(ListFormat::Nul, 2));
     EXPECT_TRUE(report.Problems.empty());
     EXPECT_EQ(Read("Sortiva.1.list"), newline + '\0' + "/data/cr\r" + '\0');
 }
@@ -156,7 +169,7 @@ TEST_F(GroupListWriterTest, NeverWritesThroughWhatStandsAtTheListsName)
     std::ofstream(root_ / "Sortiva.9.list") << "from an earlier run";
 
     const ItemTable items{Item("/one", 1), Item("/two", 2), Item("/three", 3)};
-    const ListReport report = WriteGroupLists(items, Request(ListFormat::Plain, 4));
+    const ListReport report = WriteGroupListsOf(items, Request(ListFormat::Plain, 4));
 
     EXPECT_EQ(Read("Sortiva.1.list"), "/one\n");
     EXPECT_FALSE(fs::is_symlink(root_ / "Sortiva.1.list"));
@@ -180,7 +193,7 @@ TEST_F(GroupListWriterTest, FolderThatCannotTakeListsIsReported)
     const ItemTable items{Item("/one", 1), Item("/two", 2)};
     ListRequest missing = Request(ListFormat::Plain, 3);
     missing.Folder = (root_ / "missing").string();
-    const ListReport report = WriteGroupLists(items, missing);
+    const ListReport report = WriteGroupListsOf(items, missing);
     ASSERT_EQ(report.Problems.size(), 1u);
     EXPECT_EQ(report.Problems[0].Path, missing.Folder);
 
@@ -190,7 +203,7 @@ TEST_F(GroupListWriterTest, FolderThatCannotTakeListsIsReported)
     ListRequest locked = Request(ListFormat::Plain, 3);
     locked.Folder = (root_ / "locked").string();
     testing::ExpectAsOrdinaryUser([&] {
-        const ListReport r = WriteGroupLists(items, locked);
+        const ListReport r = WriteGroupListsOf(items, locked);
         return r.Problems.size() == 2 && r.Written.empty() && fs::is_empty(locked.Folder);
     });
 }

@@ -8,6 +8,7 @@
 #include "GroupListWriter.h"
 #include "ItemSize.h"
 #include "MediumPresets.h"
+#include "PathList.h"
 #include "RunTool.h"
 #include "TempFolder.h"
 
@@ -38,6 +39,17 @@ protected:
     const fs::path& root_ = folder_.Path();
     fs::path log_ = root_ / "tools.log";
     ItemTable items_;
+    PathList paths_; // the items' paths
+
+    // An entry for `path`, which paths_ keeps.
+    FileItem Listed(const std::string& path, ByteCount size = 0, ItemIndex group = 0)
+    {
+        FileItem item;
+        item.Id = paths_.Add(path);
+        item.Size = size;
+        item.Group = group;
+        return item;
+    }
 
     void SetUp() override
     {
@@ -103,12 +115,12 @@ protected:
                 WriteFile(parent / Name(random, longName ? 60 : 1, longName ? 100 : 40),
                           FileSize(random));
             }
-            items_.push_back({top.string()});
+            items_.push_back(Listed(top.string()));
         }
         for (int loose = 0; loose < 250; ++loose) {
             const fs::path file = source / ("loose " + std::to_string(loose) + Name(random, 1, 30));
             WriteFile(file, std::uniform_int_distribution<std::size_t>(0, 100000)(random));
-            items_.push_back({file.string()});
+            items_.push_back(Listed(file.string()));
         }
     }
 
@@ -118,8 +130,9 @@ protected:
     {
         items = items_;
         for (FileItem& item : items) {
-            const ItemMeasure m = medium ? ItemSize(item.Path, *medium) : ItemSize(item.Path);
-            EXPECT_TRUE(m.Complete) << item.Path;
+            const std::string path(paths_.Path(item.Id));
+            const ItemMeasure m = medium ? ItemSize(path, *medium) : ItemSize(path);
+            EXPECT_TRUE(m.Complete) << path;
             item.Size = m.OnMedium;
         }
         RunOptions settings = ReadRunOptions(OptionValues()); // the window's defaults
@@ -139,7 +152,7 @@ protected:
     {
         fs::create_directories(folder);
         const ListReport report =
-            WriteGroupLists(items, {folder.string(), format, result.Tree.Nodes.size(), 0});
+            WriteGroupLists(items, paths_, {folder.string(), format, result.Tree.Nodes.size(), 0});
         EXPECT_TRUE(report.Problems.empty());
         EXPECT_TRUE(report.Renamed.empty());
         return report.Written;
@@ -248,7 +261,7 @@ TEST_F(MediaProofTest, DiscImagesFitWhereNamesTakeTheRoom)
             fs::create_directories(top / Name(random, 5, 30));
         for (int f = 0; f < 80; ++f)
             WriteFile(top / (std::to_string(f) + Name(random, 20, 100)), 0);
-        items_.push_back({top.string()});
+        items_.push_back(Listed(top.string()));
     }
     const MediumPreset& cd = *FindMediumPreset("cd700");
     const ByteCount capacity = 1 * MiB;
@@ -297,12 +310,12 @@ TEST_F(MediaProofTest, GraftListsPutEachItemAtTheRootUnderItsOwnName)
     WriteFile(odd / "back\\slash=", 20);
     fs::create_directories(odd / "other");
     WriteFile(odd / "other" / "back\\slash=", 30);
-    const ItemTable items{{(odd / "a=b\\c").string(), 10, 1},
-                          {(odd / "back\\slash=").string(), 20, 1},
-                          {(odd / "other" / "back\\slash=").string(), 30, 1}};
+    const ItemTable items{Listed((odd / "a=b\\c").string(), 10, 1),
+                          Listed((odd / "back\\slash=").string(), 20, 1),
+                          Listed((odd / "other" / "back\\slash=").string(), 30, 1)};
     fs::create_directories(root_ / "lists");
     const ListReport report =
-        WriteGroupLists(items, {(root_ / "lists").string(), ListFormat::Graft, 2, 0});
+        WriteGroupLists(items, paths_, {(root_ / "lists").string(), ListFormat::Graft, 2, 0});
     ASSERT_TRUE(report.Problems.empty());
     ASSERT_EQ(report.Written.size(), 1u);
 

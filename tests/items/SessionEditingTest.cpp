@@ -9,13 +9,37 @@
 namespace sortiva {
 namespace {
 
+struct Row {
+    std::string Path;
+    ByteCount Size = 0;
+    ItemIndex Group = 0;
+    bool Removed = false;
+};
+
+// The session's table and paths hold these rows, in order.
+void Fill(Session& s, const std::vector<Row>& rows)
+{
+    for (const Row& row : rows) {
+        FileItem item;
+        item.Id = s.Paths.Add(row.Path);
+        item.Size = row.Size;
+        item.Group = row.Group;
+        item.Removed = row.Removed;
+        s.Items.push_back(item);
+    }
+}
+
 // After a run: group 1 (10, 20, 70), group 2 (50), "Not grouped" 3 (900),
 // and an item of group 1 the user already removed (5).
 Session AfterRun()
 {
     Session s;
-    s.Items = {{"a", 10, 1}, {"b", 20, 1},    {"c", 70, 1},
-               {"d", 50, 2}, {"big", 900, 3}, {"gone", 5, 1, 0, true}};
+    Fill(s, {{"a", 10, 1},
+             {"b", 20, 1},
+             {"c", 70, 1},
+             {"d", 50, 2},
+             {"big", 900, 3},
+             {"gone", 5, 1, true}});
     s.GroupTotals = {0, 100, 50, 900};
     s.NotGroupedNumber = 3;
     s.GroupSize = 100;
@@ -84,7 +108,7 @@ TEST(SessionEditingTest, TotalsFollowMovesAndDeletes)
 TEST(SessionEditingTest, MovedTotalsAboveFourGigabytes)
 {
     Session s;
-    s.Items = {{"a", 3'000'000'000, 1}, {"b", 3'000'000'000, 1}, {"c", 1, 2}};
+    Fill(s, {{"a", 3'000'000'000, 1}, {"b", 3'000'000'000, 1}, {"c", 1, 2}});
     s.GroupTotals = {0, 6'000'000'000, 1};
     EXPECT_EQ(MoveItems(s, {0, 1}, {}, 1, 2), 6'000'000'000u);
     EXPECT_EQ(s.GroupTotals, (std::vector<ByteCount>{0, 0, 6'000'000'001}));
@@ -93,7 +117,7 @@ TEST(SessionEditingTest, MovedTotalsAboveFourGigabytes)
 TEST(SessionEditingTest, EditsWithoutTreeLeaveNoTotals)
 {
     Session s;
-    s.Items = {{"a", 10}, {"b", 20}};
+    Fill(s, {{"a", 10}, {"b", 20}});
     EXPECT_EQ(RemoveItems(s, {1}, {0}, NoNode), 20u);
     EXPECT_EQ(MoveItems(s, {0}, {}, 0, 1), 10u);
     EXPECT_TRUE(s.GroupTotals.empty());
@@ -135,12 +159,18 @@ TEST(SessionEditingTest, AdoptRunTakesTheTreeTotals)
     SetGroupCaption(tree, tree.AddChild({}, ImageGroup), 40);
     tree.Nodes[tree.AddChild("Not grouped", ImageNotGrouped)].Data = 7'000'000'000;
     Session s;
+    Fill(s, {{"gone", 3, 0, true}, {"y", 7'000'000'000}, {"x", 40}});
     s.GroupTotals = {1, 2, 3, 4, 5};
-    s.AdoptRun({{"x", 40, 1}}, tree, 2, 50);
+    // The run dropped the removed entry and put x first.
+    s.AdoptRun({{40, 2, 1}, {7'000'000'000, 1, 2}}, tree, 2, 50);
     EXPECT_EQ(s.GroupTotals, (std::vector<ByteCount>{0, 40, 7'000'000'000}));
     EXPECT_EQ(s.NotGroupedNumber, 2u);
     EXPECT_EQ(s.GroupSize, 50u);
-    ASSERT_EQ(s.Items.size(), 1u);
+    ASSERT_EQ(s.Items.size(), 2u);
+    // Only the paths of the run's entries stay, each still its entry's.
+    ASSERT_EQ(s.Paths.Size(), 2u);
+    EXPECT_EQ(s.PathOf(s.Items[0]), "x");
+    EXPECT_EQ(s.PathOf(s.Items[1]), "y");
 }
 
 TEST(SessionEditingTest, CompareTextFoldsOnlyAsciiLetters)
@@ -168,7 +198,8 @@ TEST(SessionEditingTest, CompareTextFoldsOnlyAsciiLetters)
 
 TEST(SessionEditingTest, CompareItemsByColumnAndDirection)
 {
-    const ItemTable items = {{"b", 5}, {"A", 9}, {"c", 5}};
+    Session s;
+    Fill(s, {{"b", 5}, {"A", 9}, {"c", 5}});
     struct Case {
         int Column;
         int Direction;
@@ -182,7 +213,7 @@ TEST(SessionEditingTest, CompareItemsByColumnAndDirection)
     for (const Case& c : cases) {
         std::vector<ItemIndex> order = {0, 1, 2};
         std::stable_sort(order.begin(), order.end(), [&](ItemIndex a, ItemIndex b) {
-            return CompareItems(items, a, b, c.Column, c.Direction) < 0;
+            return CompareItems(s, a, b, c.Column, c.Direction) < 0;
         });
         EXPECT_EQ(order, c.Expected) << "column " << c.Column << ", direction " << c.Direction;
     }

@@ -134,18 +134,19 @@ CollectionRun RunOnMedium(const std::vector<CollectionFile>& files, const Medium
         FileItem item;
         // One folder per file, so that names that repeat (cover.jpg) stay
         // apart as they would in their albums.
-        item.Path = "/collection/" + std::to_string(i) + "/" + files[i].Name;
+        std::string path = "/collection/" + std::to_string(i) + "/" + files[i].Name;
         item.Size = FileOnMedium(preset.Figures, files[i].Length, files[i].Name.size());
         if (FileTooLarge(preset.Figures, files[i].Length))
-            unstorable.push_back(item.Path);
-        run.Items.push_back(std::move(item));
+            unstorable.push_back(path);
+        item.Id = run.Paths->Add(std::move(path));
+        run.Items.push_back(item);
     }
     // The panel's defaults, with the group size in bytes.
     OptionValues values;
     values[Option::GroupSize] = std::to_string(UsableGroupSize(preset.Figures, preset.Capacity));
     values.SetInteger(Option::Unit, 0);
     run.Options = ReadRunOptions(values);
-    run.Options.Medium = RulesOfMedium(preset.Figures, std::move(unstorable));
+    run.Options.Medium = RulesOfMedium(preset.Figures, *run.Paths, std::move(unstorable));
     return run;
 }
 

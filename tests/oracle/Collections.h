@@ -2,8 +2,10 @@
 
 #include "GroupingRun.h"
 #include "MediumPresets.h"
+#include "PathList.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,8 @@ struct CollectionFile {
 // are not grouped).
 struct CollectionRun {
     ItemTable Items;
+    // The items' paths; the medium's rules in Options read them.
+    std::shared_ptr<PathList> Paths = std::make_shared<PathList>();
     RunOptions Options;
 };
 

@@ -52,7 +52,7 @@ void Fill(MainWindow& form, const std::vector<std::pair<std::string, ByteCount>>
     std::vector<ItemIndex> rows;
     for (const auto& [path, size] : items) {
         sortiva::FileItem item;
-        item.Path = path;
+        item.Id = form.Document().Paths.Add(path);
         item.Size = size;
         rows.push_back(static_cast<ItemIndex>(form.Document().Items.size()));
         form.Document().Items.push_back(item);
@@ -146,6 +146,7 @@ TEST(GroupingFromTheWindow, SameGroupsAsTheEngine)
     Find<QComboBox>(form, "CbUnit")->setCurrentIndex(1); // 1 Kb, default tolerance and merging
 
     sortiva::ItemTable engineTable = form.Document().Items;
+    const sortiva::PathList enginePaths = form.Document().Paths;
     sortiva::RunFlags flags;
     sortiva::OptionValues typed; // the defaults, 1 Kb
     typed[sortiva::Option::GroupSize] = "1";
@@ -154,7 +155,16 @@ TEST(GroupingFromTheWindow, SameGroupsAsTheEngine)
         GroupingRun(engineTable, ReadRunOptions(typed), flags, sortiva::RunClock());
 
     ASSERT_TRUE(RunAndWait(form));
-    EXPECT_EQ(form.Document().Items, engineTable);
+    // The same entries in the same order; the window numbers its ids anew.
+    const sortiva::ItemTable& windowTable = form.Document().Items;
+    ASSERT_EQ(windowTable.size(), engineTable.size());
+    for (std::size_t k = 0; k < windowTable.size(); ++k) {
+        sortiva::FileItem renumbered = engineTable[k];
+        renumbered.Id = windowTable[k].Id;
+        EXPECT_EQ(windowTable[k], renumbered) << "entry " << k;
+        EXPECT_EQ(form.Document().Paths[windowTable[k].Id], enginePaths[engineTable[k].Id])
+            << "entry " << k;
+    }
     EXPECT_EQ(form.Document().NotGroupedNumber, engine.NotGroupedNumber);
     ASSERT_EQ(Find<GroupTreeView>(form, "TreeGroups")->topLevelItemCount(), 1);
     QTreeWidgetItem* root0 = Find<GroupTreeView>(form, "TreeGroups")->Root();
@@ -261,13 +271,13 @@ TEST(GroupingFromTheWindow, StopEndsTheSearchAndRestoresTheTable)
     EXPECT_EQ(Find<QToolButton>(form, "BtGroup")->text(), QStringLiteral("Group"));
     EXPECT_TRUE(Find<QToolButton>(form, "BtQuit")->isEnabled());
     ASSERT_EQ(form.Document().Items.size(), 9u);
-    EXPECT_EQ(form.Document().Items.back().Path, "big");
+    EXPECT_EQ(form.Document().PathOf(form.Document().Items.back()), "big");
     EXPECT_EQ(form.Document().Items.back().Group, form.Document().NotGroupedNumber);
     EXPECT_EQ(Find<GroupTreeView>(form, "TreeGroups")->Root()->child(0)->text(0),
               QStringLiteral("Not grouped"));
     for (const auto& item : form.Document().Items) {
         EXPECT_EQ(item.Package, 0u); // packages split again
-        if (item.Path != "big") {
+        if (form.Document().PathOf(item) != "big") {
             EXPECT_EQ(item.Group, 0u); // the stopped cycle committed nothing
         }
     }
@@ -381,7 +391,7 @@ TEST(GroupingFromTheWindow, DropsAreRefusedFromThePressOfGroup)
         ASSERT_TRUE(ended.wait(10000));
         ASSERT_EQ(form.Document().Items.size(), 5u) << m.when;
         for (const auto& item : form.Document().Items)
-            EXPECT_NE(item.Path, late) << m.when;
+            EXPECT_NE(form.Document().PathOf(item), late) << m.when;
 
         // Once the result is in, the same drop is taken.
         EXPECT_TRUE(
@@ -389,7 +399,7 @@ TEST(GroupingFromTheWindow, DropsAreRefusedFromThePressOfGroup)
                 .Dropped)
             << m.when;
         ASSERT_EQ(form.Document().Items.size(), 6u) << m.when;
-        EXPECT_EQ(form.Document().Items.back().Path, late);
+        EXPECT_EQ(form.Document().PathOf(form.Document().Items.back()), late);
     }
 }
 

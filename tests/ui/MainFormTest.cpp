@@ -365,7 +365,7 @@ TEST_F(Drops, OneItem)
     Find<DropList>(form, "FileList")->DropFiles({P(odd_)});
     ASSERT_EQ(form.Document().Items.size(), 1u);
     const sortiva::FileItem& item = form.Document().Items[0];
-    EXPECT_EQ(item.Path, P(odd_)); // the bytes, untouched
+    EXPECT_EQ(form.Document().PathOf(item), P(odd_)); // the bytes, untouched
     EXPECT_EQ(item.Size, 1000u);
     EXPECT_EQ(item.Group, 0u);
     EXPECT_EQ(item.Package, 0u);
@@ -386,10 +386,10 @@ TEST_F(Drops, ThreeItemsArriveInReverseOrder)
     MainWindow form;
     Find<DropList>(form, "FileList")->DropFiles({P("folder"), P("empty"), P(odd_)});
     ASSERT_EQ(form.Document().Items.size(), 3u);
-    EXPECT_EQ(form.Document().Items[0].Path, P(odd_));
-    EXPECT_EQ(form.Document().Items[1].Path, P("empty"));
+    EXPECT_EQ(form.Document().PathOf(form.Document().Items[0]), P(odd_));
+    EXPECT_EQ(form.Document().PathOf(form.Document().Items[1]), P("empty"));
     EXPECT_EQ(form.Document().Items[1].Size, 0u);
-    EXPECT_EQ(form.Document().Items[2].Path, P("folder"));
+    EXPECT_EQ(form.Document().PathOf(form.Document().Items[2]), P("folder"));
     EXPECT_EQ(form.Document().Items[2].Size, 30u);
     EXPECT_EQ(Find<QLabel>(form, "StatusPanel1")->text(), QStringLiteral("3 files"));
     EXPECT_EQ(Find<QLabel>(form, "StatusPanel2")->text(), QStringLiteral("1 Kb"));
@@ -397,7 +397,7 @@ TEST_F(Drops, ThreeItemsArriveInReverseOrder)
     // A later drop goes below; a path that is gone is listed with size 0.
     Find<DropList>(form, "FileList")->DropFiles({P("missing")});
     ASSERT_EQ(form.Document().Items.size(), 4u);
-    EXPECT_EQ(form.Document().Items[3].Path, P("missing"));
+    EXPECT_EQ(form.Document().PathOf(form.Document().Items[3]), P("missing"));
     EXPECT_EQ(form.Document().Items[3].Size, 0u);
     EXPECT_EQ(Find<FileListModel>(form, "Rows")->rowCount(), 4);
     EXPECT_EQ(Find<FileListModel>(form, "Rows")->index(3, 0).data().toString(),
@@ -465,7 +465,7 @@ TEST_F(Drops, RealDropEventKeepsTheBytesAndIsRefusedDuringARun)
     Find<DropList>(form, "FileList")->SetDropsAllowed(true);
     EXPECT_TRUE(drag());
     ASSERT_EQ(form.Document().Items.size(), 1u);
-    EXPECT_EQ(form.Document().Items[0].Path, P(odd_));
+    EXPECT_EQ(form.Document().PathOf(form.Document().Items[0]), P(odd_));
     EXPECT_EQ(form.Document().Items[0].Size, 1000u);
 }
 

@@ -185,8 +185,10 @@ TEST_F(MediumWindow, SaveListsWritesOneListPerGroup)
     EXPECT_TRUE(prompts.Summaries.isEmpty()) << prompts.Summaries.join("\n").toStdString();
     // Both fit in one group of 6000 bytes, listed in the run's table order.
     std::string expected;
-    for (const FileItem& item : form.Document().Items)
-        expected += item.Path + '\0';
+    for (const FileItem& item : form.Document().Items) {
+        expected += form.Document().PathOf(item);
+        expected += '\0';
+    }
     EXPECT_EQ(form.Document().Items.size(), 2u);
     EXPECT_EQ(Read(out.Path() / "Sortiva.1.list"), expected);
     EXPECT_EQ(prompts.Browsed.size(), 1);

@@ -98,8 +98,10 @@ TEST(SplitFoldersFromTheWindow, TheTickedBoxTakesADroppedFolderApart)
         ASSERT_TRUE(ended.wait(20000));
         ASSERT_EQ(form.Document().Items.size(), static_cast<std::size_t>(c.Shown.size()));
         for (const FileItem& item : form.Document().Items) {
-            EXPECT_EQ(item.Group == form.Document().NotGroupedNumber, !c.Click) << item.Path;
-            EXPECT_EQ(item.Kept != 0, c.Click) << item.Path; // what a build keeps
+            EXPECT_EQ(item.Group == form.Document().NotGroupedNumber, !c.Click)
+                << form.Document().PathOf(item);
+            EXPECT_EQ(form.Document().Paths.Kept(item.Id) != 0, c.Click)
+                << form.Document().PathOf(item); // what a build keeps
         }
     }
     // The box is stored with the other options.
@@ -156,8 +158,9 @@ TEST(SplitFoldersFromTheWindow, OnlyAFileTheMediumCannotStoreIsLeftOut)
     ASSERT_TRUE(ended.wait(20000));
     ASSERT_EQ(form.Document().Items.size(), 3u);
     for (const FileItem& item : form.Document().Items)
-        EXPECT_EQ(item.Group == form.Document().NotGroupedNumber, item.Path.ends_with("disk.img"))
-            << item.Path;
+        EXPECT_EQ(item.Group == form.Document().NotGroupedNumber,
+                  form.Document().PathOf(item).ends_with("disk.img"))
+            << form.Document().PathOf(item);
     MainWindow::Store().clear();
 }
 

@@ -103,8 +103,8 @@ void BuildWindow::reject()
     Cancel(); // the window closes when the build has stopped
 }
 
-BuildReport BuildWindow::Build(const ItemTable& items, const BuildRequest& request,
-                               FileCalls* calls)
+BuildReport BuildWindow::Build(const ItemTable& items, const ItemPaths& paths,
+                               const BuildRequest& request, FileCalls* calls)
 {
     Shared shared;
     shared.Cancel = &cancel_;
@@ -138,8 +138,8 @@ BuildReport BuildWindow::Build(const ItemTable& items, const BuildRequest& reque
     };
     refresh(); // the first step shows with the window
     show();
-    RunOffWindowThread([&] { report = BuildGroups(items, request, &shared, calls); }, refresh, 100,
-                       true);
+    RunOffWindowThread([&] { report = BuildGroups(items, paths, request, &shared, calls); },
+                       refresh, 100, true);
     hide();
     return report;
 }

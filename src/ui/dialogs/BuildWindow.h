@@ -21,7 +21,7 @@ class BuildWindow : public QDialog {
 public:
     explicit BuildWindow(QWidget* owner);
     // calls: the build's system calls (see BuildGroups); null: the system's own.
-    sortiva::BuildReport Build(const sortiva::ItemTable& items,
+    sortiva::BuildReport Build(const sortiva::ItemTable& items, const sortiva::ItemPaths& paths,
                                const sortiva::BuildRequest& request,
                                sortiva::FileCalls* calls = nullptr);
 

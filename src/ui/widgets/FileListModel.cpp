@@ -11,8 +11,8 @@
 
 namespace sortiva {
 
-FileListModel::FileListModel(const ItemTable& items, QObject* parent)
-    : QAbstractTableModel(parent), items_(items)
+FileListModel::FileListModel(const ItemTable& items, const ItemPaths& paths, QObject* parent)
+    : QAbstractTableModel(parent), items_(items), paths_(paths)
 {
 }
 
@@ -32,16 +32,21 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const
         return {};
     const FileItem& item = items_[RowItem(index.row())];
     if (index.column() == 0) {
+        const std::string_view path = paths_.Path(item.Id);
+        const auto bytes = [](std::string_view text) {
+            return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+        };
         switch (role) {
-        case Qt::DisplayRole:
+        case Qt::DisplayRole: {
             // A piece of a split folder shows the path it is built under.
-            if (item.Kept != 0 && item.Kept <= item.Path.size())
-                return QFile::decodeName(
-                    QByteArray::fromStdString(item.Path.substr(item.Path.size() - item.Kept)));
-            return QFile::decodeName(QByteArray::fromStdString(item.Path));
-        case Qt::ToolTipRole: return QFile::decodeName(QByteArray::fromStdString(item.Path));
+            const std::uint32_t kept = paths_.Kept(item.Id);
+            if (kept != 0 && kept <= path.size())
+                return QFile::decodeName(bytes(path.substr(path.size() - kept)));
+            return QFile::decodeName(bytes(path));
+        }
+        case Qt::ToolTipRole: return QFile::decodeName(bytes(path));
         case Qt::DecorationRole:
-            return icons_.For(item.Path, folders_.contains(QByteArray::fromStdString(item.Path)));
+            return icons_.For(std::string(path), folders_.contains(bytes(path)));
         default: return {};
         }
     }

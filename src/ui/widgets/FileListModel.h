@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileIcons.h"
+#include "ItemPaths.h"
 #include "ItemTable.h"
 
 #include <QAbstractTableModel>
@@ -18,7 +19,8 @@ class FileListModel : public QAbstractTableModel {
     Q_DISABLE_COPY_MOVE(FileListModel)
 
 public:
-    FileListModel(const sortiva::ItemTable& items, QObject* parent = nullptr);
+    FileListModel(const sortiva::ItemTable& items, const sortiva::ItemPaths& paths,
+                  QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -62,6 +64,7 @@ private:
     void Unsorted();
 
     const sortiva::ItemTable& items_;
+    const sortiva::ItemPaths& paths_;
     std::vector<sortiva::ItemIndex> rows_;
     QSet<QByteArray> folders_;
     mutable FileIcons icons_;

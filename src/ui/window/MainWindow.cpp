@@ -119,7 +119,7 @@ MainWindow::MainWindow(QWidget* parent)
     splitter_->setChildrenCollapsible(false);
     tree_ = new GroupTreeView(splitter_);
     list_ = new DropList(splitter_);
-    rows_ = new FileListModel(session_.Items, list_);
+    rows_ = new FileListModel(session_.Items, session_.Paths, list_);
     rows_->SetDecimalSeparator(separator_);
     list_->setModel(rows_);
     list_->setMinimumWidth(80); // raised to the status bar's room once it is built
@@ -501,7 +501,7 @@ void MainWindow::BuildGroups()
         return;
     BuildWindow window(this);
     building_ = &window;
-    const BuildReport report = window.Build(session_.Items, request, BuildCalls);
+    const BuildReport report = window.Build(session_.Items, session_.Paths, request, BuildCalls);
     building_ = nullptr;
     if (ending_)
         return; // no box: the program is leaving
@@ -586,12 +586,11 @@ void MainWindow::DropFromExplorer(DropList* sender)
     for (const std::vector<ItemPiece>& dropped : pieces)
         for (const ItemPiece& piece : dropped) {
             FileItem item;
-            item.Path = piece.Path;
+            item.Id = session_.Paths.Add(piece.Path, piece.Kept);
             item.Size = piece.Measure.OnMedium;
-            item.Kept = piece.Kept;
             Measured(piece.Path, piece.Measure, incomplete);
             added.push_back(static_cast<ItemIndex>(session_.Items.size()));
-            session_.Items.push_back(std::move(item));
+            session_.Items.push_back(item);
             if (piece.Measure.Folder)
                 rows_->MarkFolder(piece.Path);
         }
@@ -650,7 +649,8 @@ void MainWindow::ApplyMedium(const MediumChoice& choice, bool takeCapacity)
         const FileItem& item = session_.Items[k];
         if (!item.Removed && item.Package == 0) {
             measured.push_back(static_cast<ItemIndex>(k));
-            pieces.push_back({item.Path, item.Kept});
+            const ItemPath& path = session_.Paths[item.Id];
+            pieces.push_back({path.Path, path.Kept});
         }
     }
     if (pieces.empty())
@@ -696,7 +696,7 @@ void MainWindow::SaveLists()
     request.Format = ListFormatFromName(format.toStdString()).value_or(ListFormat::Plain);
     request.NodeCount = session_.NodeCount();
     request.NotGroupedNumber = session_.NotGroupedNumber;
-    const ListReport report = WriteGroupLists(session_.Items, request);
+    const ListReport report = WriteGroupLists(session_.Items, session_.Paths, request);
     const auto text = [](const std::string& bytes) {
         return QFile::decodeName(QByteArray::fromStdString(bytes));
     };

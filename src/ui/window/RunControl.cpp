@@ -93,8 +93,11 @@ void RunControl::Sortiva()
             options.GroupSize = UsableGroupSize(Medium, options.GroupSize);
             // The medium's own limits (root entries, file lengths) hold
             // around the search, as in sortiva-cli.
-            options.Medium = RulesOfMedium(
-                Medium, std::vector<std::string>(Unstorable.begin(), Unstorable.end()));
+            // The run reads the session's paths: drops and anything else
+            // that would change them wait for its end.
+            options.Medium =
+                RulesOfMedium(Medium, session_.Paths,
+                              std::vector<std::string>(Unstorable.begin(), Unstorable.end()));
         }
     } catch (const MediumError& e) {
         emit Problem(QStringLiteral("Cannot group for this medium: %1.")
@@ -194,6 +197,7 @@ void RunControl::Finish(const RunResult& result, ItemTable table, const QString&
         timer_->stop();
     } else {
         session_.Items = std::move(table); // what was left after compaction: nothing
+        session_.Paths.Clear();
     }
     SetRunningLook(false); // also takes drops again after a run that found nothing to group
     Flags.Running = false;

@@ -126,7 +126,7 @@ void TreeListHandlers::SortColumn(int column)
     SortDirection = column == SortedColumn ? -SortDirection : 1;
     SortedColumn = column;
     rows_->SortRows([this](ItemIndex a, ItemIndex b) {
-        return CompareItems(session_.Items, a, b, SortedColumn, SortDirection) < 0;
+        return CompareItems(session_, a, b, SortedColumn, SortDirection) < 0;
     });
 }
 
