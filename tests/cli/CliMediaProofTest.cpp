@@ -264,7 +264,7 @@ TEST(CliDisketteProof, EveryGroupFitsTheRootDirectory)
     std::vector<std::string> args{SORTIVA_CLI,   "--medium", "diskette", "--build-path",
                                   root.string(), "--json",   "--"};
     for (int i = 1; i <= 300; ++i) {
-        char name[16];
+        char name[24];
         std::snprintf(name, sizeof name, "F%03d.TXT", i);
         std::ofstream(source / name) << std::string(100, 'x');
         args.push_back((source / name).string());

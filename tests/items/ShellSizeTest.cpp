@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace sortiva {
@@ -52,6 +53,12 @@ struct RefusedCase {
     const char* text;
     const char* reason; // within the message
 };
+
+// Lists each case by its text, not by its bytes.
+void PrintTo(const RefusedCase& c, std::ostream* os)
+{
+    *os << '"' << c.text << '"';
+}
 
 class ShellSizeRefused : public ::testing::TestWithParam<RefusedCase> {};
 
