@@ -8,7 +8,7 @@ namespace sortiva {
 // How exFAT compares names: each UTF-16 unit of a name is mapped through the
 // volume's up-case table, and names whose mapped units are equal are one
 // name. Every volume that mkfs.exfat makes (and Windows, and cameras)
-// carries the default table of the exFAT specification, which this holds;
+// carries exFAT's published default table, which this holds;
 // FAT long names are compared the same way on Windows.
 
 // The unit in upper case by exFAT's default up-case table: letters of
