@@ -1,11 +1,11 @@
 #include "FolderSplit.h"
 
+#include "FileHandle.h"
 #include "ItemNames.h"
+#include "PathLookup.h"
 
 #include <algorithm>
 #include <climits>
-#include <cstdlib>
-#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -16,19 +16,9 @@ namespace {
 // Names of a folder's entries, sorted; false when it cannot be read.
 bool EntryNames(const std::string& folder, std::vector<std::string>& names)
 {
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    DIR* dir = fd >= 0 ? fdopendir(fd) : nullptr;
-    if (!dir) {
-        if (fd >= 0)
-            close(fd);
+    const FileHandle fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd || !FolderNames(fd.Get(), names))
         return false;
-    }
-    while (const dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..")
-            names.push_back(name);
-    }
-    closedir(dir);
     std::sort(names.begin(), names.end());
     return true;
 }
@@ -82,13 +72,8 @@ std::string Named(const std::string& path)
     while (named.size() > 1 && named.back() == '/')
         named.pop_back();
     const std::string last = BaseName(named);
-    if (last == "." || last == "..") {
-        char* real = realpath(named.c_str(), nullptr);
-        if (!real)
-            return {};
-        named = real;
-        free(real);
-    }
+    if (last == "." || last == "..")
+        named = RealPath(named);
     return named == "/" ? std::string() : named;
 }
 

@@ -4,12 +4,11 @@
 #include "FileTransfer.h"
 #include "ItemNames.h"
 #include "ItemPlace.h"
+#include "PathLookup.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <map>
 #include <memory>
@@ -41,16 +40,6 @@ std::string GroupFolder(const std::string& target, ItemIndex number)
 
 namespace {
 
-std::string Canonical(const std::string& path)
-{
-    char* real = realpath(path.c_str(), nullptr);
-    if (!real)
-        return {};
-    std::string result(real);
-    free(real);
-    return result;
-}
-
 bool Inside(const std::string& inner, const std::string& outer)
 {
     return !outer.empty() && (inner == outer || (inner.size() > outer.size() &&
@@ -62,25 +51,6 @@ std::string ParentOf(const std::string& path)
 {
     const auto slash = path.rfind('/');
     return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// The names in an open folder but "." and "..".
-bool ListNames(int folder, std::vector<std::string>& names)
-{
-    const int fd = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* dir = fd >= 0 ? fdopendir(fd) : nullptr;
-    if (!dir) {
-        if (fd >= 0)
-            close(fd);
-        return false;
-    }
-    while (const dirent* entry = readdir(dir)) {
-        const std::string_view name = entry->d_name;
-        if (name != "." && name != "..")
-            names.emplace_back(name);
-    }
-    closedir(dir);
-    return true;
 }
 
 const char* const CancelledText = "not built: the build was cancelled";
@@ -105,7 +75,7 @@ Member Resolve(const FileItem& item, const ItemPaths& paths, ItemIndex group,
     const std::string parent = ParentOf(m.Source);
     auto known = folders.find(parent);
     if (known == folders.end())
-        known = folders.emplace(parent, Canonical(parent)).first;
+        known = folders.emplace(parent, RealPath(parent)).first;
     const std::string& folder = known->second;
     if (!folder.empty())
         m.Key = (folder == "/" ? "" : folder) + "/" + BaseName(m.Source);
@@ -252,7 +222,7 @@ private:
                                   std::vector<Member>& others, const std::vector<char>& folds,
                                   std::vector<std::vector<std::string>>& kept) const
     {
-        const std::string target = Canonical(target_);
+        const std::string target = RealPath(target_);
         if (target.empty())
             return;
         const std::string prefix = target == "/" ? "/" : target + "/";
@@ -278,7 +248,7 @@ private:
                 const FileHandle folder(openat(targetFolder_.Get(), first.c_str(),
                                                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
                 std::vector<std::string> names;
-                if (folder && ListNames(folder.Get(), names))
+                if (folder && FolderNames(folder.Get(), names))
                     kept[n].insert(kept[n].end(), names.begin(), names.end());
             }
             if (built)
@@ -340,7 +310,7 @@ private:
         // and one flush before sources of moves across file systems go.
         FileTransfer transfer(folder.Get(), path, calls_, this);
         AvoidTarget(transfer);
-        const std::string real = Canonical(path);
+        const std::string real = RealPath(path);
         Inner inner;
         for (Member& m : members) {
             if (m.Within.empty()) {
@@ -488,7 +458,7 @@ private:
             const std::string path = GroupFolder(target_, m->Group);
             FileTransfer transfer(folder.Get(), path, calls_, this);
             AvoidTarget(transfer);
-            BuildMember(*m, {folder.Get(), path}, Canonical(path), transfer);
+            BuildMember(*m, {folder.Get(), path}, RealPath(path), transfer);
             transfer.Finish();
             TakeProblems(transfer);
         }

@@ -1,9 +1,9 @@
 #include "ItemPlace.h"
 
 #include "ItemNames.h"
+#include "PathLookup.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <set>
@@ -12,16 +12,6 @@
 namespace sortiva {
 
 namespace {
-
-std::string Canonical(const std::string& path)
-{
-    char* real = realpath(path.c_str(), nullptr);
-    if (!real)
-        return {};
-    std::string result(real);
-    free(real);
-    return result;
-}
 
 } // namespace
 
@@ -64,7 +54,7 @@ ItemPlace PlaceOf(const FileItem& item, const ItemPaths& paths)
         place.Source = path;
         place.Name = last;
     } else if (last == "." || last == "..") {
-        const std::string real = Canonical(path);
+        const std::string real = RealPath(path);
         if (real.empty()) {
             place.Refused = std::strerror(errno);
             return place;
