@@ -330,11 +330,7 @@ TEST_P(HardLinks, EveryNameOfAFileIsOneFileInTheGroupFolder)
         if (kept.find('/') != std::string::npos)
             Keep(items.back(), static_cast<std::uint32_t>(kept.size()));
     }
-    FaultyFileCalls calls;
-    if (mode == Mode::MoveAcross)
-        calls.Across = sources.string();
-    const BuildReport report =
-        BuildGroups(items, Request(2, 0, mode != Mode::Copy), nullptr, &calls);
+    const BuildReport report = BuildAs(mode, items, sources);
 
     EXPECT_TRUE(report.Problems.empty()) << Problems(report);
     EXPECT_TRUE(report.Notes.empty()) << report.Notes.front();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FaultyFileCalls.h"
 #include "GroupBuilder.h"
 #include "GroupListWriter.h"
 #include "PathList.h"
@@ -150,6 +151,16 @@ protected:
         r.NodeCount = nodes;
         r.NotGroupedNumber = notGrouped;
         return r;
+    }
+    // A build as a row of `mode` runs it, into two groups: for MoveAcross,
+    // renames out of `sources` fail as they do between file systems.
+    BuildReport BuildAs(Mode mode, const ItemTable& items, const fs::path& sources,
+                        BuildProgress* progress = nullptr)
+    {
+        FaultyFileCalls calls;
+        if (mode == Mode::MoveAcross)
+            calls.Across = sources.string();
+        return BuildGroups(items, Request(2, 0, mode != Mode::Copy), progress, &calls);
     }
     fs::path Out(const std::string& relative) const { return root_ / "out" / relative; }
 

@@ -209,11 +209,7 @@ TEST_P(ChangedWhileMoved, TheChangedSourceStaysAndIsReported)
     ChangeDuringSecond progress;
     progress.Second = second;
     progress.Change = [&] { c.Change(fs::exists(log) ? fs::path(log) : Out("Sortiva.1/a.log")); };
-    FaultyFileCalls calls;
-    if (mode == Mode::MoveAcross)
-        calls.Across = base.string();
-    const BuildReport report = BuildGroups({Item(log, 1), Item(second, 1)},
-                                           Request(2, 0, mode != Mode::Copy), &progress, &calls);
+    const BuildReport report = BuildAs(mode, {Item(log, 1), Item(second, 1)}, base, &progress);
     ASSERT_TRUE(progress.Done);
 
     const bool across = mode == Mode::MoveAcross || mode == Mode::MoveFromShm;
@@ -265,11 +261,7 @@ TEST_P(TargetInsideAnItem, IsNeverEntered)
         GTEST_SKIP() << "no bind mount can be made here (needs root): "
                      << testing::ReadAll(root_ / "mount.log");
     mounted_ = true;
-    FaultyFileCalls calls;
-    if (mode == Mode::MoveAcross)
-        calls.Across = (root_ / "src").string();
-    const BuildReport report = BuildGroups({Item((root_ / "src/A").string(), 1)},
-                                           Request(2, 0, mode != Mode::Copy), nullptr, &calls);
+    const BuildReport report = BuildAs(mode, {Item((root_ / "src/A").string(), 1)}, root_ / "src");
 
     const std::string problems = Problems(report);
     EXPECT_NE(problems.find("reached again"), std::string::npos) << problems;
@@ -305,11 +297,7 @@ TEST_P(UnwritableGroupFolder, NamesEveryItemNotBuilt)
     if (geteuid() != 0)
         fs::permissions(Out("Sortiva.1"), fs::perms::owner_write, fs::perm_options::remove);
     testing::ExpectAsOrdinaryUser([&] {
-        FaultyFileCalls calls;
-        if (mode == Mode::MoveAcross)
-            calls.Across = (root_ / "src").string();
-        const BuildReport report =
-            BuildGroups(table, Request(2, 0, mode != Mode::Copy), nullptr, &calls);
+        const BuildReport report = BuildAs(mode, table, root_ / "src");
         for (const FileItem& item : table) {
             const bool named =
                 std::any_of(report.Problems.begin(), report.Problems.end(),
@@ -384,11 +372,7 @@ TEST_P(KilledBuild, ItsStagingFolderIsRemovedByTheNext)
     const std::vector<std::string> left = Temporaries(root_ / "out");
     ASSERT_GE(left.size(), 3u) << "the killed build left no staging folder";
 
-    FaultyFileCalls calls;
-    if (mode == Mode::MoveAcross)
-        calls.Across = sources.string();
-    const BuildReport report =
-        BuildGroups(items, Request(2, 0, mode != Mode::Copy), nullptr, &calls);
+    const BuildReport report = BuildAs(mode, items, sources);
     EXPECT_TRUE(report.Problems.empty()) << Problems(report);
     std::string notes;
     for (const std::string& note : report.Notes)

@@ -161,11 +161,7 @@ TEST_P(MeetingPieces, NothingReplacesAnything)
         Keep(item, static_cast<std::uint32_t>(piece.size() - 2)); // all but "a/"
         items.push_back(item);
     }
-    FaultyFileCalls calls;
-    if (mode == Mode::MoveAcross)
-        calls.Across = sources.string();
-    const BuildReport report =
-        BuildGroups(items, Request(2, 0, mode != Mode::Copy), nullptr, &calls);
+    const BuildReport report = BuildAs(mode, items, sources);
 
     EXPECT_TRUE(report.Problems.empty()) << Problems(report);
     for (const auto& [path, what] : c.Expect)
@@ -219,11 +215,7 @@ TEST_P(PieceFolderTimes, AsTheSourceFolderHadThem)
         Keep(item, static_cast<std::uint32_t>(kept.size()));
         items.push_back(item);
     }
-    FaultyFileCalls calls;
-    if (mode == Mode::MoveAcross)
-        calls.Across = sources.string();
-    const BuildReport report =
-        BuildGroups(items, Request(2, 0, mode != Mode::Copy), nullptr, &calls);
+    const BuildReport report = BuildAs(mode, items, sources);
 
     EXPECT_TRUE(report.Problems.empty()) << Problems(report);
     EXPECT_EQ(At(Out("Sortiva.1/Videos/trip/b.mkv")), "b");
