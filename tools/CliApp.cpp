@@ -480,8 +480,8 @@ Stage CheckMedium(CliRun& run)
             run.MediumProblems.push_back(
                 TooLarge(std::string(paths.Path(number)), paths.Path(number)));
     if (run.Medium) {
-        std::vector<MediumProblem> names =
-            CheckGroupsForMedium(run.Medium->Figures, run.Listed, paths, run.FirstMeasured, result);
+        std::vector<MediumProblem> names = CheckGroupsForMedium(
+            run.Medium->Figures, run.Listed, run.PathsById, run.FirstMeasured, result);
         run.MediumProblems.insert(run.MediumProblems.end(), names.begin(), names.end());
     }
     for (const MediumProblem& problem : run.MediumProblems)

@@ -2,6 +2,7 @@
 
 #include "FatNames.h"
 #include "MediumCheck.h"
+#include "MediumRules.h"
 #include "SizeText.h"
 
 #include <algorithm>
@@ -93,34 +94,55 @@ MediumRules CliMediumRules(const Medium& medium, PathStore& paths, const StoreIt
 
 std::vector<MediumProblem> CheckGroupsForMedium(const Medium& medium,
                                                 const std::vector<ResultItem>& items,
-                                                const PathStore& paths, std::size_t firstMeasured,
+                                                const ItemPaths& paths, std::size_t firstMeasured,
                                                 const RunResult& result)
 {
     std::vector<MediumProblem> problems;
     if (!medium.FatNames)
         return problems;
     const std::size_t nodes = result.Tree.Nodes.size();
-    // Each group's root names by their FAT key; the same name twice is no
-    // clash, as the build numbers the second one.
-    std::map<std::pair<ItemIndex, std::string>, std::string> roots;
+    // Each group's names by their FAT keys, folder by folder: an item kept
+    // under "Videos/a" stands in "Videos", which stands in the root. The same
+    // name twice is no clash, as the build numbers the second one or, for
+    // the folders of pieces, fills the one folder.
+    std::map<std::pair<ItemIndex, std::string>, std::string> places;
     std::vector<MediumFinding> findings;
     for (const ResultItem& item : items) {
         if (!InGroupNode(item.Group, nodes) || item.Group == result.NotGroupedNumber)
             continue;
         const std::string path(paths.Path(item.Id));
-        const std::string_view name = LastPathComponent(path);
-        const auto [known, added] =
-            roots.emplace(std::pair(item.Group, FatNameKey(name)), std::string(name));
-        if (!added && known->second != name)
-            problems.push_back({item.Group, path,
-                                "differs only in case from '" + known->second +
-                                    "' in the same group, which FAT and exFAT take for the "
-                                    "same name"});
+        const std::string_view placed = PathBelowGroupFolder(path, paths.Kept(item.Id));
+        std::string key;
+        for (std::size_t start = 0; start <= placed.size();) {
+            const std::size_t slash = std::min(placed.find('/', start), placed.size());
+            const std::string_view name = placed.substr(start, slash - start);
+            const std::string_view exact = placed.substr(0, slash);
+            key += FatNameKey(name);
+            const auto [known, added] =
+                places.emplace(std::pair(item.Group, key), std::string(exact));
+            if (!added && known->second != exact) {
+                problems.push_back({item.Group, path,
+                                    "differs only in case from '" + known->second +
+                                        "' in the same group, which FAT and exFAT take for the "
+                                        "same name"});
+                break;
+            }
+            // A folder the build makes for kept paths, its name checked once.
+            if (added && slash < placed.size()) {
+                const std::string problem = FatNameProblem(name);
+                if (!problem.empty())
+                    problems.push_back({item.Group,
+                                        path.substr(0, path.size() - placed.size() + slash),
+                                        FatNameWhat(problem)});
+            }
+            key += '/';
+            start = slash + 1;
+        }
         findings.clear();
         if (item.Id >= firstMeasured) {
             CheckItemForFat(path, findings);
         } else {
-            const std::string problem = FatNameProblem(name);
+            const std::string problem = FatNameProblem(LastPathComponent(path));
             if (!problem.empty())
                 findings.push_back({path, FatNameWhat(problem)});
         }

@@ -46,13 +46,15 @@ struct MediumProblem {
 
 // For a medium with FAT's names: what copying the groups onto it would lose
 // or fail at, found before anything is built. Names in one group's root
-// that differ only in case; for the items numbered `firstMeasured` and up,
-// which were measured on the disk, what CheckItemForFat finds in them; for
-// the listed ones before, known by their path only, their own names. Items
-// in no group are left out. `items` in any order, `paths` loaded.
+// that differ only in case, and in each folder the build makes for kept
+// paths, whose names must be FAT's too; for the items numbered
+// `firstMeasured` and up, which were measured on the disk, what
+// CheckItemForFat finds in them; for the listed ones before, known by their
+// path only, their own names. Items in no group are left out. `items` in any
+// order, `paths` readable.
 [[nodiscard]] std::vector<MediumProblem>
 CheckGroupsForMedium(const Medium& medium, const std::vector<ResultItem>& items,
-                     const PathStore& paths, std::size_t firstMeasured, const RunResult& result);
+                     const ItemPaths& paths, std::size_t firstMeasured, const RunResult& result);
 
 // One problem as sortiva-cli writes it on standard error.
 [[nodiscard]] std::string MediumProblemText(const MediumProblem& problem);

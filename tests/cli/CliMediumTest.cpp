@@ -191,6 +191,41 @@ TEST(CliMedium, KeptPathsFillTheRootByTheirFirstFolders)
     }
 }
 
+// Kept paths put folders in the group: names clash, or cannot be stored,
+// folder by folder, not by the items' last names.
+TEST(CliMedium, KeptPathsAreCheckedFolderByFolder)
+{
+    const struct {
+        const char* what;
+        const char* lines;
+        std::vector<std::pair<std::string, std::string>> problems; // path, start of what
+    } cases[] = {
+        {"folders that differ in case",
+         "10 /in/A/x\n10 /in/a/y\n",
+         {{"/in/a/y", "differs only in case from 'A' in the same group"}}},
+        {"names in different folders", "10 /in/Music/README\n10 /in/Videos/readme\n", {}},
+        {"names in one kept folder",
+         "10 /in/Videos/x\n10 /in/Videos/X\n",
+         {{"/in/Videos/X", "differs only in case from 'Videos/x' in the same group"}}},
+        {"a folder FAT cannot name, said once",
+         "10 /in/a:b/z\n10 /in/a:b/w\n",
+         {{"/in/a:b", "the name holds ':'"}}},
+    };
+    for (const auto& c : cases) {
+        const CliRun run =
+            Cli({"--medium", "fat32-4k", "--items", "-", "--json", "--keep-paths-from", "/in"},
+                c.lines);
+        ASSERT_EQ(run.status, 0) << c.what << ": " << run.err;
+        const auto problems = nlohmann::json::parse(run.out)["medium_problems"];
+        ASSERT_EQ(problems.size(), c.problems.size()) << c.what << ": " << problems;
+        for (std::size_t i = 0; i < c.problems.size(); ++i) {
+            EXPECT_EQ(problems[i]["path"], c.problems[i].first) << c.what;
+            EXPECT_EQ(problems[i]["what"].get<std::string>().rfind(c.problems[i].second, 0), 0u)
+                << c.what << ": " << problems[i];
+        }
+    }
+}
+
 class CliMediumFiles : public ::testing::Test {
 protected:
     testing::TempFolder folder_{"cli-medium"};
