@@ -20,6 +20,7 @@ namespace sortiva {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ExtractGraftList;
 using testing::ReadAll;
 using testing::RunTool;
 
@@ -205,16 +206,7 @@ TEST_P(GraftListPlaces, XorrisoLosesNoFile)
     ASSERT_EQ(listed.Written.size(), 1u);
     const fs::path image = root_ / "group.iso";
     const fs::path out = root_ / "image";
-    ASSERT_EQ(RunTool({"xorriso", "-as", "mkisofs", "-r", "-J", "-graft-points", "-path-list",
-                       listed.Written[0], "-o", image.string()},
-                      log),
-              0)
-        << ReadAll(log);
-    ASSERT_EQ(RunTool({"xorriso", "-osirrox", "on", "-indev", image.string(), "-extract", "/",
-                       out.string()},
-                      log),
-              0)
-        << ReadAll(log);
+    ASSERT_EQ(ExtractGraftList(listed.Written[0], image, out, log), 0) << ReadAll(log);
     EXPECT_EQ(FilesBelow(out), GetParam().Expect);
 }
 

@@ -24,6 +24,7 @@ namespace sortiva {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ExtractGraftList;
 using testing::ReadAll;
 using testing::RunTool;
 
@@ -321,16 +322,7 @@ TEST_F(MediaProofTest, GraftListsPutEachItemAtTheRootUnderItsOwnName)
 
     const fs::path image = root_ / "odd.iso";
     const fs::path out = root_ / "out";
-    ASSERT_EQ(RunTool({"xorriso", "-as", "mkisofs", "-r", "-J", "-graft-points", "-path-list",
-                       report.Written[0], "-o", image.string()},
-                      log_),
-              0)
-        << ReadAll(log_);
-    ASSERT_EQ(RunTool({"xorriso", "-osirrox", "on", "-indev", image.string(), "-extract", "/",
-                       out.string()},
-                      log_),
-              0)
-        << ReadAll(log_);
+    ASSERT_EQ(ExtractGraftList(report.Written[0], image, out, log_), 0) << ReadAll(log_);
 
     std::vector<std::pair<std::string, ByteCount>> found;
     for (const auto& entry : fs::recursive_directory_iterator(out))

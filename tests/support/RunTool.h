@@ -54,6 +54,22 @@ inline int RunTool(const std::vector<std::string>& args, const std::filesystem::
     return RunTool(args, {}, log);
 }
 
+// What a disc burnt from a graft list holds: xorriso makes `image` from
+// the list and extracts it whole into `out`. The first exit code that is
+// not 0, or 0; what xorriso said goes to `log`.
+inline int ExtractGraftList(const std::filesystem::path& list, const std::filesystem::path& image,
+                            const std::filesystem::path& out, const std::filesystem::path& log)
+{
+    const int made = RunTool({"xorriso", "-as", "mkisofs", "-r", "-J", "-graft-points",
+                              "-path-list", list.string(), "-o", image.string()},
+                             log);
+    if (made != 0)
+        return made;
+    return RunTool(
+        {"xorriso", "-osirrox", "on", "-indev", image.string(), "-extract", "/", out.string()},
+        log);
+}
+
 inline std::string ReadAll(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
