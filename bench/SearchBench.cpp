@@ -220,6 +220,18 @@ void BM_ExchangeSortOrder(benchmark::State& state)
         benchmark::DoNotOptimize(ExchangeSortOrder(sizes));
 }
 
+// The size mix of bench/make-big-list: the real sizes repeated to two
+// million entries, each size's ties spread all over.
+void BM_ExchangeSortOrder_BigList(benchmark::State& state)
+{
+    const std::vector<ByteCount>& real = RealSizes();
+    std::vector<ByteCount> sizes(2000000);
+    for (std::size_t i = 0; i < sizes.size(); ++i)
+        sizes[i] = real[i % real.size()];
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ExchangeSortOrder(sizes));
+}
+
 void BM_ExchangeSort_Reference(benchmark::State& state)
 {
     const std::vector<ByteCount> sizes = TiedSizes();
@@ -276,6 +288,7 @@ BENCHMARK(BM_RealFiles_Production)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExchangeSort_Reference)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ExchangeSortOrder)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExchangeSortOrder_BigList)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace sortiva

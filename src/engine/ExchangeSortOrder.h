@@ -1,8 +1,9 @@
 #pragma once
 
 #include "ByteCount.h"
+#include "FileItem.h"
 
-#include <utility>
+#include <span>
 #include <vector>
 
 namespace sortiva {
@@ -14,18 +15,18 @@ namespace sortiva {
 // must be reproduced exactly. Returns, for each final position, the index
 // the entry had in `sizes`.
 //
-// The quadratic sort takes seconds on 65,535 entries. This computes the same
-// order in O(n log n) plus the rotations below: for a size v, only entries of
-// at least v matter to the final order of the v's, and each pass either drops
-// a leading larger entry or rotates the leading run of v's by one while the
-// first larger entry after it leaves. A Fenwick tree counts the larger entries
-// between consecutive v's, and a deque replays the rotations.
+// The quadratic sort takes seconds on 65,535 entries; this takes O(n log n)
+// and on millions of entries a fraction of a second. For a size v, only
+// entries of at least v matter to the final order of the v's: each pass
+// either drops a leading larger entry or rotates the leading run of v's by
+// one while the first larger entry after it leaves. So the v's end in their
+// first order, rotated between arrivals by the number of larger entries
+// between them and at the end by those after the last. That needs, for each
+// entry with a tie, the number of larger entries before it, and the
+// rotations are replayed as insertions into a ring, which are placed
+// without moving anything.
 [[nodiscard]] std::vector<ItemIndex> ExchangeSortOrder(const std::vector<ByteCount>& sizes);
-
-// The same from each entry's size and index, in any order: the caller's
-// table need not be copied into a vector of sizes first. Takes the pairs'
-// memory and frees it before the order is built.
-using SizeAndIndex = std::pair<ByteCount, ItemIndex>;
-[[nodiscard]] std::vector<ItemIndex> ExchangeSortOrder(std::vector<SizeAndIndex>&& keyed);
+// The same for the entries' sizes where they are, without a copy of them.
+[[nodiscard]] std::vector<ItemIndex> ExchangeSortOrder(std::span<const FileItem> items);
 
 } // namespace sortiva

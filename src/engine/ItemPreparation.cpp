@@ -2,6 +2,7 @@
 
 #include "ExchangeSortOrder.h"
 
+#include <span>
 #include <utility>
 
 namespace sortiva {
@@ -33,10 +34,8 @@ void SortBySize(RunState& state, std::size_t first)
     const std::size_t count = state.ItemCount;
     if (first >= count)
         return;
-    std::vector<SizeAndIndex> keyed(count - first);
-    for (std::size_t i = 0; i < keyed.size(); ++i)
-        keyed[i] = {items[first + i].Size, static_cast<ItemIndex>(i)};
-    std::vector<ItemIndex> order = ExchangeSortOrder(std::move(keyed));
+    const std::vector<ItemIndex> order =
+        ExchangeSortOrder(std::span<const FileItem>(items.data() + first, count - first));
 
     // The order applied by gathering into a copy, the entries some steps
     // ahead asked for early: the reads go all over the table, and hiding

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <random>
 
 namespace sortiva {
@@ -99,6 +101,68 @@ TEST(SortBySize, MatchesTheExchangeSortOnRandomTables)
         for (std::size_t k = 0; k < n; ++k)
             ASSERT_EQ(MakeTable(sizes)[order[k]].Id, expected[k].Id)
                 << "round " << round << " position " << k;
+    }
+}
+
+// Tables large enough for the radix sort and with runs of ties long enough
+// for the long-run placement, in the shapes that attack each: digits that
+// vary only high up or only low down, sizes near the top of the range (too
+// wide for the radix sort's keys), runs just under and over the placement's
+// switch, ascending input (the longest chains), one size for all and no tie.
+TEST(SortBySize, MatchesTheExchangeSortOnLargeTables)
+{
+    constexpr ByteCount kTop = ~ByteCount{0};
+    using Rng = std::mt19937_64;
+    // n sizes, each from `size`.
+    const auto drawn = [](std::size_t n, auto size) {
+        return [n, size](Rng& rng) {
+            std::vector<ByteCount> sizes(n);
+            for (std::size_t i = 0; i < n; ++i)
+                sizes[i] = size(i, rng);
+            return sizes;
+        };
+    };
+    const struct {
+        const char* Shape;
+        std::function<std::vector<ByteCount>(Rng&)> Sizes;
+    } cases[] = {
+        {"three sizes", drawn(5000, [](std::size_t, Rng& rng) { return rng() % 3; })},
+        {"high digits only", drawn(5000, [](std::size_t, Rng& rng) { return (rng() % 5) << 50; })},
+        {"high and low digits",
+         drawn(6000, [](std::size_t, Rng& rng) { return (rng() % 4) << 40 | rng() % 3; })},
+        {"near the top", drawn(5000, [](std::size_t, Rng& rng) { return kTop - rng() % 7; })},
+        {"runs of 2048 and 2049 among larger sizes",
+         [](Rng& rng) {
+             std::vector<ByteCount> sizes(2048, 5);
+             sizes.insert(sizes.end(), 2049, 7);
+             for (int i = 0; i < 1500; ++i)
+                 sizes.push_back(8 + rng() % 40);
+             std::shuffle(sizes.begin(), sizes.end(), rng);
+             return sizes;
+         }},
+        {"ascending, few sizes",
+         [&](Rng& rng) {
+             std::vector<ByteCount> sizes =
+                 drawn(5000, [](std::size_t, Rng& r) { return r() % 12; })(rng);
+             std::sort(sizes.begin(), sizes.end());
+             return sizes;
+         }},
+        {"zero-byte files among photos",
+         drawn(6000,
+               [](std::size_t, Rng& rng) { return rng() % 4 == 0 ? 0 : 2000000 + rng() % 300; })},
+        {"one size", drawn(5000, [](std::size_t, Rng&) { return ByteCount{4096}; })},
+        {"no tie",
+         drawn(5000, [](std::size_t i, Rng&) { return ByteCount{i * 2654435761 % 1000003}; })},
+    };
+    Rng rng(7);
+    for (const auto& c : cases) {
+        const std::vector<ByteCount> sizes = c.Sizes(rng);
+        ItemTable expected = MakeTable(sizes);
+        reference::LiteralSortBySize(expected);
+        const std::vector<ItemIndex> order = ExchangeSortOrder(sizes);
+        ASSERT_EQ(order.size(), sizes.size()) << c.Shape;
+        for (std::size_t k = 0; k < order.size(); ++k)
+            ASSERT_EQ(order[k], expected[k].Id) << c.Shape << ", position " << k;
     }
 }
 
