@@ -1,5 +1,7 @@
 #include "IndexTable.h"
 
+#include "ExchangeSortOrder.h"
+
 #include <algorithm>
 #include <stdexcept>
 #include <string>
@@ -9,10 +11,13 @@ namespace sortiva {
 
 ItemTable MakeIndexTable(const std::vector<ByteCount>& sizes)
 {
+    // Made in the order the run sorts its table into: the run finds it in
+    // order, where it would else gather a sorted copy of 24 bytes an entry.
+    const std::vector<ItemIndex> order = ExchangeSortOrder(sizes);
     ItemTable items(sizes.size());
-    for (std::size_t i = 0; i < sizes.size(); ++i) {
-        items[i].Id = static_cast<ItemId>(i);
-        items[i].Size = sizes[i];
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        items[k].Id = order[k];
+        items[k].Size = sizes[order[k]];
     }
     return items;
 }

@@ -8,7 +8,8 @@ namespace sortiva {
 
 // The engine's table for the items of the path store: each entry's id is the
 // item's number there, so two million items cost the table's 24 bytes each
-// while the paths stay in the compact store.
+// while the paths stay in the compact store. The entries come largest
+// first, ties as the exchange sort leaves them.
 [[nodiscard]] ItemTable MakeIndexTable(const std::vector<ByteCount>& sizes);
 
 // One entry of the table after the run, as the output lists it.

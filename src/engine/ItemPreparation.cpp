@@ -2,6 +2,7 @@
 
 #include "ExchangeSortOrder.h"
 
+#include <algorithm>
 #include <span>
 #include <utility>
 
@@ -33,6 +34,12 @@ void SortBySize(RunState& state, std::size_t first)
     ItemTable& items = state.Items;
     const std::size_t count = state.ItemCount;
     if (first >= count)
+        return;
+    // The exchange sort swaps nothing in a table already largest first, as
+    // sortiva-cli makes its table: no order to find and no copy to make.
+    if (std::is_sorted(items.begin() + static_cast<std::ptrdiff_t>(first),
+                       items.begin() + static_cast<std::ptrdiff_t>(count),
+                       [](const FileItem& a, const FileItem& b) { return a.Size > b.Size; }))
         return;
     const std::vector<ItemIndex> order =
         ExchangeSortOrder(std::span<const FileItem>(items.data() + first, count - first));
