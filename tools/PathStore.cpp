@@ -5,6 +5,7 @@
 #include "LineBlocks.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,33 @@ namespace {
 [[noreturn]] void Changed()
 {
     throw PathStoreError("the item list changed while it was read");
+}
+
+// How many first bytes of a and b, both `size` long at least, are the same;
+// eight bytes a step, as paths share tens of bytes with their heads.
+std::size_t SharedLength(const char* a, const char* b, std::size_t size)
+{
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t x = 0;
+        std::uint64_t y = 0;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if (x != y) {
+            const int bit = std::endian::native == std::endian::little ? std::countr_zero(x ^ y)
+                                                                       : std::countl_zero(x ^ y);
+            return i + static_cast<std::size_t>(bit) / 8;
+        }
+    }
+    while (i < size && a[i] == b[i])
+        ++i;
+    return i;
+}
+
+bool Continues(char byte)
+{
+    const auto c = static_cast<unsigned char>(byte);
+    return c >= 0x80 && c <= 0xbf;
 }
 
 } // namespace
@@ -122,13 +150,45 @@ void PathStore::Load()
     const std::uint64_t total = filePathBytes_ + copyBytes_;
     if (total >= std::uint64_t{1} << 48)
         throw PathStoreError("the paths take more than 256 TiB");
-    bytes_ = std::make_unique_for_overwrite<char[]>(std::max<std::uint64_t>(total, 1));
-    ends_.Clear();
-    ends_.Reserve(fileCount_ + copyEnds_.Size());
+    // Room for the paths whole and one byte more each (what a path that
+    // shares nothing takes): the pages past what the coded paths take are
+    // never touched, and cost no memory.
+    const std::size_t count = fileCount_ + copyEnds_.Size();
+    bytes_ = std::make_unique_for_overwrite<char[]>(total + count + 1);
+    places_.Reset(count);
+    stored_ = 0;
     LoadFile();
     LoadCopies();
     failed_ = false;
     loaded_ = true;
+}
+
+void PathStore::Append(std::string_view path)
+{
+    char* to = bytes_.get() + stored_;
+    std::size_t shared = 0;
+    if (places_.Size() % kBlockPaths == 0) {
+        head_ = stored_;
+        headSize_ = path.size();
+    } else {
+        shared = SharedLength(bytes_.get() + head_, path.data(), std::min(headSize_, path.size()));
+        // Not inside a UTF-8 sequence (PathPieces); a run of continuation
+        // bytes, which is no UTF-8, shares less.
+        while (shared > 0 && shared < path.size() && Continues(path[shared]))
+            --shared;
+        for (std::size_t count = shared;; count >>= 7) { // SharedOf reads it back
+            if (count < 0x80) {
+                *to++ = static_cast<char>(count);
+                break;
+            }
+            *to++ = static_cast<char>(0x80 | (count & 0x7f));
+        }
+    }
+    const std::size_t own = path.size() - shared;
+    if (own > 0)
+        std::memcpy(to, path.data() + shared, own);
+    stored_ = static_cast<std::uint64_t>(to + own - bytes_.get());
+    places_.PushBack(stored_);
 }
 
 void PathStore::LoadFile()
@@ -141,7 +201,7 @@ void PathStore::LoadFile()
     // only their paths are kept.
     ContentHash hash;
     std::uint64_t offset = 0;
-    std::uint64_t at = 0;
+    std::uint64_t at = 0; // the paths' bytes as read, before they are coded
     SplitLines(
         [&](char* to, std::size_t room) {
             for (;;) {
@@ -162,14 +222,14 @@ void PathStore::LoadFile()
                 Changed();
             if (line.Blank)
                 return;
-            if (ends_.Size() == fileCount_ || line.Path.size() > filePathBytes_ - at)
+            // Within the room: a path keeps at most one byte more than its own.
+            if (places_.Size() == fileCount_ || line.Path.size() > filePathBytes_ - at)
                 Changed();
-            std::memcpy(bytes_.get() + at, line.Path.data(), line.Path.size());
+            Append(line.Path);
             at += line.Path.size();
-            ends_.PushBack(at);
         },
         [] { Changed(); }, lineEnd_);
-    if (offset != static_cast<std::uint64_t>(fileState_.st_size) || ends_.Size() != fileCount_ ||
+    if (offset != static_cast<std::uint64_t>(fileState_.st_size) || places_.Size() != fileCount_ ||
         at != filePathBytes_ || hash.Value() != fileHash_ || !FileUnchanged())
         Changed();
     ::close(fd_);
@@ -178,33 +238,53 @@ void PathStore::LoadFile()
 
 void PathStore::LoadCopies()
 {
-    char* const to = bytes_.get() + filePathBytes_;
+    // The copies lie one after the other across the blocks; a path that runs
+    // on into the next block is put together in `carry`.
+    std::unique_ptr<char[]> readBack; // a block read from the temporary file
+    std::string carry;
+    std::size_t next = 0;    // the next copy
+    std::uint64_t begin = 0; // where its bytes begin
     for (std::size_t block = 0; block < blocks_.size(); ++block) {
         const std::uint64_t first = block * kBlockBytes;
         const auto size =
             static_cast<std::size_t>(std::min<std::uint64_t>(kBlockBytes, copyBytes_ - first));
-        if (blocks_[block]) {
-            std::memcpy(to + first, blocks_[block].get(), size);
-            blocks_[block].reset();
-            continue;
+        const char* data = blocks_[block].get();
+        if (!data) {
+            if (!readBack)
+                readBack = std::make_unique_for_overwrite<char[]>(kBlockBytes);
+            for (std::size_t done = 0; done < size;) {
+                const ssize_t got = ::pread(setAside_, readBack.get() + done, size - done,
+                                            static_cast<off_t>(first + done));
+                if (got < 0 && errno == EINTR)
+                    continue;
+                if (got <= 0)
+                    throw PathStoreError(
+                        std::string("the paths set aside could not be read again: ") +
+                        (got < 0 ? std::strerror(errno) : "the file is shorter"));
+                done += static_cast<std::size_t>(got);
+            }
+            data = readBack.get();
         }
-        for (std::size_t done = 0; done < size;) {
-            const ssize_t got = ::pread(setAside_, to + first + done, size - done,
-                                        static_cast<off_t>(first + done));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                throw PathStoreError(std::string("the paths set aside could not be read again: ") +
-                                     (got < 0 ? std::strerror(errno) : "the file is shorter"));
-            done += static_cast<std::size_t>(got);
+        const std::uint64_t last = first + size;
+        for (; next < copyEnds_.Size() && copyEnds_[next] <= last; ++next) {
+            const std::uint64_t end = copyEnds_[next];
+            if (begin < first) {
+                carry.append(data, static_cast<std::size_t>(end - first));
+                Append(carry);
+                carry.clear();
+            } else {
+                Append({data + (begin - first), static_cast<std::size_t>(end - begin)});
+            }
+            begin = end;
         }
+        if (begin < last) {
+            const std::uint64_t from = std::max(begin, first);
+            carry.append(data + (from - first), static_cast<std::size_t>(last - from));
+        }
+        blocks_[block].reset();
     }
-    if (fileCount_ == 0) {
-        ends_ = std::move(copyEnds_); // a list from a pipe: no second table of ends
-    } else {
-        for (std::size_t i = 0; i < copyEnds_.Size(); ++i)
-            ends_.PushBack(filePathBytes_ + copyEnds_[i]);
-    }
+    for (; next < copyEnds_.Size(); ++next) // empty paths when no copy has a byte
+        Append({});
     copyEnds_.Clear();
     blocks_.clear();
     if (setAside_ >= 0) {
