@@ -62,7 +62,7 @@ PathStore::~PathStore()
 void PathStore::UseFile(int fd, const struct stat& state, std::size_t count,
                         std::uint64_t pathBytes, std::uint64_t hash, char lineEnd)
 {
-    if (copyEnds_.Size() > 0 || fileCount_ > 0 || loaded_ || fd_ >= 0)
+    if (copyCount_ > 0 || fileCount_ > 0 || loaded_ || fd_ >= 0)
         throw std::logic_error("PathStore::UseFile after other paths");
     fd_ = fd;
     fileState_ = state;
@@ -78,7 +78,25 @@ void PathStore::AddCopy(std::string_view path)
         throw PathStoreError("a path is longer than 64 KiB");
     if (loaded_)
         throw std::logic_error("PathStore::AddCopy after Load");
-    while (!path.empty()) {
+    // Its length first, 7 bits a byte as SharedOf reads them, so that
+    // nothing per path stays in memory.
+    char length[3];
+    std::size_t lengthBytes = 0;
+    for (std::size_t count = path.size();; count >>= 7) {
+        if (count < 0x80) {
+            length[lengthBytes++] = static_cast<char>(count);
+            break;
+        }
+        length[lengthBytes++] = static_cast<char>(0x80 | (count & 0x7f));
+    }
+    PutCopy({length, lengthBytes});
+    PutCopy(path);
+    ++copyCount_;
+}
+
+void PathStore::PutCopy(std::string_view bytes)
+{
+    while (!bytes.empty()) {
         if (copyBytes_ == blocks_.size() * kBlockBytes) {
             // A block set aside lends its memory to the next one.
             std::unique_ptr<char[]> next = blocks_.empty() ? nullptr : SetAside();
@@ -86,12 +104,11 @@ void PathStore::AddCopy(std::string_view path)
                                    : std::make_unique_for_overwrite<char[]>(kBlockBytes));
         }
         const std::size_t used = copyBytes_ - (blocks_.size() - 1) * kBlockBytes;
-        const std::size_t part = std::min(path.size(), kBlockBytes - used);
-        std::memcpy(blocks_.back().get() + used, path.data(), part);
+        const std::size_t part = std::min(bytes.size(), kBlockBytes - used);
+        std::memcpy(blocks_.back().get() + used, bytes.data(), part);
         copyBytes_ += part;
-        path.remove_prefix(part);
+        bytes.remove_prefix(part);
     }
-    copyEnds_.PushBack(copyBytes_);
 }
 
 std::unique_ptr<char[]> PathStore::SetAside()
@@ -151,9 +168,10 @@ void PathStore::Load()
     if (total >= std::uint64_t{1} << 48)
         throw PathStoreError("the paths take more than 256 TiB");
     // Room for the paths whole and one byte more each (what a path that
-    // shares nothing takes): the pages past what the coded paths take are
-    // never touched, and cost no memory.
-    const std::size_t count = fileCount_ + copyEnds_.Size();
+    // shares nothing takes; a copy's length is counted in copyBytes_): the
+    // pages past what the coded paths take are never touched, and cost no
+    // memory.
+    const std::size_t count = fileCount_ + copyCount_;
     bytes_ = std::make_unique_for_overwrite<char[]>(total + count + 1);
     places_.Reset(count);
     stored_ = 0;
@@ -238,54 +256,66 @@ void PathStore::LoadFile()
 
 void PathStore::LoadCopies()
 {
-    // The copies lie one after the other across the blocks; a path that runs
-    // on into the next block is put together in `carry`.
+    // The copies, each after its length, lie one after the other across the
+    // blocks; what runs on into the next block is put together in `carry`.
     std::unique_ptr<char[]> readBack; // a block read from the temporary file
     std::string carry;
-    std::size_t next = 0;    // the next copy
-    std::uint64_t begin = 0; // where its bytes begin
-    for (std::size_t block = 0; block < blocks_.size(); ++block) {
-        const std::uint64_t first = block * kBlockBytes;
-        const auto size =
-            static_cast<std::size_t>(std::min<std::uint64_t>(kBlockBytes, copyBytes_ - first));
-        const char* data = blocks_[block].get();
-        if (!data) {
-            if (!readBack)
-                readBack = std::make_unique_for_overwrite<char[]>(kBlockBytes);
-            for (std::size_t done = 0; done < size;) {
-                const ssize_t got = ::pread(setAside_, readBack.get() + done, size - done,
-                                            static_cast<off_t>(first + done));
-                if (got < 0 && errno == EINTR)
-                    continue;
-                if (got <= 0)
-                    throw PathStoreError(
-                        std::string("the paths set aside could not be read again: ") +
-                        (got < 0 ? std::strerror(errno) : "the file is shorter"));
-                done += static_cast<std::size_t>(got);
-            }
-            data = readBack.get();
+    std::size_t next = 0; // the next block
+    const char* data = nullptr;
+    std::size_t size = 0; // of the block at data
+    std::size_t at = 0;   // in it
+    const auto nextBlock = [&] {
+        if (next == blocks_.size())
+            throw PathStoreError("the paths set aside could not be read again: they end early");
+        if (next > 0)
+            blocks_[next - 1].reset();
+        const std::uint64_t first = next * kBlockBytes;
+        size = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockBytes, copyBytes_ - first));
+        at = 0;
+        data = blocks_[next++].get();
+        if (data)
+            return;
+        if (!readBack)
+            readBack = std::make_unique_for_overwrite<char[]>(kBlockBytes);
+        for (std::size_t done = 0; done < size;) {
+            const ssize_t got = ::pread(setAside_, readBack.get() + done, size - done,
+                                        static_cast<off_t>(first + done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                throw PathStoreError(std::string("the paths set aside could not be read again: ") +
+                                     (got < 0 ? std::strerror(errno) : "the file is shorter"));
+            done += static_cast<std::size_t>(got);
         }
-        const std::uint64_t last = first + size;
-        for (; next < copyEnds_.Size() && copyEnds_[next] <= last; ++next) {
-            const std::uint64_t end = copyEnds_[next];
-            if (begin < first) {
-                carry.append(data, static_cast<std::size_t>(end - first));
-                Append(carry);
-                carry.clear();
-            } else {
-                Append({data + (begin - first), static_cast<std::size_t>(end - begin)});
-            }
-            begin = end;
+        data = readBack.get();
+    };
+    // The next `count` bytes, viewed in their block or put together.
+    const auto take = [&](std::size_t count) -> std::string_view {
+        if (size - at >= count) {
+            at += count;
+            return {data + at - count, count};
         }
-        if (begin < last) {
-            const std::uint64_t from = std::max(begin, first);
-            carry.append(data + (from - first), static_cast<std::size_t>(last - from));
+        carry.clear();
+        while (carry.size() < count) {
+            if (at == size)
+                nextBlock();
+            const std::size_t part = std::min(count - carry.size(), size - at);
+            carry.append(data + at, part);
+            at += part;
         }
-        blocks_[block].reset();
+        return carry;
+    };
+    for (std::size_t copy = 0; copy < copyCount_; ++copy) {
+        std::size_t length = 0;
+        for (int shift = 0;; shift += 7) {
+            const auto byte = static_cast<unsigned char>(take(1)[0]);
+            length |= std::size_t{byte & 0x7fu} << shift;
+            if (byte < 0x80)
+                break;
+        }
+        Append(take(length));
     }
-    for (; next < copyEnds_.Size(); ++next) // empty paths when no copy has a byte
-        Append({});
-    copyEnds_.Clear();
+    copyCount_ = 0;
     blocks_.clear();
     if (setAside_ >= 0) {
         ::close(setAside_);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "PathBlocks.h"
-#include "PathEnds.h"
 
 #include <cstdint>
 #include <memory>
@@ -48,10 +47,11 @@ struct PathPieces {
 // the run works, and nothing is kept per path: Load reads the file back in
 // blocks once the run is over and copies its paths out. On millions of
 // items the engine's tables and the paths are then never in memory
-// together. Paths read from a pipe or given on the command line go to an
-// unnamed temporary file (in TMPDIR, else /tmp) in blocks of 1 MiB until
-// Load, so a pipe costs no more memory than a file; where no such file can
-// be made or written, the blocks stay in memory.
+// together. Paths read from a pipe or given on the command line go, each
+// after its length, to an unnamed temporary file (in TMPDIR, else /tmp) in
+// blocks of 1 MiB until Load: nothing is kept per path, so a pipe costs no
+// more memory than a file. Where no such file can be made or written, the
+// blocks stay in memory.
 class PathStore {
 public:
     // A path has at most this many bytes.
@@ -77,7 +77,7 @@ public:
 
     [[nodiscard]] std::size_t Count() const
     {
-        return loaded_ ? places_.Size() : fileCount_ + copyEnds_.Size();
+        return loaded_ ? places_.Size() : fileCount_ + copyCount_;
     }
 
     // Brings every path into the store (once; later calls do nothing).
@@ -155,6 +155,8 @@ private:
     // Writes the full last block to the temporary file; returns its memory,
     // or null when it stays in memory.
     [[nodiscard]] std::unique_ptr<char[]> SetAside();
+    // Bytes of the copies, after those before.
+    void PutCopy(std::string_view bytes);
     void LoadCopies();
 
     std::unique_ptr<char[]> bytes_; // after Load: the bytes kept of every path, in order
@@ -163,8 +165,9 @@ private:
     std::uint64_t head_ = 0;        // while loading: where the last head begins
     std::size_t headSize_ = 0;      // and its bytes
 
-    // Paths copied before Load, one after the other across the blocks.
-    PathEnds copyEnds_;
+    // Paths copied before Load, each after its length, one after the other
+    // across the blocks.
+    std::size_t copyCount_ = 0;
     std::vector<std::unique_ptr<char[]>> blocks_; // null: in the temporary file
     std::uint64_t copyBytes_ = 0;
     int setAside_ = -1; // the temporary file
