@@ -475,10 +475,12 @@ Stage CheckMedium(CliRun& run)
     const RunResult& result = run.Result;
     PathStore& paths = run.Paths;
     paths.Load();
+    std::string scratch;
     for (const std::size_t number : run.TooLarge)
-        if (number < run.FirstMeasured)
-            run.MediumProblems.push_back(
-                TooLarge(std::string(paths.Path(number)), paths.Path(number)));
+        if (number < run.FirstMeasured) {
+            std::string path(paths.Path(number, scratch));
+            run.MediumProblems.push_back(TooLarge(path, path));
+        }
     if (run.Medium) {
         std::vector<MediumProblem> names = CheckGroupsForMedium(
             run.Medium->Figures, run.Listed, run.PathsById, run.FirstMeasured, result);
@@ -491,7 +493,7 @@ Stage CheckMedium(CliRun& run)
     for (const ResultItem& item : run.Listed)
         if (item.Group == result.NotGroupedNumber && result.NotGroupedNumber != 0 &&
             item.Size > result.Limits.GroupSize)
-            run.Err << "sortiva-cli: not grouped: " << paths.Path(item.Id) << ": "
+            run.Err << "sortiva-cli: not grouped: " << paths.Path(item.Id, scratch) << ": "
                     << Bytes(item.Size) << ", more than the group size, "
                     << Bytes(result.Limits.GroupSize) << "\n";
     return std::nullopt;

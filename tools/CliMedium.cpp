@@ -88,7 +88,9 @@ MediumRules CliMediumRules(const Medium& medium, PathStore& paths, const StoreIt
         return rules;
     paths.Load();
     rules.RootEntryLimit = medium.RootEntries;
-    rules.Name = [&view](ItemId id) { return PathBelowGroupFolder(view.Path(id), view.Kept(id)); };
+    rules.Name = [&view, scratch = std::string()](ItemId id) mutable {
+        return PathBelowGroupFolder(view.Path(id, scratch), view.Kept(id));
+    };
     return rules;
 }
 
@@ -107,10 +109,11 @@ std::vector<MediumProblem> CheckGroupsForMedium(const Medium& medium,
     // the folders of pieces, fills the one folder.
     std::map<std::pair<ItemIndex, std::string>, std::string> places;
     std::vector<MediumFinding> findings;
+    std::string scratch;
     for (const ResultItem& item : items) {
         if (!InGroupNode(item.Group, nodes) || item.Group == result.NotGroupedNumber)
             continue;
-        const std::string path(paths.Path(item.Id));
+        const std::string path(paths.Path(item.Id, scratch));
         const std::string_view placed = PathBelowGroupFolder(path, paths.Kept(item.Id));
         std::string key;
         for (std::size_t start = 0; start <= placed.size();) {

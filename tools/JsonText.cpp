@@ -29,9 +29,16 @@ bool AnySpecial(std::uint64_t v)
 
 char* WriteJsonString(char* to, std::string_view text, bool& valid)
 {
+    *to++ = '"';
+    to = WriteJsonText(to, text, valid);
+    *to++ = '"';
+    return to;
+}
+
+char* WriteJsonText(char* to, std::string_view text, bool& valid)
+{
     const auto* s = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
-    *to++ = '"';
     std::size_t i = 0;
     while (i < n) {
         std::uint64_t eight;
@@ -73,7 +80,6 @@ char* WriteJsonString(char* to, std::string_view text, bool& valid)
             ++i;
         }
     }
-    *to++ = '"';
     return to;
 }
 

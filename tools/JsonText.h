@@ -19,6 +19,10 @@ namespace sortiva {
 // it, and the output keeps that form byte for byte). `valid` becomes false
 // when any byte was replaced, that is when text is not valid UTF-8.
 char* WriteJsonString(char* to, std::string_view text, bool& valid);
+// The same without the quotes: the text between them. Text cut where no
+// UTF-8 sequence goes on (before a byte that is not 0x80 to 0xBF) is written
+// piece by piece as it would be whole.
+char* WriteJsonText(char* to, std::string_view text, bool& valid);
 
 // Writes bytes as lowercase hexadecimal, two digits a byte.
 char* WriteHex(char* to, std::string_view bytes);

@@ -5,6 +5,7 @@
 #include "LineBlocks.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,33 @@ namespace {
     throw PathStoreError("the item list changed while it was read");
 }
 
+// How many first bytes of a and b, both `size` long at least, are the same;
+// eight bytes a step, as paths share tens of bytes with their heads.
+std::size_t SharedLength(const char* a, const char* b, std::size_t size)
+{
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t x = 0;
+        std::uint64_t y = 0;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if (x != y) {
+            const int bit = std::endian::native == std::endian::little ? std::countr_zero(x ^ y)
+                                                                       : std::countl_zero(x ^ y);
+            return i + static_cast<std::size_t>(bit) / 8;
+        }
+    }
+    while (i < size && a[i] == b[i])
+        ++i;
+    return i;
+}
+
+bool Continues(char byte)
+{
+    const auto c = static_cast<unsigned char>(byte);
+    return c >= 0x80 && c <= 0xbf;
+}
+
 } // namespace
 
 PathStore::~PathStore()
@@ -34,7 +62,7 @@ PathStore::~PathStore()
 void PathStore::UseFile(int fd, const struct stat& state, std::size_t count,
                         std::uint64_t pathBytes, std::uint64_t hash, char lineEnd)
 {
-    if (copyEnds_.Size() > 0 || fileCount_ > 0 || loaded_ || fd_ >= 0)
+    if (copyCount_ > 0 || fileCount_ > 0 || loaded_ || fd_ >= 0)
         throw std::logic_error("PathStore::UseFile after other paths");
     fd_ = fd;
     fileState_ = state;
@@ -50,7 +78,25 @@ void PathStore::AddCopy(std::string_view path)
         throw PathStoreError("a path is longer than 64 KiB");
     if (loaded_)
         throw std::logic_error("PathStore::AddCopy after Load");
-    while (!path.empty()) {
+    // Its length first, 7 bits a byte as SharedOf reads them, so that
+    // nothing per path stays in memory.
+    char length[3];
+    std::size_t lengthBytes = 0;
+    for (std::size_t count = path.size();; count >>= 7) {
+        if (count < 0x80) {
+            length[lengthBytes++] = static_cast<char>(count);
+            break;
+        }
+        length[lengthBytes++] = static_cast<char>(0x80 | (count & 0x7f));
+    }
+    PutCopy({length, lengthBytes});
+    PutCopy(path);
+    ++copyCount_;
+}
+
+void PathStore::PutCopy(std::string_view bytes)
+{
+    while (!bytes.empty()) {
         if (copyBytes_ == blocks_.size() * kBlockBytes) {
             // A block set aside lends its memory to the next one.
             std::unique_ptr<char[]> next = blocks_.empty() ? nullptr : SetAside();
@@ -58,12 +104,11 @@ void PathStore::AddCopy(std::string_view path)
                                    : std::make_unique_for_overwrite<char[]>(kBlockBytes));
         }
         const std::size_t used = copyBytes_ - (blocks_.size() - 1) * kBlockBytes;
-        const std::size_t part = std::min(path.size(), kBlockBytes - used);
-        std::memcpy(blocks_.back().get() + used, path.data(), part);
+        const std::size_t part = std::min(bytes.size(), kBlockBytes - used);
+        std::memcpy(blocks_.back().get() + used, bytes.data(), part);
         copyBytes_ += part;
-        path.remove_prefix(part);
+        bytes.remove_prefix(part);
     }
-    copyEnds_.PushBack(copyBytes_);
 }
 
 std::unique_ptr<char[]> PathStore::SetAside()
@@ -122,13 +167,46 @@ void PathStore::Load()
     const std::uint64_t total = filePathBytes_ + copyBytes_;
     if (total >= std::uint64_t{1} << 48)
         throw PathStoreError("the paths take more than 256 TiB");
-    bytes_ = std::make_unique_for_overwrite<char[]>(std::max<std::uint64_t>(total, 1));
-    ends_.Clear();
-    ends_.Reserve(fileCount_ + copyEnds_.Size());
+    // Room for the paths whole and one byte more each (what a path that
+    // shares nothing takes; a copy's length is counted in copyBytes_): the
+    // pages past what the coded paths take are never touched, and cost no
+    // memory.
+    const std::size_t count = fileCount_ + copyCount_;
+    bytes_ = std::make_unique_for_overwrite<char[]>(total + count + 1);
+    places_.Reset(count);
+    stored_ = 0;
     LoadFile();
     LoadCopies();
     failed_ = false;
     loaded_ = true;
+}
+
+void PathStore::Append(std::string_view path)
+{
+    char* to = bytes_.get() + stored_;
+    std::size_t shared = 0;
+    if (places_.Size() % kBlockPaths == 0) {
+        head_ = stored_;
+        headSize_ = path.size();
+    } else {
+        shared = SharedLength(bytes_.get() + head_, path.data(), std::min(headSize_, path.size()));
+        // Not inside a UTF-8 sequence (PathPieces); a run of continuation
+        // bytes, which is no UTF-8, shares less.
+        while (shared > 0 && shared < path.size() && Continues(path[shared]))
+            --shared;
+        for (std::size_t count = shared;; count >>= 7) { // SharedOf reads it back
+            if (count < 0x80) {
+                *to++ = static_cast<char>(count);
+                break;
+            }
+            *to++ = static_cast<char>(0x80 | (count & 0x7f));
+        }
+    }
+    const std::size_t own = path.size() - shared;
+    if (own > 0)
+        std::memcpy(to, path.data() + shared, own);
+    stored_ = static_cast<std::uint64_t>(to + own - bytes_.get());
+    places_.PushBack(stored_);
 }
 
 void PathStore::LoadFile()
@@ -141,7 +219,7 @@ void PathStore::LoadFile()
     // only their paths are kept.
     ContentHash hash;
     std::uint64_t offset = 0;
-    std::uint64_t at = 0;
+    std::uint64_t at = 0; // the paths' bytes as read, before they are coded
     SplitLines(
         [&](char* to, std::size_t room) {
             for (;;) {
@@ -162,14 +240,14 @@ void PathStore::LoadFile()
                 Changed();
             if (line.Blank)
                 return;
-            if (ends_.Size() == fileCount_ || line.Path.size() > filePathBytes_ - at)
+            // Within the room: a path keeps at most one byte more than its own.
+            if (places_.Size() == fileCount_ || line.Path.size() > filePathBytes_ - at)
                 Changed();
-            std::memcpy(bytes_.get() + at, line.Path.data(), line.Path.size());
+            Append(line.Path);
             at += line.Path.size();
-            ends_.PushBack(at);
         },
         [] { Changed(); }, lineEnd_);
-    if (offset != static_cast<std::uint64_t>(fileState_.st_size) || ends_.Size() != fileCount_ ||
+    if (offset != static_cast<std::uint64_t>(fileState_.st_size) || places_.Size() != fileCount_ ||
         at != filePathBytes_ || hash.Value() != fileHash_ || !FileUnchanged())
         Changed();
     ::close(fd_);
@@ -178,18 +256,29 @@ void PathStore::LoadFile()
 
 void PathStore::LoadCopies()
 {
-    char* const to = bytes_.get() + filePathBytes_;
-    for (std::size_t block = 0; block < blocks_.size(); ++block) {
-        const std::uint64_t first = block * kBlockBytes;
-        const auto size =
-            static_cast<std::size_t>(std::min<std::uint64_t>(kBlockBytes, copyBytes_ - first));
-        if (blocks_[block]) {
-            std::memcpy(to + first, blocks_[block].get(), size);
-            blocks_[block].reset();
-            continue;
-        }
+    // The copies, each after its length, lie one after the other across the
+    // blocks; what runs on into the next block is put together in `carry`.
+    std::unique_ptr<char[]> readBack; // a block read from the temporary file
+    std::string carry;
+    std::size_t next = 0; // the next block
+    const char* data = nullptr;
+    std::size_t size = 0; // of the block at data
+    std::size_t at = 0;   // in it
+    const auto nextBlock = [&] {
+        if (next == blocks_.size())
+            throw PathStoreError("the paths set aside could not be read again: they end early");
+        if (next > 0)
+            blocks_[next - 1].reset();
+        const std::uint64_t first = next * kBlockBytes;
+        size = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockBytes, copyBytes_ - first));
+        at = 0;
+        data = blocks_[next++].get();
+        if (data)
+            return;
+        if (!readBack)
+            readBack = std::make_unique_for_overwrite<char[]>(kBlockBytes);
         for (std::size_t done = 0; done < size;) {
-            const ssize_t got = ::pread(setAside_, to + first + done, size - done,
+            const ssize_t got = ::pread(setAside_, readBack.get() + done, size - done,
                                         static_cast<off_t>(first + done));
             if (got < 0 && errno == EINTR)
                 continue;
@@ -198,14 +287,35 @@ void PathStore::LoadCopies()
                                      (got < 0 ? std::strerror(errno) : "the file is shorter"));
             done += static_cast<std::size_t>(got);
         }
+        data = readBack.get();
+    };
+    // The next `count` bytes, viewed in their block or put together.
+    const auto take = [&](std::size_t count) -> std::string_view {
+        if (size - at >= count) {
+            at += count;
+            return {data + at - count, count};
+        }
+        carry.clear();
+        while (carry.size() < count) {
+            if (at == size)
+                nextBlock();
+            const std::size_t part = std::min(count - carry.size(), size - at);
+            carry.append(data + at, part);
+            at += part;
+        }
+        return carry;
+    };
+    for (std::size_t copy = 0; copy < copyCount_; ++copy) {
+        std::size_t length = 0;
+        for (int shift = 0;; shift += 7) {
+            const auto byte = static_cast<unsigned char>(take(1)[0]);
+            length |= std::size_t{byte & 0x7fu} << shift;
+            if (byte < 0x80)
+                break;
+        }
+        Append(take(length));
     }
-    if (fileCount_ == 0) {
-        ends_ = std::move(copyEnds_); // a list from a pipe: no second table of ends
-    } else {
-        for (std::size_t i = 0; i < copyEnds_.Size(); ++i)
-            ends_.PushBack(filePathBytes_ + copyEnds_[i]);
-    }
-    copyEnds_.Clear();
+    copyCount_ = 0;
     blocks_.clear();
     if (setAside_ >= 0) {
         ::close(setAside_);

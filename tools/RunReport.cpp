@@ -166,17 +166,21 @@ void WriteRunJson(OutputBuffer& out, const RunResult& result, const std::vector<
         if (i + kBytesAhead < items.size())
             paths.PrefetchBytes(items[i + kBytesAhead].Id);
         const ResultItem& item = items[i];
-        const std::string_view path = paths.Path(item.Id);
-        // The path as text, then, when it is not UTF-8, as hexadecimal.
-        char* to = out.Room(JsonStringRoom(path.size()) + 2 * path.size() + 5 * kNumberRoom);
-        const std::string_view open = i > 0 ? ",{\"path\":" : "{\"path\":";
+        // The path's two pieces straight into the output (PathPieces): as
+        // text, then, when it is not UTF-8, as hexadecimal.
+        const PathPieces path = paths.Pieces(item.Id);
+        char* to = out.Room(JsonStringRoom(path.Size()) + 2 * path.Size() + 5 * kNumberRoom);
+        const std::string_view open = i > 0 ? ",{\"path\":\"" : "{\"path\":\"";
         std::memcpy(to, open.data(), open.size());
         bool valid = true;
-        to = WriteJsonString(to + open.size(), path, valid);
+        to = WriteJsonText(to + open.size(), path.Head, valid);
+        to = WriteJsonText(to, path.Rest, valid);
+        *to++ = '"';
         if (!valid) {
             constexpr std::string_view hex = ",\"path_hex\":\"";
             std::memcpy(to, hex.data(), hex.size());
-            to = WriteHex(to + hex.size(), path);
+            to = WriteHex(to + hex.size(), path.Head);
+            to = WriteHex(to, path.Rest);
             *to++ = '"';
         }
         constexpr std::string_view size = ",\"size\":";
@@ -240,12 +244,13 @@ void WriteListing(OutputBuffer& out, const RunResult& result, const std::vector<
                 paths.PrefetchBytes(items[k + kBytesAhead].Id);
             const ResultItem& item = items[k];
             const std::string size = SizeToText(item.Size);
-            const std::string_view path = paths.Path(item.Id);
-            char* at = out.Room(4 + size.size() + 1 + path.size() + 1);
+            const PathPieces path = paths.Pieces(item.Id); // straight into the output
+            char* at = out.Room(4 + size.size() + 1 + path.Size() + 1);
             at = std::fill_n(at, 4, ' ');
             at = std::copy(size.begin(), size.end(), at);
             *at++ = '\t';
-            at = std::copy(path.begin(), path.end(), at);
+            at = std::copy(path.Head.begin(), path.Head.end(), at);
+            at = std::copy(path.Rest.begin(), path.Rest.end(), at);
             *at++ = '\n';
             out.Commit(at);
         }

@@ -23,14 +23,17 @@ public:
     {
     }
 
-    [[nodiscard]] std::string_view Path(ItemId id) const override { return store_.Path(id); }
+    [[nodiscard]] std::string_view Path(ItemId id, std::string& scratch) const override
+    {
+        return store_.Path(id, scratch);
+    }
 
     [[nodiscard]] std::uint32_t Kept(ItemId id) const override
     {
         if (const auto piece = pieces_.find(id); piece != pieces_.end())
             return piece->second;
         if (!keepPrefix_.empty() && id < firstMeasured_)
-            return static_cast<std::uint32_t>(store_.Path(id).size() - keepPrefix_.size());
+            return static_cast<std::uint32_t>(store_.Size(id) - keepPrefix_.size());
         return 0;
     }
 

@@ -38,13 +38,15 @@ MediumRules RulesOfMedium(const Medium& medium, const ItemPaths& paths,
 {
     MediumRules rules;
     rules.RootEntryLimit = medium.RootEntries;
-    rules.Name = [&paths](ItemId id) {
-        return PathBelowGroupFolder(paths.Path(id), paths.Kept(id));
+    rules.Name = [&paths, scratch = std::string()](ItemId id) mutable {
+        return PathBelowGroupFolder(paths.Path(id, scratch), paths.Kept(id));
     };
     if (!unstorable.empty()) {
         std::sort(unstorable.begin(), unstorable.end());
-        rules.Unstorable = [&paths, listed = std::move(unstorable)](ItemId id) {
-            return std::binary_search(listed.begin(), listed.end(), paths.Path(id), std::less<>());
+        rules.Unstorable = [&paths, listed = std::move(unstorable),
+                            scratch = std::string()](ItemId id) mutable {
+            return std::binary_search(listed.begin(), listed.end(), paths.Path(id, scratch),
+                                      std::less<>());
         };
     }
     return rules;

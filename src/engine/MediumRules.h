@@ -26,7 +26,8 @@ struct MediumRules {
     // the path kept there ("Videos/a.mkv" of a piece of a split folder). Items
     // of one group kept under the same first folder share its entries, once,
     // as FAT stores that name. Called from the run's thread, so what it reads
-    // must not change while the run works.
+    // must not change while the run works. The view may be valid only until
+    // the next call.
     std::function<std::string_view(ItemId)> Name;
     // Items the medium cannot hold at all (a file of 4 GiB or more on FAT):
     // they go to "Not grouped" whatever their size. Empty: none.

@@ -102,8 +102,9 @@ private:
     {
         std::string text;
         if (request_.Format != ListFormat::Graft) {
+            std::string scratch;
             for (const FileItem* item : members) {
-                const std::string_view path = paths_.Path(item->Id);
+                const std::string_view path = paths_.Path(item->Id, scratch);
                 const std::string why = ListEntryProblem(request_.Format, {}, path);
                 if (!why.empty())
                     Problem(group, std::string(path), why);

@@ -19,7 +19,8 @@ ItemPlace PlaceOf(const FileItem& item, const ItemPaths& paths)
 {
     ItemPlace place;
     place.Item = &item;
-    place.Path = paths.Path(item.Id);
+    std::string scratch;
+    place.Path = paths.Path(item.Id, scratch);
     place.Kept = paths.Kept(item.Id);
     const std::uint32_t keptBytes = place.Kept;
     std::string path(place.Path);

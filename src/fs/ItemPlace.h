@@ -15,7 +15,7 @@ namespace sortiva {
 // that an image made from the list holds what the group folder holds.
 struct ItemPlace {
     const FileItem* Item = nullptr;
-    std::string_view Path;  // the item's path as given (ItemPaths)
+    std::string Path;       // the item's path as given (ItemPaths)
     std::uint32_t Kept = 0; // and the bytes of it kept under the group folder
     std::string Source;     // its path, "." and ".." resolved: the last component is a name
     std::string Name;       // its name in the group folder, or in Within
@@ -31,7 +31,7 @@ struct ItemPlace {
 // group folder, and no part of it may lead out of there. The root folder
 // and an empty path are refused. Reads the file system for "." and ".."
 // (realpath) and for a trailing "/" (lstat), nothing else.
-// `paths` gives the item's path; the place's Path views it.
+// `paths` gives the item's path; the place holds a copy of it.
 [[nodiscard]] ItemPlace PlaceOf(const FileItem& item, const ItemPaths& paths);
 
 // How two names are taken for one.

@@ -23,7 +23,13 @@ public:
     // The new item's id.
     ItemId Add(std::string path, std::uint32_t kept = 0);
 
-    [[nodiscard]] std::string_view Path(ItemId id) const override { return entries_[id].Path; }
+    [[nodiscard]] std::string_view Path(ItemId id, std::string& /*scratch*/) const override
+    {
+        return entries_[id].Path;
+    }
+    // The same without a scratch: the list keeps each path whole, and the
+    // view is valid until the list changes.
+    [[nodiscard]] std::string_view Path(ItemId id) const { return entries_[id].Path; }
     [[nodiscard]] std::uint32_t Kept(ItemId id) const override { return entries_[id].Kept; }
     [[nodiscard]] const ItemPath& operator[](ItemId id) const { return entries_[id]; }
     [[nodiscard]] ItemPath& operator[](ItemId id) { return entries_[id]; }

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <unistd.h>
 
 namespace sortiva {
@@ -144,6 +145,80 @@ TEST_P(ItemListSource, LineEndsAndTheLengthBound)
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(read, expected) << c.list.substr(0, 40);
     }
+}
+
+// Paths are kept after what they share with the first of their block of
+// 16: lists whose paths share all, part or none of it, cut inside UTF-8 or
+// inside bytes that are no UTF-8, as long as a list's path can be, and
+// with a file given beside the list, whose path is kept after the list's.
+// The JSON and the listing give every path back byte for byte.
+TEST_P(ItemListSource, PathsSharingTheirFoldersComeBackByteForByte)
+{
+    std::vector<std::string> album;
+    for (int i = 1; i <= 17; ++i)
+        album.push_back("/music/album/track-" + std::to_string(i) + ".flac");
+    const std::string longest = "/l" + std::string(65532, 'x'); // 65,534 bytes
+    const struct {
+        const char* name;
+        std::vector<std::string> paths;
+    } cases[] = {
+        {"17 paths of one folder", album},
+        {"cut inside UTF-8",
+         {"/caf\xc3\xa9/\xe2\x82\xac.txt", "/caf\xc3\xaa", "/caf\xc3\xa9/\xe2\x82\xad", "/caf\xc3",
+          "/caf\xc3\xa9/\xf0\x9f\x98\x80", "/caf\xc3\xa9/\xe2\x82"}},
+        {"bytes 0x80 to 0xFF",
+         {"/\x80\x80\x80\x80/a", "/\x80\x80\x80\x81", "/\x80\x80\x80\x80\x80", "/\xbf\xff\xfe",
+          "/\x80\x80\x80\x80/a\xed\xa0\x80"}},
+        {"as long as a path of a list can be",
+         {longest, longest.substr(0, 40000) + "y", "/l", longest, "/m" + longest.substr(2)}},
+        {"the same path, shorter and longer", {"/d/x", "/d/x", "/d", "/d/x/y", "/", "/d/x"}},
+    };
+    const std::string given = (folder_.Path() / "given-\xe9").string();
+    std::ofstream(given) << "12345";
+    for (const auto& c : cases)
+        for (const bool withGiven : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (withGiven ? ", a file given beside" : ""));
+            std::string list;
+            for (const std::string& path : c.paths)
+                list += "1\t" + path + "\n"; // the longest line a list holds
+            std::vector<std::string> expected = c.paths;
+            std::vector<std::string> args = {"--group-size", "1",       "--unit",
+                                             "Gb",           "--merge", "none"};
+            if (withGiven) {
+                args.push_back(given);
+                expected.push_back(given);
+            }
+            std::sort(expected.begin(), expected.end());
+
+            args.push_back("--json");
+            const CliRun json = Run(args, list);
+            ASSERT_EQ(json.status, 0) << json.err;
+            std::vector<std::string> read;
+            const auto parsed = nlohmann::json::parse(json.out);
+            for (const auto& item : parsed["items"]) {
+                std::string path = item["path"];
+                if (item.contains("path_hex")) {
+                    const std::string hex = item["path_hex"];
+                    path.clear();
+                    for (std::size_t k = 0; k < hex.size(); k += 2)
+                        path += static_cast<char>(std::stoi(hex.substr(k, 2), nullptr, 16));
+                }
+                read.push_back(path);
+            }
+            std::sort(read.begin(), read.end());
+            EXPECT_TRUE(read == expected) << "--json";
+
+            args.pop_back();
+            const CliRun listing = Run(args, list);
+            ASSERT_EQ(listing.status, 0) << listing.err;
+            std::vector<std::string> listed;
+            std::istringstream lines(listing.out);
+            for (std::string line; std::getline(lines, line);)
+                if (line.starts_with("    "))
+                    listed.push_back(line.substr(line.find('\t') + 1));
+            std::sort(listed.begin(), listed.end());
+            EXPECT_TRUE(listed == expected) << "the listing";
+        }
 }
 
 // Random lists with blank lines, CR LF ends, spaces, tabs and bytes that are
@@ -276,8 +351,9 @@ TEST(ItemListFile, ChangedBeforeItsPathsAreReadBack)
             std::filesystem::resize_file(file, c.content.size());
         if (c.content == list) {
             paths.Load();
-            EXPECT_EQ(paths.Path(0), "/data/a");
-            EXPECT_EQ(paths.Path(1), "/data/b");
+            std::string scratch;
+            EXPECT_EQ(paths.Path(0, scratch), "/data/a");
+            EXPECT_EQ(paths.Path(1, scratch), "/data/b");
         } else {
             EXPECT_THROW(paths.Load(), PathStoreError) << c.change;
             EXPECT_THROW(paths.Load(), PathStoreError) << c.change << ", asked again";

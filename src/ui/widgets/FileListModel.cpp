@@ -32,7 +32,8 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const
         return {};
     const FileItem& item = items_[RowItem(index.row())];
     if (index.column() == 0) {
-        const std::string_view path = paths_.Path(item.Id);
+        std::string scratch;
+        const std::string_view path = paths_.Path(item.Id, scratch);
         const auto bytes = [](std::string_view text) {
             return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
         };
