@@ -118,15 +118,18 @@ public:
     // Hints for a reader that goes through the paths in an order of its own
     // (the table after a run is in size order, its paths all over the
     // store): asking for the place of a path some steps ahead (its block's
-    // line in PathBlocks), then for the first bytes of its head and of its
-    // own (where the count of what it shares is), hides most of the
+    // line in PathBlocks), then for the first two lines of its head (what
+    // it shares rarely reaches further) and for both ends of its own bytes
+    // (the first holds the count of what it shares), hides most of the
     // memory's latency.
     void PrefetchPlace(std::size_t index) const { places_.Prefetch(index); }
     void PrefetchBytes(std::size_t index) const
     {
         const PathBlocks::Place place = places_[index];
         __builtin_prefetch(bytes_.get() + place.Block);
+        __builtin_prefetch(bytes_.get() + place.Block + 63);
         __builtin_prefetch(bytes_.get() + place.Begin);
+        __builtin_prefetch(bytes_.get() + place.End - 1);
     }
 
 private:

@@ -13,9 +13,11 @@ namespace {
 // Room for a key or punctuation and a number.
 constexpr std::size_t kNumberRoom = 64;
 
-// How many items ahead the writers ask for a path's place, then its bytes.
-constexpr std::size_t kPlaceAhead = 16;
-constexpr std::size_t kBytesAhead = 8;
+// How many items ahead the writers ask for a path's place, then its bytes:
+// on two million paths, twice as far as 16 and 8 wrote the listing in a
+// tenth less time.
+constexpr std::size_t kPlaceAhead = 32;
+constexpr std::size_t kBytesAhead = 16;
 
 // Text whose exact bytes nobody needs back: U+FFFD stands for what is not UTF-8.
 void AppendText(OutputBuffer& out, std::string_view text)
