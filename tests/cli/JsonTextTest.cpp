@@ -97,7 +97,9 @@ TEST(ContentHash, SameBytesAnyCutSameValue)
     for (int round = 0; round < 100; ++round) {
         ContentHash pieces;
         for (std::size_t at = 0; at < bytes.size();) {
-            const std::size_t piece = std::min<std::size_t>(random() % 20, bytes.size() - at);
+            // Pieces shorter and longer than the hash's 32-byte steps.
+            const std::size_t piece =
+                std::min<std::size_t>(random() % (round % 2 == 0 ? 20 : 100), bytes.size() - at);
             pieces.Add(bytes.data() + at, piece);
             at += piece;
         }
@@ -109,6 +111,13 @@ TEST(ContentHash, SameBytesAnyCutSameValue)
         ContentHash other;
         other.Add(changed.data(), changed.size());
         EXPECT_NE(other.Value(), whole.Value()) << at;
+    }
+    { // two words that two lanes take, swapped
+        ContentHash ab;
+        ab.Add("abcdefghABCDEFGH", 16);
+        ContentHash ba;
+        ba.Add("ABCDEFGHabcdefgh", 16);
+        EXPECT_NE(ab.Value(), ba.Value());
     }
     ContentHash shorter; // trailing zero bytes count
     shorter.Add(bytes.data(), 999);
