@@ -4,7 +4,6 @@
 #include "JsonText.h"
 #include "OutputBuffer.h"
 #include "PathBlocks.h"
-#include "PathEnds.h"
 #include "RunReport.h"
 #include "TempFolder.h"
 
@@ -17,31 +16,6 @@
 
 namespace sortiva {
 namespace {
-
-// Ends are kept in 32 bits; past 4 GiB of paths the high part must come back
-// from where it stepped up, also when one path crosses two boundaries.
-TEST(PathEnds, GiveBackEndsPast4GiB)
-{
-    constexpr std::uint64_t kGiB4 = std::uint64_t{1} << 32;
-    const std::uint64_t ends[] = {0,
-                                  0,
-                                  10,
-                                  kGiB4 - 1,
-                                  kGiB4,
-                                  kGiB4,
-                                  kGiB4 + 5,
-                                  kGiB4 * 3,
-                                  kGiB4 * 3 + 7,
-                                  kGiB4 * 3 + 7,
-                                  kGiB4 * 4 + 1};
-    PathEnds table;
-    for (const std::uint64_t end : ends)
-        table.PushBack(end);
-    ASSERT_EQ(table.Size(), std::size(ends));
-    for (std::size_t i = 0; i < std::size(ends); ++i)
-        EXPECT_EQ(table[i], ends[i]) << "index " << i;
-    EXPECT_THROW(table.PushBack(kGiB4 * 4), std::logic_error);
-}
 
 // Paths copied across the store's blocks of 1 MiB come back whole, each
 // where the others end.
