@@ -25,6 +25,18 @@ namespace {
 using testing::Cli;
 using testing::CliRun;
 
+// An item's path in --json: its text, or its bytes where it is not UTF-8.
+std::string JsonItemPath(const nlohmann::json& item)
+{
+    if (!item.contains("path_hex"))
+        return item["path"];
+    const std::string hex = item["path_hex"];
+    std::string path;
+    for (std::size_t k = 0; k < hex.size(); k += 2)
+        path += static_cast<char>(std::stoi(hex.substr(k, 2), nullptr, 16));
+    return path;
+}
+
 // The same list given as standard input and as a regular file: the two are
 // read by different code after the run (copies against the file read back).
 enum class Source { StandardInput, File };
@@ -195,16 +207,8 @@ TEST_P(ItemListSource, PathsSharingTheirFoldersComeBackByteForByte)
             ASSERT_EQ(json.status, 0) << json.err;
             std::vector<std::string> read;
             const auto parsed = nlohmann::json::parse(json.out);
-            for (const auto& item : parsed["items"]) {
-                std::string path = item["path"];
-                if (item.contains("path_hex")) {
-                    const std::string hex = item["path_hex"];
-                    path.clear();
-                    for (std::size_t k = 0; k < hex.size(); k += 2)
-                        path += static_cast<char>(std::stoi(hex.substr(k, 2), nullptr, 16));
-                }
-                read.push_back(path);
-            }
+            for (const auto& item : parsed["items"])
+                read.push_back(JsonItemPath(item));
             std::sort(read.begin(), read.end());
             EXPECT_TRUE(read == expected) << "--json";
 
@@ -268,16 +272,8 @@ TEST(ItemListSources, PipeAndFileGiveTheSameResult)
         const auto json = nlohmann::ordered_json::parse(filed.out);
         EXPECT_EQ(json.dump() + "\n", filed.out) << "round " << round;
         std::vector<std::pair<std::string, ByteCount>> read;
-        for (const auto& item : json["items"]) {
-            std::string path = item["path"];
-            if (item.contains("path_hex")) {
-                const std::string hex = item["path_hex"];
-                path.clear();
-                for (std::size_t k = 0; k < hex.size(); k += 2)
-                    path += static_cast<char>(std::stoi(hex.substr(k, 2), nullptr, 16));
-            }
-            read.emplace_back(path, item["size"]);
-        }
+        for (const auto& item : json["items"])
+            read.emplace_back(JsonItemPath(item), item["size"]);
         std::sort(read.begin(), read.end());
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(read, expected) << "round " << round;
