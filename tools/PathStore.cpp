@@ -43,6 +43,19 @@ std::size_t SharedLength(const char* a, const char* b, std::size_t size)
     return i;
 }
 
+// A path's length, or what it shares with its head, as the store keeps it
+// before the bytes (SharedOf reads it back): 7 bits a byte, low ones first,
+// the high bit set when more follow. Returns the end of what it wrote.
+constexpr std::size_t kCountBytes = 3;
+static_assert(PathStore::kMaxPathBytes < std::size_t{1} << (7 * kCountBytes));
+char* PutCount(char* to, std::size_t count)
+{
+    for (; count >= 0x80; count >>= 7)
+        *to++ = static_cast<char>(0x80 | (count & 0x7f));
+    *to++ = static_cast<char>(count);
+    return to;
+}
+
 bool Continues(char byte)
 {
     const auto c = static_cast<unsigned char>(byte);
@@ -78,18 +91,9 @@ void PathStore::AddCopy(std::string_view path)
         throw PathStoreError("a path is longer than 64 KiB");
     if (loaded_)
         throw std::logic_error("PathStore::AddCopy after Load");
-    // Its length first, 7 bits a byte as SharedOf reads them, so that
-    // nothing per path stays in memory.
-    char length[3];
-    std::size_t lengthBytes = 0;
-    for (std::size_t count = path.size();; count >>= 7) {
-        if (count < 0x80) {
-            length[lengthBytes++] = static_cast<char>(count);
-            break;
-        }
-        length[lengthBytes++] = static_cast<char>(0x80 | (count & 0x7f));
-    }
-    PutCopy({length, lengthBytes});
+    // Its length first, so that nothing per path stays in memory.
+    char length[kCountBytes];
+    PutCopy({length, static_cast<std::size_t>(PutCount(length, path.size()) - length)});
     PutCopy(path);
     ++copyCount_;
 }
@@ -194,13 +198,7 @@ void PathStore::Append(std::string_view path)
         // bytes, which is no UTF-8, shares less.
         while (shared > 0 && shared < path.size() && Continues(path[shared]))
             --shared;
-        for (std::size_t count = shared;; count >>= 7) { // SharedOf reads it back
-            if (count < 0x80) {
-                *to++ = static_cast<char>(count);
-                break;
-            }
-            *to++ = static_cast<char>(0x80 | (count & 0x7f));
-        }
+        to = PutCount(to, shared);
     }
     const std::size_t own = path.size() - shared;
     if (own > 0)
@@ -307,7 +305,10 @@ void PathStore::LoadCopies()
     };
     for (std::size_t copy = 0; copy < copyCount_; ++copy) {
         std::size_t length = 0;
-        for (int shift = 0;; shift += 7) {
+        for (unsigned shift = 0;; shift += 7) {
+            if (shift == 7 * kCountBytes)
+                throw PathStoreError("the paths set aside could not be read again: a length is "
+                                     "out of place");
             const auto byte = static_cast<unsigned char>(take(1)[0]);
             length |= std::size_t{byte & 0x7fu} << shift;
             if (byte < 0x80)
